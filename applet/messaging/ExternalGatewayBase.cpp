@@ -1,0 +1,35 @@
+#include "applet/messaging/ExternalGatewayBase.h"
+
+bool ExternalGatewayBase::registerHost(const InitializationStructure* init) {
+  if (init == nullptr) return false;
+  sendMessageFnPtr = init->sendMessageFnPtr;
+  logMessageFnPtr = init->logMessageFnPtr;
+  word3 = init->word3;
+  word4 = init->word4;
+  return true;
+}
+
+std::string ExternalGatewayBase::sendMessage(const MessageObject& message) {
+  SendMessageFnPtr send = sendMessageFnPtr;
+  if (send == nullptr) return "";
+  ReleaseFnPtr release = nullptr;
+  const char* reply = send(message.convertToMessageStruct(), &release);
+  if (reply == nullptr) return "";
+  std::string copy(reply);
+  if (release != nullptr) release(reply);
+  return copy;
+}
+
+std::string ExternalGatewayBase::sendMessageToHost(const MessageObject& message) {
+  return sendMessage(message);
+}
+
+std::string ExternalGatewayBase::sendMessageToCore(MessageObject& message) {
+  message.targetType = "Core";
+  return sendMessage(message);
+}
+
+std::string ExternalGatewayBase::sendMessageToProcContainer(MessageObject& message) {
+  message.targetType = "ProcessExe";
+  return sendMessage(message);
+}

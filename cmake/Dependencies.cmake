@@ -1,0 +1,6 @@
+# Third-party libraries, each found once here and linked only by the one
+# component that wraps it (see the component's CMakeLists.txt).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+pkg_check_modules(VORB_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)

@@ -1,0 +1,70 @@
+#include "platform/paths/PathRules.h"
+
+namespace platform {
+
+std::string CleanPath(const std::string& path) {
+  std::string cleaned;
+  cleaned.reserve(path.size());
+  for (char c : path) {
+    if (c == '/' && !cleaned.empty() && cleaned.back() == '/') continue;
+    cleaned += c;
+  }
+  if (cleaned.size() > 1 && cleaned.back() == '/') cleaned.pop_back();
+  return cleaned;
+}
+
+std::string AppendingPathComponent(const std::string& path, const std::string& component) {
+  if (path.empty()) return CleanPath(component);
+  if (component.empty()) return CleanPath(path);
+  return CleanPath(path + "/" + component);
+}
+
+std::string DeletingLastPathComponent(const std::string& path) {
+  std::string cleaned = CleanPath(path);
+  if (cleaned == "/") return cleaned;
+  size_t slash = cleaned.rfind('/');
+  if (slash == std::string::npos) return "";
+  if (slash == 0) return "/";
+  return cleaned.substr(0, slash);
+}
+
+std::string LastPathComponent(const std::string& path) {
+  std::string cleaned = CleanPath(path);
+  if (cleaned == "/") return cleaned;
+  size_t slash = cleaned.rfind('/');
+  return slash == std::string::npos ? cleaned : cleaned.substr(slash + 1);
+}
+
+namespace {
+
+// Position of the extension's dot in the cleaned path, or npos.
+size_t ExtensionDot(const std::string& cleaned) {
+  size_t nameStart = cleaned.rfind('/');
+  nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+  size_t dot = cleaned.rfind('.');
+  if (dot == std::string::npos || dot <= nameStart) return std::string::npos;
+  return dot;
+}
+
+}  // namespace
+
+std::string PathExtension(const std::string& path) {
+  std::string cleaned = CleanPath(path);
+  size_t dot = ExtensionDot(cleaned);
+  return dot == std::string::npos ? "" : cleaned.substr(dot + 1);
+}
+
+std::string DeletingPathExtension(const std::string& path) {
+  std::string cleaned = CleanPath(path);
+  size_t dot = ExtensionDot(cleaned);
+  return dot == std::string::npos ? cleaned : cleaned.substr(0, dot);
+}
+
+std::optional<std::string> AppendingPathExtension(const std::string& path, const std::string& extension) {
+  if (extension.find('/') != std::string::npos) return std::nullopt;
+  std::string cleaned = CleanPath(path);
+  if (cleaned.empty() || cleaned == "/") return std::nullopt;
+  return cleaned + "." + extension;
+}
+
+}  // namespace platform

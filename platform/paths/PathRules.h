@@ -1,0 +1,37 @@
+#pragma once
+// The path rules of the original platform's string class, for POSIX paths.
+//
+// Every operation first cleans its input the way that class does: runs of "/"
+// become one "/", and a trailing "/" is dropped unless the path is "/" itself.
+// A name that starts with "." and holds no other "." (".tiff") has no
+// extension. These functions touch no file system and are thread-safe.
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// "a//b/" -> "a/b"; "/" and "" stay as they are.
+std::string CleanPath(const std::string& path);
+
+// "/tmp" + "x" -> "/tmp/x"; "/tmp/" + "x" -> "/tmp/x"; "" + "x" -> "x"; "/" + "x" -> "/x".
+std::string AppendingPathComponent(const std::string& path, const std::string& component);
+
+// "/tmp/x" -> "/tmp"; "/tmp/" -> "/"; "/tmp" -> "/"; "/" -> "/"; "x" -> "".
+std::string DeletingLastPathComponent(const std::string& path);
+
+// "/tmp/x.tiff" -> "x.tiff"; "/tmp/" -> "tmp"; "/" -> "/"; "" -> "".
+std::string LastPathComponent(const std::string& path);
+
+// "/tmp/x.tiff" -> "tiff"; "/tmp/x" -> ""; ".tiff" -> ""; "x..tiff" -> "tiff".
+std::string PathExtension(const std::string& path);
+
+// "/tmp/x.tiff" -> "/tmp/x"; "x..tiff" -> "x."; ".tiff" -> ".tiff"; "/tmp/" -> "/tmp".
+std::string DeletingPathExtension(const std::string& path);
+
+// "/tmp/x" + "tiff" -> "/tmp/x.tiff"; "/tmp/" + "tiff" -> "/tmp.tiff".
+// Nothing when the extension holds a "/" or the path has no name to extend
+// ("", "/").
+std::optional<std::string> AppendingPathExtension(const std::string& path, const std::string& extension);
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+// Named settings of the library.
+//
+// A setting is a short text with a built-in default at the place that reads it.
+// Its value comes, in this order, from a value set in this process with
+// SetSetting (tests and embedding programs), then from the environment variable
+// "VORB_" followed by the name in upper case (so a test can reach a library
+// that it loads with dlopen), then from the caller's default.
+//
+// Settings in use (name: meaning, default):
+//   root_prefix     folder below which machine-wide folders live ("" = "/")
+//   console_user    the console user: unset = ask systemd-logind for seat0;
+//                   "" = nobody at the console; a user name or a numeric uid
+//   os_release_file where the distribution's version is read ("/etc/os-release")
+//
+// Secrets (the store's fixed inputs) are not settings of this kind: they are
+// kept by the store itself and never read from the environment.
+//
+// Thread-safe: every operation takes an internal mutex.
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The value of a setting, or nothing when neither this process nor the
+// environment gives one.
+std::optional<std::string> GetSetting(const std::string& name);
+
+// The value of a setting, or defaultValue.
+std::string SettingOr(const std::string& name, const std::string& defaultValue);
+
+// Gives the setting a value in this process; it wins over the environment.
+void SetSetting(const std::string& name, const std::string& value);
+
+// Forgets a value given with SetSetting; the environment and the default apply again.
+void ResetSetting(const std::string& name);
+
+}  // namespace platform

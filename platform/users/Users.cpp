@@ -1,0 +1,94 @@
+#include "platform/users/Users.h"
+
+#include <pwd.h>
+#include <systemd/sd-login.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/settings/Settings.h"
+
+namespace platform {
+namespace {
+
+// Calls getpwuid_r or getpwnam_r, growing the buffer as the call asks.
+template <typename Lookup>
+std::optional<UserAccount> ReadPasswd(Lookup lookup) {
+  long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 4096);
+  for (;;) {
+    struct passwd entry;
+    struct passwd* result = nullptr;
+    int rc = lookup(&entry, buffer.data(), buffer.size(), &result);
+    if (rc == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (rc != 0 || result == nullptr) return std::nullopt;
+    UserAccount account;
+    account.uid = entry.pw_uid;
+    account.gid = entry.pw_gid;
+    account.name = entry.pw_name ? entry.pw_name : "";
+    account.home = entry.pw_dir ? entry.pw_dir : "";
+    return account;
+  }
+}
+
+bool IsAllDigits(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<UserAccount> LookupUser(uid_t uid) {
+  return ReadPasswd([uid](struct passwd* entry, char* buf, size_t len, struct passwd** result) {
+    return getpwuid_r(uid, entry, buf, len, result);
+  });
+}
+
+std::optional<UserAccount> LookupUser(const std::string& nameOrUid) {
+  if (IsAllDigits(nameOrUid)) {
+    errno = 0;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(nameOrUid.c_str(), &end, 10);
+    if (errno == 0 && *end == '\0' && value <= static_cast<unsigned long>(static_cast<uid_t>(-1) - 1))
+      return LookupUser(static_cast<uid_t>(value));
+    return std::nullopt;
+  }
+  return ReadPasswd([&nameOrUid](struct passwd* entry, char* buf, size_t len, struct passwd** result) {
+    return getpwnam_r(nameOrUid.c_str(), entry, buf, len, result);
+  });
+}
+
+std::string EffectiveUserHome() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  if (auto account = LookupUser(geteuid())) return account->home;
+  return "";
+}
+
+std::optional<UserAccount> ConsoleUser() {
+  if (auto configured = GetSetting("console_user")) {
+    if (configured->empty()) return std::nullopt;
+    return LookupUser(*configured);
+  }
+  char* session = nullptr;
+  uid_t uid = 0;
+  int rc = sd_seat_get_active("seat0", &session, &uid);
+  std::free(session);
+  if (rc < 0) return std::nullopt;
+  return LookupUser(uid);
+}
+
+std::string ConsoleUserHome() {
+  auto console = ConsoleUser();
+  if (!console || console->uid == geteuid()) return EffectiveUserHome();
+  return console->home;
+}
+
+}  // namespace platform

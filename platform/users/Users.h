@@ -1,0 +1,44 @@
+#pragma once
+// Users, their home folders and the user at the console.
+//
+// The process never changes its effective user id to find another user's home:
+// it reads that user's passwd entry. The console user is the active user of
+// seat0 as systemd-logind reports it; machines without a seat (containers, CI)
+// have none. The "console_user" setting (platform/settings/Settings.h)
+// replaces the logind answer: "" means nobody is at the console, anything else
+// names the user by login name or numeric uid.
+//
+// All functions are thread-safe (they use the reentrant passwd calls).
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+struct UserAccount {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::string name;
+  std::string home;
+};
+
+// The passwd entry of a user, or nothing when there is none.
+std::optional<UserAccount> LookupUser(uid_t uid);
+std::optional<UserAccount> LookupUser(const std::string& nameOrUid);
+
+// The home folder of the process's effective user: $HOME when it is set and
+// absolute, else the home of the passwd entry of geteuid(); "" when neither.
+std::string EffectiveUserHome();
+
+// The user at the graphical console, or nothing (see above). A console user
+// whose passwd entry cannot be read counts as none.
+std::optional<UserAccount> ConsoleUser();
+
+// The home folder of the console user: the effective user's home when there is
+// no console user or the console user is the effective user (so $HOME applies),
+// else the console user's passwd home.
+std::string ConsoleUserHome();
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#include "platform/paths/PathRules.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct Case {
+  const char* operation;
+  std::function<std::string(const std::string&)> apply;
+  const char* input;
+  const char* expected;
+};
+
+class PathRules : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PathRules, FollowThePlatformStringRules) {
+  const Case& c = GetParam();
+  EXPECT_EQ(c.apply(c.input), c.expected) << c.operation << "(\"" << c.input << "\")";
+}
+
+auto Append(const char* component) {
+  return [component](const std::string& path) { return platform::AppendingPathComponent(path, component); };
+}
+const auto DeleteLast = [](const std::string& p) { return platform::DeletingLastPathComponent(p); };
+const auto Last = [](const std::string& p) { return platform::LastPathComponent(p); };
+const auto Extension = [](const std::string& p) { return platform::PathExtension(p); };
+const auto DeleteExtension = [](const std::string& p) { return platform::DeletingPathExtension(p); };
+const auto AddTiff = [](const std::string& p) {
+  return platform::AppendingPathExtension(p, "tiff").value_or("<none>");
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathRules,
+    ::testing::Values(Case{"append", Append("scratch.tiff"), "/tmp", "/tmp/scratch.tiff"},
+                      Case{"append", Append("scratch.tiff"), "/tmp/", "/tmp/scratch.tiff"},
+                      Case{"append", Append("scratch.tiff"), "/", "/scratch.tiff"},
+                      Case{"append", Append("scratch.tiff"), "", "scratch.tiff"},
+                      Case{"append", Append(""), "/tmp//a/", "/tmp/a"},
+                      Case{"append", Append("b//c/"), "a", "a/b/c"},
+                      Case{"deleteLast", DeleteLast, "/tmp/scratch.tiff", "/tmp"},
+                      Case{"deleteLast", DeleteLast, "/tmp/lock/", "/tmp"},
+                      Case{"deleteLast", DeleteLast, "/tmp/", "/"},
+                      Case{"deleteLast", DeleteLast, "/tmp", "/"},
+                      Case{"deleteLast", DeleteLast, "/", "/"},
+                      Case{"deleteLast", DeleteLast, "scratch.tiff", ""},
+                      Case{"last", Last, "/tmp/scratch.tiff", "scratch.tiff"},
+                      Case{"last", Last, "/tmp/", "tmp"},
+                      Case{"last", Last, "scratch///", "scratch"},
+                      Case{"last", Last, "/", "/"},
+                      Case{"last", Last, "", ""},
+                      Case{"extension", Extension, "/tmp/scratch.tiff", "tiff"},
+                      Case{"extension", Extension, ".scratch.tiff", "tiff"},
+                      Case{"extension", Extension, "/tmp/scratch", ""},
+                      Case{"extension", Extension, "/tmp/", ""},
+                      Case{"extension", Extension, "/tmp/scratch..tiff", "tiff"},
+                      Case{"extension", Extension, "/tmp/.tiff", ""},
+                      Case{"extension", Extension, "/a.b/c", ""},
+                      Case{"deleteExtension", DeleteExtension, "/tmp/scratch.tiff", "/tmp/scratch"},
+                      Case{"deleteExtension", DeleteExtension, "/tmp/", "/tmp"},
+                      Case{"deleteExtension", DeleteExtension, "scratch.bundle/", "scratch"},
+                      Case{"deleteExtension", DeleteExtension, "scratch..tiff", "scratch."},
+                      Case{"deleteExtension", DeleteExtension, ".tiff", ".tiff"},
+                      Case{"deleteExtension", DeleteExtension, "/", "/"},
+                      Case{"addExtension", AddTiff, "/tmp/scratch.old", "/tmp/scratch.old.tiff"},
+                      Case{"addExtension", AddTiff, "/tmp/scratch.", "/tmp/scratch..tiff"},
+                      Case{"addExtension", AddTiff, "/tmp/", "/tmp.tiff"},
+                      Case{"addExtension", AddTiff, "scratch", "scratch.tiff"},
+                      Case{"addExtension", AddTiff, "", "<none>"},
+                      Case{"addExtension", AddTiff, "/", "<none>"}));
+
+TEST(PathRulesExtension, RefusesAnExtensionWithASlash) {
+  EXPECT_FALSE(platform::AppendingPathExtension("/tmp/a", "b/c"));
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+#include "utils/logging/LoggingSupport.h"
+
+#include <fcntl.h>
+#include <libgen.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "platform/paths/PathRules.h"
+#include "platform/system/OSVersion.h"
+#include "platform/users/Users.h"
+
+namespace vorb {
+namespace {
+
+bool FormatLocalTime(time_t when, const char* format, std::string& out) {
+  struct tm local;
+  if (localtime_r(&when, &local) == nullptr) return false;
+  char buffer[256];
+  size_t length = strftime(buffer, sizeof buffer, format, &local);
+  if (length == 0) return false;
+  out.assign(buffer, length);
+  return true;
+}
+
+bool IsUsableHome(const std::string& home) {
+  return !home.empty() && home[0] == '/' && platform::CleanPath(home) != "/";
+}
+
+// mkdir with "already exists" counted as success. A folder this call made is
+// handed to `owner` when one is given; the descriptor is opened without
+// following links, so a planted link is never chowned.
+bool MakeFolder(const std::string& path, const platform::UserAccount* owner) {
+  if (mkdir(path.c_str(), 0700) != 0) return errno == EEXIST;
+  if (owner == nullptr) return true;
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool handed = fchown(fd, owner->uid, owner->gid) == 0;
+  close(fd);
+  return handed;
+}
+
+bool WriteAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t written = write(fd, data, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    length -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// Reads up to `length` bytes, retrying short reads until end of file.
+ssize_t ReadBlock(int fd, char* data, size_t length) {
+  size_t total = 0;
+  while (total < length) {
+    ssize_t got = read(fd, data + total, length - total);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    total += static_cast<size_t>(got);
+  }
+  return static_cast<ssize_t>(total);
+}
+
+}  // namespace
+
+void getCurrentTime(timeval& now) { gettimeofday(&now, nullptr); }
+
+bool getOffSetDate(std::string& out, int days) {
+  timeval now;
+  getCurrentTime(now);
+  time_t seconds = now.tv_sec;
+  struct tm local;
+  if (localtime_r(&seconds, &local) == nullptr) return false;
+  // Noon of the wanted day: far from any daylight-saving change.
+  local.tm_mday += days;
+  local.tm_hour = 12;
+  local.tm_min = 0;
+  local.tm_sec = 0;
+  local.tm_isdst = -1;
+  time_t wanted = mktime(&local);
+  if (wanted == static_cast<time_t>(-1)) return false;
+  return FormatLocalTime(wanted, "%Y-%m-%d", out);
+}
+
+bool getDatetime(std::string& out) {
+  timeval now;
+  getCurrentTime(now);
+  return FormatLocalTime(now.tv_sec, "%Y-%m-%d %H-%M-%S", out);
+}
+
+int getLogMessage(char* buffer, unsigned long size, const char* format, va_list* arguments) {
+  if (arguments == nullptr || buffer == nullptr || format == nullptr || size == 0) return 0;
+  if (size == 1) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  va_list copy;
+  va_copy(copy, *arguments);
+  int result = vsnprintf(buffer, size - 1, format, copy);
+  va_end(copy);
+  return result;
+}
+
+std::string getStringFromInt(int value) { return std::to_string(value); }
+
+bool getUserFolderPath(std::string& out) {
+  std::string home = platform::EffectiveUserHome();
+  if (home.empty()) return false;
+  out = home;
+  return true;
+}
+
+bool getUserFolder(std::string& out) {
+  auto console = platform::ConsoleUser();
+  if (!console || console->uid == geteuid()) {
+    std::string home;
+    if (!getUserFolderPath(home) || !IsUsableHome(home)) return false;
+    out = home;
+    return true;
+  }
+  if (!IsUsableHome(console->home)) return false;
+  out = console->home;
+  return true;
+}
+
+bool getTempPath(std::string& out) {
+  std::string home;
+  if (!getUserFolder(home)) return false;
+  auto console = platform::ConsoleUser();
+  const platform::UserAccount* owner = nullptr;
+  if (console && console->uid != geteuid() && console->home == home) owner = &*console;
+  std::string library = home + "/Library";
+  if (!MakeFolder(library, owner)) return false;
+  std::string logs = library + "/Logs";
+  if (!MakeFolder(logs, owner)) return false;
+  out = logs;
+  return true;
+}
+
+bool appendPath(std::string& path, const std::string& component) {
+  path = platform::AppendingPathComponent(path, component);
+  return true;
+}
+
+bool removeLastPathComponent(std::string& path) {
+  path = platform::DeletingLastPathComponent(path);
+  return true;
+}
+
+bool removeFileExtension(std::string& path) {
+  path = platform::DeletingPathExtension(path);
+  return true;
+}
+
+bool addFileExtension(std::string& path, const std::string& extension) {
+  auto extended = platform::AppendingPathExtension(path, extension);
+  if (!extended) return false;
+  path = *extended;
+  return true;
+}
+
+bool changeFileExtension(std::string& path, const std::string& extension) {
+  std::string changed = path;
+  if (!removeFileExtension(changed) || !addFileExtension(changed, extension)) return false;
+  path = changed;
+  return true;
+}
+
+bool getFileExtension(const std::string& path, std::string& extension) {
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return false;
+  extension = path.substr(dot + 1);
+  return true;
+}
+
+bool getFilePathBaseName(const std::string& path, std::string& name) {
+  name.clear();
+  std::vector<char> copy(path.begin(), path.end());
+  copy.push_back('\0');
+  const char* base = basename(copy.data());
+  if (base == nullptr) return false;
+  name = base;
+  return true;
+}
+
+bool isFileName(const std::string& text) { return platform::LastPathComponent(text) == text; }
+
+bool createDirectoryPath(const std::string& path) {
+  if (path.empty()) return false;
+  std::string cleaned = platform::CleanPath(path);
+  for (size_t slash = cleaned.find('/', 1);; slash = cleaned.find('/', slash + 1)) {
+    std::string prefix = slash == std::string::npos ? cleaned : cleaned.substr(0, slash);
+    if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  return folderExitsAtPath(cleaned);
+}
+
+bool fileExistsAtPath(std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool folderExitsAtPath(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool renamePathToPath(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool getFileSize(const std::string& path, long long& size) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return false;
+  size = static_cast<long long>(info.st_size);
+  return true;
+}
+
+bool copyContentOfFileToFile(const std::string& source, std::string& target) {
+  int in = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) return false;
+  int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  bool complete = true;
+  char block[4096];
+  for (;;) {
+    ssize_t got = ReadBlock(in, block, sizeof block);
+    if (got < 0 || !WriteAll(out, block, static_cast<size_t>(got))) {
+      complete = false;
+      break;
+    }
+    if (static_cast<size_t>(got) < sizeof block) break;
+  }
+  close(in);
+  if (close(out) != 0) complete = false;
+  return complete;
+}
+
+bool appendTimeStampToFile(std::string& path) {
+  std::string copy = path;
+  removeFileExtension(copy);
+  std::string stamp;
+  getDatetime(stamp);
+  copy += " " + stamp;
+  std::string extension;
+  if (getFileExtension(path, extension)) addFileExtension(copy, extension);
+  path = copy;
+  return true;
+}
+
+bool utilGetCurrentOSVersion(long& major, long& minor, long& bugFix) {
+  return platform::ParseVersionText(platform::OSVersionText(), major, minor, bugFix);
+}
+
+}  // namespace vorb
