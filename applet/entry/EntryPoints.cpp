@@ -1,2 +1,2 @@
 // The library's exported entry points.
-#include "applet/entry/Export.h"
+#include "platform/Export.h"
