@@ -4,7 +4,8 @@
 // Every operation first cleans its input the way that class does: runs of "/"
 // become one "/", and a trailing "/" is dropped unless the path is "/" itself.
 // A name that starts with "." and holds no other "." (".tiff") has no
-// extension. These functions touch no file system and are thread-safe.
+// extension. These functions touch no file system and are thread-safe;
+// StandardizingPath alone reads the environment and the passwd file for "~".
 
 #include <optional>
 #include <string>
@@ -33,5 +34,13 @@ std::string DeletingPathExtension(const std::string& path);
 // Nothing when the extension holds a "/" or the path has no name to extend
 // ("", "/").
 std::optional<std::string> AppendingPathExtension(const std::string& path, const std::string& extension);
+
+// The standard form of a path: a leading "~" or "~user" becomes that home
+// folder (left as it is when the home is unknown), "." components and empty
+// components are dropped, ".." is resolved by name in absolute paths ("/.."
+// is "/") and kept in relative ones, and a trailing "/" goes.
+// "~/a//./b/" -> "<home>/a/b"; "/a/b/../c" -> "/a/c"; "a/../b" -> "a/../b";
+// "./" -> "."; "" -> "".
+std::string StandardizingPath(const std::string& path);
 
 }  // namespace platform

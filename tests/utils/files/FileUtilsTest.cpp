@@ -1,0 +1,358 @@
+#include "utils/files/FileUtils.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestEnv.h"
+
+using VORBUtils::FileUtils;
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// A fresh temporary folder per test.
+class FileUtilsTest : public ::testing::Test {
+ protected:
+  std::string At(const std::string& relative) const { return dir_ + "/" + relative; }
+  void MakeFolder(const std::string& relative) const { ASSERT_EQ(mkdir(At(relative).c_str(), 0755), 0); }
+  void MakeFile(const std::string& relative, const std::string& content = "") const {
+    vorbtest::WriteFile(At(relative), content);
+  }
+
+  const std::string dir_ = vorbtest::MakeTempDir("files");
+};
+
+// --- Path texts ------------------------------------------------------------
+
+// One operation on a path text: it gets the input in `text` and, for
+// AppendPath the component, for GetFileNameFromPath the name's earlier value.
+struct PathCase {
+  const char* operation;
+  std::function<bool(std::string& text, const std::string& argument)> apply;
+  const char* input;
+  const char* argument;
+  bool result;
+  const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const PathCase& c) {
+  return out << c.operation << "('" << c.input << "', '" << c.argument << "')";
+}
+
+class PathTexts : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathTexts, FollowTheirRules) {
+  const PathCase& c = GetParam();
+  std::string text = c.input;
+  EXPECT_EQ(c.apply(text, c.argument), c.result);
+  EXPECT_EQ(text, c.expected);
+}
+
+const auto Append = [](std::string& path, const std::string& component) {
+  return FileUtils::AppendPath(path, component, nullptr);
+};
+const auto RemoveSeparator = [](std::string& path, const std::string&) {
+  return FileUtils::RemoveSeparatorAtEnd(path);
+};
+const auto Parent = [](std::string& path, const std::string&) { return FileUtils::GetParentDirectory(path); };
+// Leaves the name in `text`.
+const auto FileName = [](std::string& text, const std::string& earlierName) {
+  std::string name = earlierName;
+  bool result = FileUtils::GetFileNameFromPath(text, name, nullptr);
+  text = name;
+  return result;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathTexts,
+    ::testing::Values(PathCase{"append", Append, "a", "b", true, "a/b"},
+                      PathCase{"append", Append, "a/", "b", true, "a/b"},
+                      PathCase{"append", Append, "a", "/b", true, "a/b"},
+                      PathCase{"append", Append, "a/", "//b", true, "a/b"},
+                      PathCase{"append", Append, "a", "/", true, "a/"},
+                      PathCase{"append", Append, "/", "x", true, "/x"},
+                      PathCase{"append", Append, "a", "b/c/", true, "a/b/c/"},
+                      PathCase{"append", Append, "", "x", false, ""},
+                      PathCase{"append", Append, "a", "", false, "a"},
+                      PathCase{"removeSeparator", RemoveSeparator, "/a/b//", "", true, "/a/b"},
+                      PathCase{"removeSeparator", RemoveSeparator, "/", "", true, ""},
+                      PathCase{"removeSeparator", RemoveSeparator, "///", "", true, ""},
+                      PathCase{"removeSeparator", RemoveSeparator, "a", "", true, "a"},
+                      PathCase{"removeSeparator", RemoveSeparator, "a//b", "", true, "a//b"},
+                      PathCase{"removeSeparator", RemoveSeparator, "", "", false, ""},
+                      PathCase{"parent", Parent, "/a/b", "", true, "/a"},
+                      PathCase{"parent", Parent, "/a", "", true, "/"},
+                      PathCase{"parent", Parent, "a", "", true, "."},
+                      PathCase{"parent", Parent, "a/b/", "", true, "a"},
+                      PathCase{"parent", Parent, "/", "", true, "/"},
+                      PathCase{"parent", Parent, "/a//b//", "", true, "/a"},
+                      PathCase{"parent", Parent, "", "", false, ""},
+                      PathCase{"fileName", FileName, "/a/b.txt", "old", true, "b.txt"},
+                      PathCase{"fileName", FileName, "b.txt", "old", true, "old"},
+                      PathCase{"fileName", FileName, "/a/", "old", true, ""},
+                      PathCase{"fileName", FileName, "/", "old", true, ""},
+                      PathCase{"fileName", FileName, "", "old", true, "old"}));
+
+// --- Items on disk ---------------------------------------------------------
+
+TEST_F(FileUtilsTest, AbsolutePathResolvesLinksAndDots) {
+  MakeFolder("real");
+  ASSERT_EQ(symlink(At("real").c_str(), At("link").c_str()), 0);
+  std::string absolute;
+  ASSERT_TRUE(FileUtils::getAbsoluteFilePath(At("link/../real/."), absolute));
+  std::string expected;
+  ASSERT_TRUE(FileUtils::getAbsoluteFilePath(At("real"), expected));
+  EXPECT_EQ(absolute, expected);
+  EXPECT_EQ(expected.front(), '/');
+
+  EXPECT_FALSE(FileUtils::getAbsoluteFilePath(At("missing/x"), absolute));
+  EXPECT_EQ(absolute, At("missing/x"));
+}
+
+TEST_F(FileUtilsTest, PathExistsFollowsLinks) {
+  MakeFile("file");
+  MakeFolder("folder");
+  ASSERT_EQ(symlink(At("folder").c_str(), At("folderLink").c_str()), 0);
+  ASSERT_EQ(symlink(At("missing").c_str(), At("dangling").c_str()), 0);
+  struct Expectation {
+    const char* name;
+    bool exists;
+    bool isDirectory;
+  };
+  for (const Expectation& e : {Expectation{"file", true, false}, Expectation{"folder", true, true},
+                               Expectation{"folderLink", true, true}, Expectation{"dangling", false, false},
+                               Expectation{"missing", false, false}}) {
+    bool isDirectory = !e.isDirectory;
+    EXPECT_EQ(FileUtils::PathExists(At(e.name), isDirectory, nullptr), e.exists) << e.name;
+    EXPECT_EQ(isDirectory, e.isDirectory) << e.name;
+    EXPECT_EQ(FileUtils::PathExists(At(e.name), nullptr), e.exists) << e.name;
+  }
+}
+
+TEST_F(FileUtilsTest, FolderIsEmptyWithNothingOrOnlyDsStore) {
+  MakeFolder("empty");
+  MakeFolder("store");
+  MakeFile("store/.DS_Store");
+  MakeFolder("storeAndMore");
+  MakeFile("storeAndMore/.DS_Store");
+  MakeFile("storeAndMore/x");
+  MakeFolder("hidden");
+  MakeFile("hidden/.other");
+  MakeFile("file");
+  EXPECT_TRUE(FileUtils::isDirectoryEmpty(At("empty")));
+  EXPECT_TRUE(FileUtils::isDirectoryEmpty(At("store")));
+  EXPECT_FALSE(FileUtils::isDirectoryEmpty(At("storeAndMore")));
+  EXPECT_FALSE(FileUtils::isDirectoryEmpty(At("hidden")));
+  EXPECT_FALSE(FileUtils::isDirectoryEmpty(At("file")));
+  EXPECT_FALSE(FileUtils::isDirectoryEmpty(At("missing")));
+  EXPECT_FALSE(FileUtils::isDirectoryEmpty(""));
+}
+
+TEST_F(FileUtilsTest, FileSizeIsTheItemsOwnSize) {
+  MakeFile("hundred", std::string(100, 'x'));
+  ASSERT_EQ(symlink("hundred", At("link").c_str()), 0);
+  uint64_t size = 7;
+  EXPECT_TRUE(FileUtils::GetFileSize(At("hundred"), size));
+  EXPECT_EQ(size, 100u);
+  EXPECT_TRUE(FileUtils::GetFileSize(At("link"), size));
+  EXPECT_EQ(size, std::string("hundred").size()) << "a link is not followed";
+  size = 7;
+  EXPECT_FALSE(FileUtils::GetFileSize(At("missing"), size));
+  EXPECT_EQ(size, 0u);
+}
+
+// --- Creating folders ------------------------------------------------------
+
+TEST_F(FileUtilsTest, CreateDirectoryMakesMissingParents) {
+  MakeFolder("a");
+  EXPECT_TRUE(FileUtils::CreateDirectoryAtPath(At("a/b/c"), false, nullptr));
+  EXPECT_TRUE(IsFolder(At("a/b")));
+  EXPECT_TRUE(IsFolder(At("a/b/c")));
+  EXPECT_TRUE(FileUtils::CreateDirectoryAtPath(At("a/b/c"), false, nullptr)) << "an existing folder is fine";
+}
+
+TEST_F(FileUtilsTest, CreateDirectoryRefusesAFileInTheWay) {
+  MakeFile("file");
+  EXPECT_FALSE(FileUtils::CreateDirectoryAtPath(At("file"), false, nullptr));
+  EXPECT_FALSE(FileUtils::CreateDirectoryAtPath(At("file/sub"), false, nullptr));
+  EXPECT_FALSE(FileUtils::CreateDirectoryAtPath("", false, nullptr));
+}
+
+TEST_F(FileUtilsTest, CreateDirectoryLeavesTheUmaskAloneWithoutInheritOwner) {
+  const std::string path = At("x/y");
+  int status = vorbtest::RunInChild([&] {
+    umask(077);
+    if (!FileUtils::CreateDirectoryAtPath(path, false, nullptr)) return 1;
+    return ModeOf(path) == 0700 ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(FileUtilsTest, CreateDirectoryWithInheritOwnerSetsModeAndParentsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "handing a folder to another owner needs root";
+  // The top folder belongs to another user; every new folder below it gets
+  // that owner and exactly 0775, whatever the umask.
+  const uid_t otherUid = 4242;
+  const gid_t otherGid = 4343;
+  MakeFolder("owned");
+  ASSERT_EQ(chown(At("owned").c_str(), otherUid, otherGid), 0);
+  const std::string path = At("owned/b/c");
+  int status = vorbtest::RunInChild([&] {
+    umask(077);
+    return FileUtils::CreateDirectoryAtPath(path, true, nullptr) ? 0 : 1;
+  });
+  ASSERT_EQ(status, 0);
+  for (const std::string& folder : {At("owned/b"), At("owned/b/c")}) {
+    struct stat info;
+    ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0775u) << folder;
+    EXPECT_EQ(info.st_uid, otherUid) << folder;
+    EXPECT_EQ(info.st_gid, otherGid) << folder;
+  }
+}
+
+// --- Listings --------------------------------------------------------------
+
+class FolderListing : public FileUtilsTest {
+ protected:
+  // folder/f, folder/d/g.txt, folder/notes.txt/inner, folder/.txt, folder/x.TXT, folder/a.txt
+  void SetUp() override {
+    MakeFile("f");
+    MakeFolder("d");
+    MakeFile("d/g.txt");
+    MakeFolder("notes.txt");
+    MakeFile("notes.txt/inner");
+    MakeFile(".txt");
+    MakeFile("x.TXT");
+    MakeFile("a.txt");
+  }
+};
+
+TEST_F(FolderListing, FlatListingHoldsTheTopLevelFilesOnly) {
+  std::vector<std::string> paths{"earlier"};
+  EXPECT_TRUE(FileUtils::GetFilePathsAtPath(dir_, paths, false, nullptr));
+  EXPECT_EQ(paths, (std::vector<std::string>{"earlier", At(".txt"), At("a.txt"), At("f"), At("x.TXT")}));
+}
+
+TEST_F(FolderListing, RecursiveListingHoldsEveryEntryDepthFirst) {
+  std::vector<std::string> paths;
+  EXPECT_TRUE(FileUtils::GetFilePathsAtPath(dir_, paths, true, nullptr));
+  EXPECT_EQ(paths, (std::vector<std::string>{At(".txt"), At("a.txt"), At("d"), At("d/g.txt"), At("f"),
+                                             At("notes.txt"), At("notes.txt/inner"), At("x.TXT")}));
+}
+
+TEST_F(FolderListing, ListingOfAFolderGivenWithTrailingSeparatorHasSingleSeparators) {
+  std::vector<std::string> paths;
+  EXPECT_TRUE(FileUtils::GetFilePathsAtPath(dir_ + "/d/", paths, true, nullptr));
+  EXPECT_EQ(paths, (std::vector<std::string>{At("d/g.txt")}));
+}
+
+TEST_F(FolderListing, ExtensionListingMatchesTheSuffixCaseSensitively) {
+  for (const char* extension : {"txt", ".txt"}) {
+    std::vector<std::string> flat;
+    EXPECT_TRUE(FileUtils::GetFilePathsWithExtensionAtPath(dir_, extension, flat, false, nullptr));
+    EXPECT_EQ(flat, (std::vector<std::string>{At("a.txt")})) << extension;
+
+    std::vector<std::string> deep;
+    EXPECT_TRUE(FileUtils::GetFilePathsWithExtensionAtPath(dir_, extension, deep, true, nullptr));
+    EXPECT_EQ(deep, (std::vector<std::string>{At("a.txt"), At("d/g.txt"), At("notes.txt")})) << extension;
+  }
+}
+
+TEST_F(FolderListing, LinksAreListedButNotEntered) {
+  ASSERT_EQ(symlink(At("d").c_str(), At("link").c_str()), 0);
+  std::vector<std::string> paths;
+  FileUtils::GetFilePathsAtPath(dir_, paths, true, nullptr);
+  EXPECT_NE(std::find(paths.begin(), paths.end(), At("link")), paths.end());
+  EXPECT_EQ(std::find(paths.begin(), paths.end(), At("link/g.txt")), paths.end());
+}
+
+TEST_F(FileUtilsTest, ListingOfAMissingFolderAddsNothing) {
+  std::vector<std::string> paths{"earlier"};
+  EXPECT_TRUE(FileUtils::GetFilePathsAtPath(At("missing"), paths, true, nullptr));
+  EXPECT_TRUE(FileUtils::GetFilePathsWithExtensionAtPath(At("missing"), "txt", paths, false, nullptr));
+  EXPECT_EQ(paths, std::vector<std::string>{"earlier"});
+}
+
+// --- Files -----------------------------------------------------------------
+
+TEST_F(FileUtilsTest, CreateFileWritesAndReplacesWholeContent) {
+  const std::string content("bytes\0with NUL", 14);
+  ASSERT_TRUE(FileUtils::CreateFileWithContentAtPath(At("out"), content, nullptr));
+  EXPECT_EQ(vorbtest::ReadFile(At("out")), content);
+  ASSERT_TRUE(FileUtils::CreateFileWithContentAtPath(At("out"), "short", nullptr));
+  EXPECT_EQ(vorbtest::ReadFile(At("out")), "short");
+  std::vector<std::string> left;
+  FileUtils::GetFilePathsAtPath(dir_, left, true, nullptr);
+  EXPECT_EQ(left, std::vector<std::string>{At("out")}) << "nothing is left aside";
+}
+
+TEST_F(FileUtilsTest, CreateFileFailsWithoutItsFolderOrPath) {
+  EXPECT_FALSE(FileUtils::CreateFileWithContentAtPath(At("missing/out"), "x", nullptr));
+  EXPECT_FALSE(FileUtils::CreateFileWithContentAtPath("", "x", nullptr));
+}
+
+TEST_F(FileUtilsTest, ByteLoaderReadsAtMostMaxBytes) {
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred += static_cast<char>('0' + i % 10);
+  MakeFile("hundred", hundred);
+  MakeFile("empty");
+  MakeFolder("folder");
+  struct Case {
+    const char* name;
+    unsigned long maxBytes;
+    bool result;
+    std::string expected;
+  };
+  for (const Case& c : {Case{"hundred", 10, true, hundred.substr(0, 10)}, Case{"hundred", 1000, true, hundred},
+                        Case{"hundred", 0, true, ""}, Case{"empty", 10, true, ""}, Case{"missing", 10, false, ""},
+                        Case{"folder", 10, false, ""}}) {
+    std::vector<char> content{'o', 'l', 'd'};
+    EXPECT_EQ(FileUtils::LoadContentOfFileAtPath(At(c.name), c.maxBytes, content, nullptr), c.result) << c.name;
+    EXPECT_EQ(std::string(content.begin(), content.end()), c.expected) << c.name << " " << c.maxBytes;
+  }
+}
+
+TEST_F(FileUtilsTest, DeleteFileCountsAnAbsentFileAsDeleted) {
+  MakeFile("file");
+  MakeFolder("empty");
+  MakeFolder("full");
+  MakeFile("full/x");
+  EXPECT_TRUE(FileUtils::DeleteFileAtPath(At("missing"), false, nullptr));
+  EXPECT_TRUE(FileUtils::DeleteFileAtPath(At("file"), false, nullptr));
+  EXPECT_FALSE(Exists(At("file")));
+  EXPECT_TRUE(FileUtils::DeleteFileAtPath(At("empty"), false, nullptr));
+  EXPECT_FALSE(Exists(At("empty")));
+  EXPECT_FALSE(FileUtils::DeleteFileAtPath(At("full"), false, nullptr));
+  EXPECT_TRUE(Exists(At("full/x")));
+}
+
+TEST_F(FileUtilsTest, SetModeChangesTheMode) {
+  MakeFile("file");
+  EXPECT_TRUE(FileUtils::SetMode(At("file"), 0640));
+  EXPECT_EQ(ModeOf(At("file")), 0640u);
+  EXPECT_FALSE(FileUtils::SetMode(At("missing"), 0640));
+  EXPECT_TRUE(FileUtils::FlushFileBuffers(At("file")));
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+#include "utils/files/FileUtils.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <libgen.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <random>
+
+namespace VORBUtils {
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+std::string Dirname(const std::string& path) {
+  std::vector<char> buffer(path.begin(), path.end());
+  buffer.push_back('\0');
+  return dirname(buffer.data());
+}
+
+// The names in an open folder, without "." and "..", in byte order.
+std::vector<std::string> EntryNames(DIR* dir) {
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Depth-first walk below an open folder. `visit` gets each entry's path
+// relative to the walk's top and whether it is a folder (links are not);
+// folders are entered after their visit when `descend` is set.
+void Walk(DIR* dir, const std::string& relative, bool descend,
+          const std::function<void(const std::string&, bool)>& visit) {
+  int dirFd = dirfd(dir);
+  for (const std::string& name : EntryNames(dir)) {
+    std::string entryPath = relative.empty() ? name : relative + "/" + name;
+    struct stat info;
+    bool isFolder = fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+    visit(entryPath, isFolder);
+    if (!isFolder || !descend) continue;
+    int childFd = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (childFd < 0) continue;
+    DirHandle child(fdopendir(childFd));
+    if (!child) {
+      close(childFd);
+      continue;
+    }
+    Walk(child.get(), entryPath, descend, visit);
+  }
+}
+
+// Lists folder as the enumeration of the folder listings: every entry when
+// recursive, else the top level's non-folders. `keep` filters by relative path.
+void ListFolder(const std::string& folder, std::vector<std::string>& paths, bool recursive,
+                const std::function<bool(const std::string&)>& keep) {
+  DirHandle top(opendir(folder.c_str()));
+  if (!top) return;
+  Walk(top.get(), "", recursive, [&](const std::string& relative, bool isFolder) {
+    if (isFolder && !recursive) return;
+    if (!keep(relative)) return;
+    std::string full = folder;
+    FileUtils::AppendPath(full, relative, nullptr);
+    paths.push_back(full);
+  });
+}
+
+}  // namespace
+
+// --- Paths -------------------------------------------------------------------
+
+bool FileUtils::AppendPath(std::string& path, const std::string& component, void* /*logger*/) {
+  if (path.empty() || component.empty()) return false;
+  size_t tail = component.find_first_not_of('/');
+  if (path.back() != '/') path += '/';
+  if (tail != std::string::npos) path.append(component, tail, std::string::npos);
+  return true;
+}
+
+bool FileUtils::RemoveSeparatorAtEnd(std::string& path) {
+  if (path.empty()) return false;
+  size_t last = path.find_last_not_of('/');
+  path.erase(last == std::string::npos ? 0 : last + 1);
+  return true;
+}
+
+bool FileUtils::GetParentDirectory(std::string& path) {
+  if (path.empty()) return false;
+  path = Dirname(path);
+  return true;
+}
+
+bool FileUtils::GetFileNameFromPath(const std::string& path, std::string& name, void* /*logger*/) {
+  size_t slash = path.rfind('/');
+  if (slash != std::string::npos) name = path.substr(slash + 1);
+  return true;
+}
+
+bool FileUtils::getAbsoluteFilePath(const std::string& path, std::string& absolute) {
+  std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
+  if (!resolved) {
+    absolute = path;
+    return false;
+  }
+  absolute = resolved.get();
+  return true;
+}
+
+// --- Tests and sizes ---------------------------------------------------------
+
+bool FileUtils::PathExists(const std::string& path, void* logger) {
+  bool isDirectory = false;
+  return PathExists(path, isDirectory, logger);
+}
+
+bool FileUtils::PathExists(const std::string& path, bool& isDirectory, void* /*logger*/) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    isDirectory = false;
+    return false;
+  }
+  isDirectory = S_ISDIR(info.st_mode);
+  return true;
+}
+
+bool FileUtils::isDirectoryEmpty(const std::string& path) {
+  if (path.empty()) return false;
+  DirHandle dir(opendir(path.c_str()));
+  if (!dir) return false;
+  std::vector<std::string> names = EntryNames(dir.get());
+  return names.empty() || (names.size() == 1 && names.front() == ".DS_Store");
+}
+
+bool FileUtils::GetFileSize(const std::string& path, uint64_t& size) {
+  size = 0;
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return false;
+  size = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
+// --- Folders -----------------------------------------------------------------
+
+bool FileUtils::CreateDirectoryAtPath(const std::string& path, bool inheritOwner, void* logger) {
+  bool isDirectory = false;
+  if (PathExists(path, isDirectory, logger)) return isDirectory;
+  if (path.empty()) return false;
+  std::string parent = Dirname(path);
+  if (!CreateDirectoryAtPath(parent, inheritOwner, logger)) return false;
+  if (mkdir(path.c_str(), 0775) != 0) {
+    // Another process may have made it in the meantime.
+    return errno == EEXIST && PathExists(path, isDirectory, logger) && isDirectory;
+  }
+  if (!inheritOwner) return true;
+  Descriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder.valid() || fchmod(folder.get(), 0775) != 0) {
+    rmdir(path.c_str());
+    return false;
+  }
+  struct stat parentInfo;
+  if (lstat(parent.c_str(), &parentInfo) == 0 && !S_ISLNK(parentInfo.st_mode)) {
+    if (fchown(folder.get(), parentInfo.st_uid, parentInfo.st_gid) != 0) {
+      // The owner is handed on where the process may; the folder stands either way.
+    }
+  }
+  return true;
+}
+
+bool FileUtils::GetFilePathsAtPath(const std::string& folder, std::vector<std::string>& paths, bool recursive,
+                                   void* /*logger*/) {
+  ListFolder(folder, paths, recursive, [](const std::string&) { return true; });
+  return true;
+}
+
+bool FileUtils::GetFilePathsWithExtensionAtPath(const std::string& folder, const std::string& extension,
+                                                std::vector<std::string>& paths, bool recursive,
+                                                void* /*logger*/) {
+  const std::string suffix = !extension.empty() && extension[0] == '.' ? extension : "." + extension;
+  ListFolder(folder, paths, recursive, [&suffix](const std::string& relative) {
+    return relative.size() > suffix.size() &&
+           relative.compare(relative.size() - suffix.size(), suffix.size(), suffix) == 0;
+  });
+  return true;
+}
+
+// --- Files -------------------------------------------------------------------
+
+bool FileUtils::CreateFileWithContentAtPath(const std::string& path, const std::string& content,
+                                            void* /*logger*/) {
+  if (path.empty()) return false;
+  std::random_device random;
+  std::string aside;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    aside = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(random());
+    fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    close(fd);
+    unlink(aside.c_str());
+    return false;
+  }
+  bool written = fwrite(content.data(), 1, content.size(), file) == content.size();
+  if (fclose(file) != 0) written = false;
+  if (!written || rename(aside.c_str(), path.c_str()) != 0) {
+    unlink(aside.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool FileUtils::LoadContentOfFileAtPath(const std::string& path, unsigned long maxBytes,
+                                        std::vector<char>& content, void* /*logger*/) {
+  content.clear();
+  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) return false;
+  struct stat info;
+  if (fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  off_t size = lseek(file.get(), 0, SEEK_END);
+  if (size <= 0 || lseek(file.get(), 0, SEEK_SET) != 0) return true;
+  content.resize(std::min<uint64_t>(static_cast<uint64_t>(size), maxBytes), '\0');
+  size_t filled = 0;
+  while (filled < content.size()) {
+    ssize_t got = read(file.get(), content.data() + filled, content.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool FileUtils::DeleteFileAtPath(const std::string& path, bool /*flag*/, void* logger) {
+  if (!PathExists(path, logger)) return true;
+  return remove(path.c_str()) == 0;
+}
+
+bool FileUtils::SetMode(const std::string& path, int mode) {
+  return chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
+}
+
+bool FileUtils::FlushFileBuffers(const std::string& /*path*/) { return true; }
+
+}  // namespace VORBUtils
