@@ -14,8 +14,14 @@
 #include <memory>
 #include <random>
 
+#include "platform/system/ErrorText.h"
+#include "utils/logging/LoggingSupport.h"
+#include "utils/strings/UtilityLog.h"
+
 namespace VORBUtils {
 namespace {
+
+constexpr const char* kClassName = "FileUtils";
 
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
@@ -90,6 +96,78 @@ void ListFolder(const std::string& folder, std::vector<std::string>& paths, bool
     FileUtils::AppendPath(full, relative, nullptr);
     paths.push_back(full);
   });
+}
+
+
+// Removes everything inside an open folder without following links; 0 or the
+// errno of the first failure.
+int RemoveContents(int folderFd) {
+  int listFd = dup(folderFd);
+  if (listFd < 0) return errno;
+  DirHandle listing(fdopendir(listFd));
+  if (!listing) {
+    int error = errno;
+    close(listFd);
+    return error;
+  }
+  for (const std::string& name : EntryNames(listing.get())) {
+    struct stat info;
+    if (fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) {
+      Descriptor child(openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!child.valid()) return errno;
+      if (int error = RemoveContents(child.get())) return error;
+    }
+    if (unlinkat(folderFd, name.c_str(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0) return errno;
+  }
+  return 0;
+}
+
+// Removes the item at path with everything below it; a link is removed
+// itself. 0 or the errno of the first failure.
+int RemoveItem(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return errno;
+  if (!S_ISDIR(info.st_mode)) return unlink(path.c_str()) == 0 ? 0 : errno;
+  Descriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder.valid()) return errno;
+  if (int error = RemoveContents(folder.get())) return error;
+  return rmdir(path.c_str()) == 0 ? 0 : errno;
+}
+
+bool SetModeWithoutFollowing(const std::string& path, mode_t mode) {
+  Descriptor item(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  return item.valid() && fchmod(item.get(), mode) == 0;
+}
+
+// Copies the item at source to destination, which must not exist: a folder
+// with everything below it, a file with its content, a link as a link; modes
+// are kept. Partial copies are left where a step fails.
+bool CopyItem(const std::string& source, const std::string& destination) {
+  struct stat info;
+  if (lstat(source.c_str(), &info) != 0) return false;
+  const mode_t mode = info.st_mode & 07777;
+  if (S_ISLNK(info.st_mode)) {
+    std::vector<char> target(static_cast<size_t>(info.st_size) + 1, '\0');
+    ssize_t length = readlink(source.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<size_t>(length) >= target.size()) return false;
+    target[static_cast<size_t>(length)] = '\0';
+    return symlink(target.data(), destination.c_str()) == 0;
+  }
+  if (S_ISREG(info.st_mode)) {
+    Descriptor made(open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!made.valid()) return false;
+    std::string target = destination;
+    return vorb::copyContentOfFileToFile(source, target) && fchmod(made.get(), mode) == 0;
+  }
+  if (!S_ISDIR(info.st_mode)) return false;
+  if (mkdir(destination.c_str(), 0700) != 0) return false;
+  DirHandle listing(opendir(source.c_str()));
+  if (!listing) return false;
+  for (const std::string& name : EntryNames(listing.get())) {
+    if (!CopyItem(source + "/" + name, destination + "/" + name)) return false;
+  }
+  return SetModeWithoutFollowing(destination, mode);
 }
 
 }  // namespace
@@ -193,6 +271,24 @@ bool FileUtils::CreateDirectoryAtPath(const std::string& path, bool inheritOwner
   return true;
 }
 
+bool FileUtils::DeleteDirectoryAtPath(const std::string& path, std::string& /*text*/, bool recursive,
+                                      bool /*flag*/, void* logger, bool logSuccess) {
+  if (path.empty()) return false;
+  if (!recursive) {
+    DirHandle listing(opendir(path.c_str()));
+    if (listing && !EntryNames(listing.get()).empty()) return false;
+  }
+  if (int error = RemoveItem(path)) {
+    UtilityLog(logger, 40, kClassName, "Failed to remove file. Error: %s", platform::ErrorText(error).c_str());
+    return false;
+  }
+  if (logSuccess) {
+    UtilityLog(logger, 30, kClassName, "Successfully deleted directory from path: %s. Recursive: %d", path.c_str(),
+               recursive ? 1 : 0);
+  }
+  return true;
+}
+
 bool FileUtils::GetFilePathsAtPath(const std::string& folder, std::vector<std::string>& paths, bool recursive,
                                    void* /*logger*/) {
   ListFolder(folder, paths, recursive, [](const std::string&) { return true; });
@@ -211,6 +307,14 @@ bool FileUtils::GetFilePathsWithExtensionAtPath(const std::string& folder, const
 }
 
 // --- Files -------------------------------------------------------------------
+
+bool FileUtils::RenamePathToPath(const std::string& from, const std::string& to, bool /*flag*/, void* logger) {
+  if (rename(from.c_str(), to.c_str()) == 0) return true;
+  int error = errno;
+  UtilityLog(logger, 50, kClassName, "Failed to rename Error code (%d:%s) the directory from %s to %s.", error,
+             platform::ErrorText(error).c_str(), from.c_str(), to.c_str());
+  return false;
+}
 
 bool FileUtils::CreateFileWithContentAtPath(const std::string& path, const std::string& content,
                                             void* /*logger*/) {
@@ -262,6 +366,21 @@ bool FileUtils::LoadContentOfFileAtPath(const std::string& path, unsigned long m
 bool FileUtils::DeleteFileAtPath(const std::string& path, bool /*flag*/, void* logger) {
   if (!PathExists(path, logger)) return true;
   return remove(path.c_str()) == 0;
+}
+
+bool FileUtils::CopyFileFromSourceToDestination(const std::string& source, const std::string& destination,
+                                                bool overwrite, bool /*flag1*/, bool /*flag2*/, void* logger) {
+  bool sourceIsFolder = false;
+  if (overwrite && PathExists(source, sourceIsFolder, logger) && !sourceIsFolder &&
+      !DeleteFileAtPath(destination, false, logger)) {
+    UtilityLog(logger, 50, kClassName, "Unable to delete destination file '%s'.", destination.c_str());
+    return false;
+  }
+  CreateDirectoryAtPath(Dirname(destination), false, logger);
+  if (CopyItem(source, destination)) return true;
+  UtilityLog(logger, 50, kClassName, "Error Failed to copy src file '%s' to dst file '%s'.", source.c_str(),
+             destination.c_str());
+  return false;
 }
 
 bool FileUtils::SetMode(const std::string& path, int mode) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/TestEnv.h"
+#include "tests/utils/UtilityLogCapture.h"
 
 using VORBUtils::FileUtils;
 
@@ -28,6 +29,15 @@ bool IsFolder(const std::string& path) {
 bool Exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
+}
+
+// The capture holds exactly one line, from FileUtils, with this level and text.
+void ExpectOneLine(const vorbtest::UtilityLogCapture& log, int level, const std::string& message) {
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].level, level);
+  EXPECT_EQ(log.lines()[0].module, "VORBUtils");
+  EXPECT_EQ(log.lines()[0].component, "FileUtils");
+  EXPECT_EQ(log.lines()[0].message, message);
 }
 
 // A fresh temporary folder per test.
@@ -345,6 +355,154 @@ TEST_F(FileUtilsTest, DeleteFileCountsAnAbsentFileAsDeleted) {
   EXPECT_FALSE(Exists(At("empty")));
   EXPECT_FALSE(FileUtils::DeleteFileAtPath(At("full"), false, nullptr));
   EXPECT_TRUE(Exists(At("full/x")));
+}
+
+// --- Deleting, renaming and copying ---------------------------------------
+
+TEST_F(FileUtilsTest, DeleteDirectoryKeepsAFullFolderUnlessRecursive) {
+  MakeFolder("tree");
+  MakeFile("tree/x");
+  vorbtest::UtilityLogCapture log;
+  std::string text;
+  EXPECT_FALSE(FileUtils::DeleteDirectoryAtPath(At("tree"), text, false, false, nullptr, true));
+  EXPECT_TRUE(Exists(At("tree/x")));
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(FileUtilsTest, DeleteDirectoryRecursiveRemovesEverythingButNotWhatLinksPointTo) {
+  MakeFolder("outside");
+  MakeFile("outside/kept");
+  MakeFolder("tree");
+  MakeFolder("tree/a");
+  MakeFolder("tree/a/b");
+  MakeFile("tree/a/b/c", "x");
+  MakeFile("tree/.hidden");
+  ASSERT_EQ(symlink(At("outside").c_str(), At("tree/a/link").c_str()), 0);
+  vorbtest::UtilityLogCapture log;
+  std::string text;
+  EXPECT_TRUE(FileUtils::DeleteDirectoryAtPath(At("tree"), text, true, false, nullptr, false));
+  EXPECT_FALSE(Exists(At("tree")));
+  EXPECT_TRUE(Exists(At("outside/kept")));
+  EXPECT_TRUE(log.lines().empty()) << "success is logged only when asked";
+}
+
+TEST_F(FileUtilsTest, DeleteDirectoryLogsSuccessWhenAsked) {
+  MakeFolder("empty");
+  MakeFolder("full");
+  MakeFile("full/x");
+  std::string text;
+  {
+    vorbtest::UtilityLogCapture log;
+    EXPECT_TRUE(FileUtils::DeleteDirectoryAtPath(At("empty"), text, false, false, nullptr, true));
+    ExpectOneLine(log, 30, "Successfully deleted directory from path: " + At("empty") + ". Recursive: 0");
+  }
+  {
+    vorbtest::UtilityLogCapture log;
+    EXPECT_TRUE(FileUtils::DeleteDirectoryAtPath(At("full"), text, true, false, nullptr, true));
+    ExpectOneLine(log, 30, "Successfully deleted directory from path: " + At("full") + ". Recursive: 1");
+  }
+}
+
+TEST_F(FileUtilsTest, DeleteDirectoryLogsAFailedRemoval) {
+  vorbtest::UtilityLogCapture log;
+  std::string text;
+  EXPECT_FALSE(FileUtils::DeleteDirectoryAtPath("", text, true, false, nullptr, true));
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_FALSE(FileUtils::DeleteDirectoryAtPath(At("missing"), text, true, false, nullptr, true));
+  ExpectOneLine(log, 40, "Failed to remove file. Error: No such file or directory");
+}
+
+TEST_F(FileUtilsTest, DeleteDirectoryReportsAFolderItMayNotEmpty) {
+  MakeFolder("locked");
+  MakeFile("locked/x");
+  ASSERT_EQ(chmod(At("locked").c_str(), 0555), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  const std::string path = At("locked");
+  int status = vorbtest::RunAsNobody([&] {
+    vorbtest::UtilityLogCapture log;
+    std::string text;
+    if (FileUtils::DeleteDirectoryAtPath(path, text, true, false, nullptr, false)) return 1;
+    if (log.lines().size() != 1) return 2;
+    return log.lines()[0].message == "Failed to remove file. Error: Permission denied" ? 0 : 3;
+  });
+  if (status == -2 || status == 254) GTEST_SKIP() << "no user nobody to drop to";
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(Exists(At("locked/x")));
+}
+
+TEST_F(FileUtilsTest, RenameMovesOrLogsTheFailure) {
+  MakeFile("from", "x");
+  vorbtest::UtilityLogCapture log;
+  EXPECT_TRUE(FileUtils::RenamePathToPath(At("from"), At("to"), false, nullptr));
+  EXPECT_EQ(vorbtest::ReadFile(At("to")), "x");
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_FALSE(FileUtils::RenamePathToPath(At("from"), At("again"), false, nullptr));
+  ExpectOneLine(log, 50,
+                "Failed to rename Error code (2:No such file or directory) the directory from " + At("from") +
+                    " to " + At("again") + ".");
+}
+
+TEST_F(FileUtilsTest, CopyMakesTheDestinationsFolder) {
+  MakeFile("source", "content");
+  ASSERT_EQ(chmod(At("source").c_str(), 0640), 0);
+  EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(At("source"), At("new/deep/copy"), false, false, false,
+                                                         nullptr));
+  EXPECT_EQ(vorbtest::ReadFile(At("new/deep/copy")), "content");
+  EXPECT_EQ(ModeOf(At("new/deep/copy")), 0640u);
+}
+
+TEST_F(FileUtilsTest, CopyOverwritesOnlyWhenAsked) {
+  MakeFile("source", "new");
+  MakeFile("destination", "old");
+  {
+    vorbtest::UtilityLogCapture log;
+    EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("source"), At("destination"), false, false, false,
+                                                            nullptr));
+    ExpectOneLine(log, 50,
+                  "Error Failed to copy src file '" + At("source") + "' to dst file '" + At("destination") + "'.");
+    EXPECT_EQ(vorbtest::ReadFile(At("destination")), "old");
+  }
+  vorbtest::UtilityLogCapture log;
+  EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(At("source"), At("destination"), true, false, false,
+                                                         nullptr));
+  EXPECT_EQ(vorbtest::ReadFile(At("destination")), "new");
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(FileUtilsTest, CopyLogsADestinationItCannotDelete) {
+  MakeFile("source", "new");
+  MakeFolder("destination");
+  MakeFile("destination/x");
+  vorbtest::UtilityLogCapture log;
+  EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("source"), At("destination"), true, false, false,
+                                                          nullptr));
+  ExpectOneLine(log, 50, "Unable to delete destination file '" + At("destination") + "'.");
+  EXPECT_TRUE(Exists(At("destination/x")));
+}
+
+TEST_F(FileUtilsTest, CopyTakesAFolderWithEverythingBelowIt) {
+  MakeFolder("tree");
+  MakeFolder("tree/sub");
+  MakeFile("tree/sub/file", "deep");
+  ASSERT_EQ(chmod(At("tree/sub").c_str(), 0750), 0);
+  ASSERT_EQ(symlink("sub/file", At("tree/link").c_str()), 0);
+  EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(At("tree"), At("copy"), true, false, false, nullptr));
+  EXPECT_EQ(vorbtest::ReadFile(At("copy/sub/file")), "deep");
+  EXPECT_EQ(ModeOf(At("copy/sub")), 0750u);
+  char target[64] = {};
+  ASSERT_GT(readlink(At("copy/link").c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "sub/file") << "a link is copied as a link";
+
+  vorbtest::UtilityLogCapture log;
+  EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("tree"), At("copy"), true, false, false, nullptr))
+      << "a folder is never overwritten";
+  EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST_F(FileUtilsTest, CopyOfAMissingSourceFails) {
+  vorbtest::UtilityLogCapture log;
+  EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("missing"), At("copy"), true, false, false, nullptr));
+  ExpectOneLine(log, 50, "Error Failed to copy src file '" + At("missing") + "' to dst file '" + At("copy") + "'.");
 }
 
 TEST_F(FileUtilsTest, SetModeChangesTheMode) {
