@@ -4,3 +4,4 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
 pkg_check_modules(VORB_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+pkg_check_modules(VORB_CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
