@@ -21,8 +21,6 @@
 // Free functions without log lines. The random form seeds the C library's
 // generator (srand), so it shares that generator with the rest of the process.
 
-#include <ctime>
-
 // Fills out[0..32] with the signature; always true.
 bool GenerateMachineSignature(char* out);
 
