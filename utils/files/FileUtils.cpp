@@ -14,7 +14,14 @@
 #include <memory>
 #include <random>
 
+#include "platform/desktop/DesktopOpener.h"
+#include "platform/desktop/FolderHider.h"
+#include "platform/paths/PathRules.h"
+#include "platform/posix/UniqueFd.h"
+#include "platform/process/ProcessRunner.h"
+#include "platform/process/ToolPaths.h"
 #include "platform/system/ErrorText.h"
+#include "platform/volumes/Volumes.h"
 #include "utils/logging/LoggingSupport.h"
 #include "utils/strings/UtilityLog.h"
 
@@ -28,20 +35,6 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 std::string Dirname(const std::string& path) {
   std::vector<char> buffer(path.begin(), path.end());
@@ -114,7 +107,7 @@ int RemoveContents(int folderFd) {
     struct stat info;
     if (fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (S_ISDIR(info.st_mode)) {
-      Descriptor child(openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      platform::UniqueFd child(openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!child.valid()) return errno;
       if (int error = RemoveContents(child.get())) return error;
     }
@@ -129,14 +122,14 @@ int RemoveItem(const std::string& path) {
   struct stat info;
   if (lstat(path.c_str(), &info) != 0) return errno;
   if (!S_ISDIR(info.st_mode)) return unlink(path.c_str()) == 0 ? 0 : errno;
-  Descriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  platform::UniqueFd folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder.valid()) return errno;
   if (int error = RemoveContents(folder.get())) return error;
   return rmdir(path.c_str()) == 0 ? 0 : errno;
 }
 
 bool SetModeWithoutFollowing(const std::string& path, mode_t mode) {
-  Descriptor item(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  platform::UniqueFd item(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   return item.valid() && fchmod(item.get(), mode) == 0;
 }
 
@@ -155,7 +148,7 @@ bool CopyItem(const std::string& source, const std::string& destination) {
     return symlink(target.data(), destination.c_str()) == 0;
   }
   if (S_ISREG(info.st_mode)) {
-    Descriptor made(open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    platform::UniqueFd made(open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!made.valid()) return false;
     std::string target = destination;
     return vorb::copyContentOfFileToFile(source, target) && fchmod(made.get(), mode) == 0;
@@ -244,6 +237,38 @@ bool FileUtils::GetFileSize(const std::string& path, uint64_t& size) {
   return true;
 }
 
+bool FileUtils::isPathANetworkDrive(const std::string& path) {
+  if (path.empty()) return false;
+  platform::MountEntry mount;
+  if (platform::MountOfPath(path, mount) != 0) return false;
+  return platform::IsNetworkFileSystemType(mount.fileSystemType);
+}
+
+bool FileUtils::GetVolumeNameOfPath(const std::string& path, std::string& name, void* /*logger*/) {
+  if (path.empty()) return false;
+  std::string mountPoint;
+  if (!getVolumeMountPoint(path, mountPoint)) return false;
+  name = platform::VolumeNameOfMountPoint(mountPoint);
+  return true;
+}
+
+bool FileUtils::getVolumeMountPoint(const std::string& path, std::string& mountPoint) {
+  if (path.empty() || path[0] != '/') return false;
+  std::string probe = path;
+  for (;;) {
+    platform::MountEntry mount;
+    int error = platform::MountOfPath(probe, mount);
+    if (error == 0) {
+      mountPoint = mount.mountPoint;
+      return true;
+    }
+    if (error != ENOENT && error != ENAMETOOLONG) return false;
+    std::string parent = platform::DeletingLastPathComponent(probe);
+    if (parent == probe) return false;
+    probe = parent;
+  }
+}
+
 // --- Folders -----------------------------------------------------------------
 
 bool FileUtils::CreateDirectoryAtPath(const std::string& path, bool inheritOwner, void* logger) {
@@ -257,7 +282,7 @@ bool FileUtils::CreateDirectoryAtPath(const std::string& path, bool inheritOwner
     return errno == EEXIST && PathExists(path, isDirectory, logger) && isDirectory;
   }
   if (!inheritOwner) return true;
-  Descriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  platform::UniqueFd folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder.valid() || fchmod(folder.get(), 0775) != 0) {
     rmdir(path.c_str());
     return false;
@@ -289,6 +314,14 @@ bool FileUtils::DeleteDirectoryAtPath(const std::string& path, std::string& /*te
   return true;
 }
 
+bool FileUtils::utilCopySrcFolderToDstFolder(const std::string& source, const std::string& destination,
+                                             bool /*flag*/) {
+  const std::string ditto = platform::DittoPath();
+  bool sourceIsFolder = false;
+  if (!PathExists(ditto, nullptr) || !PathExists(source, sourceIsFolder, nullptr) || !sourceIsFolder) return false;
+  return platform::RunProcess(ditto, {"--noqtn", source, destination}).succeeded();
+}
+
 bool FileUtils::GetFilePathsAtPath(const std::string& folder, std::vector<std::string>& paths, bool recursive,
                                    void* /*logger*/) {
   ListFolder(folder, paths, recursive, [](const std::string&) { return true; });
@@ -303,6 +336,46 @@ bool FileUtils::GetFilePathsWithExtensionAtPath(const std::string& folder, const
     return relative.size() > suffix.size() &&
            relative.compare(relative.size() - suffix.size(), suffix.size(), suffix) == 0;
   });
+  return true;
+}
+
+namespace {
+
+// The folder at path, for the hide and open operations: false, with their
+// line, when there is none.
+bool FolderIsThere(const std::string& path, void* logger) {
+  bool isDirectory = false;
+  if (FileUtils::PathExists(path, isDirectory, logger) && isDirectory) return true;
+  UtilityLog(logger, 40, kClassName, "Directory to open not present at location '%s'", path.c_str());
+  return false;
+}
+
+bool SetHiddenFlag(const std::string& path, bool hidden, void* logger) {
+  if (!FolderIsThere(path, logger)) return false;
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return false;
+  // Where the file system has no hidden flag the folder stays as it is.
+  platform::FolderHider::Current().SetHidden(path, hidden);
+  return true;
+}
+
+}  // namespace
+
+bool FileUtils::HideDirectoryAtPath(const std::string& path, void* logger) { return SetHiddenFlag(path, true, logger); }
+
+bool FileUtils::UnHideDirectoryAtPath(const std::string& path, void* logger) {
+  return SetHiddenFlag(path, false, logger);
+}
+
+bool FileUtils::OpenDirectoryAtPath(const std::string& path, void* logger) {
+  if (!FolderIsThere(path, logger)) return false;
+  std::string absolute = path;
+  if (absolute[0] != '/') {
+    std::unique_ptr<char, decltype(&free)> workingFolder(getcwd(nullptr, 0), &free);
+    if (workingFolder) absolute = platform::AppendingPathComponent(workingFolder.get(), path);
+  }
+  // The desktop's answer is not the caller's business.
+  platform::DesktopOpener::Current().OpenFolder(absolute);
   return true;
 }
 
@@ -346,7 +419,7 @@ bool FileUtils::CreateFileWithContentAtPath(const std::string& path, const std::
 bool FileUtils::LoadContentOfFileAtPath(const std::string& path, unsigned long maxBytes,
                                         std::vector<char>& content, void* /*logger*/) {
   content.clear();
-  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  platform::UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.valid()) return false;
   struct stat info;
   if (fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return false;

@@ -1,5 +1,6 @@
 #include "utils/files/FileUtils.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/settings/Settings.h"
+#include "tests/support/DesktopFakes.h"
 #include "tests/support/TestEnv.h"
 #include "tests/utils/UtilityLogCapture.h"
 
@@ -503,6 +506,176 @@ TEST_F(FileUtilsTest, CopyOfAMissingSourceFails) {
   vorbtest::UtilityLogCapture log;
   EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("missing"), At("copy"), true, false, false, nullptr));
   ExpectOneLine(log, 50, "Error Failed to copy src file '" + At("missing") + "' to dst file '" + At("copy") + "'.");
+}
+
+// --- Volumes ---------------------------------------------------------------
+
+// A mount table of the test's own: the root file system, a network share and
+// a local disk mounted at folders below the test's temporary folder.
+class FakeVolumes : public FileUtilsTest {
+ protected:
+  void SetUp() override {
+    char resolved[PATH_MAX];
+    ASSERT_NE(realpath(dir_.c_str(), resolved), nullptr);
+    root_ = resolved;
+    for (const char* folder : {"/share", "/share/sub", "/disk", "/plain"}) {
+      ASSERT_EQ(mkdir((root_ + folder).c_str(), 0755), 0) << folder;
+    }
+    vorbtest::WriteFile(root_ + "/mountinfo",
+                        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                        "30 22 0:30 / " + root_ + "/share rw shared:5 - nfs4 server:/export rw\n"
+                        "31 22 0:31 / " + root_ + "/disk rw - ext4 /dev/sdb1 rw\n");
+    platform::SetSetting("mountinfo_file", root_ + "/mountinfo");
+  }
+  void TearDown() override { platform::ResetSetting("mountinfo_file"); }
+
+  std::string root_;
+};
+
+TEST_F(FakeVolumes, NetworkDriveIsToldByTheFileSystemType) {
+  EXPECT_TRUE(FileUtils::isPathANetworkDrive(root_ + "/share/sub"));
+  EXPECT_TRUE(FileUtils::isPathANetworkDrive(root_ + "/share"));
+  EXPECT_FALSE(FileUtils::isPathANetworkDrive(root_ + "/disk"));
+  EXPECT_FALSE(FileUtils::isPathANetworkDrive(root_ + "/plain"));
+  EXPECT_FALSE(FileUtils::isPathANetworkDrive(root_ + "/share/missing")) << "a missing path is no drive";
+  EXPECT_FALSE(FileUtils::isPathANetworkDrive(""));
+}
+
+TEST_F(FakeVolumes, MountPointOfAPathThatDoesNotExistYetIsItsNearestAncestors) {
+  std::string mountPoint;
+  EXPECT_TRUE(FileUtils::getVolumeMountPoint(root_ + "/share/sub/not/yet", mountPoint));
+  EXPECT_EQ(mountPoint, root_ + "/share");
+  EXPECT_TRUE(FileUtils::getVolumeMountPoint(root_ + "/plain/x", mountPoint));
+  EXPECT_EQ(mountPoint, "/");
+  mountPoint = "kept";
+  EXPECT_FALSE(FileUtils::getVolumeMountPoint("share/sub", mountPoint));
+  EXPECT_FALSE(FileUtils::getVolumeMountPoint("", mountPoint));
+  EXPECT_EQ(mountPoint, "kept");
+}
+
+TEST_F(FakeVolumes, VolumeNameIsTheMountPointsLastComponent) {
+  struct Case {
+    std::string path;
+    const char* name;
+  };
+  for (const Case& c : {Case{root_ + "/share/sub", "share"}, Case{root_ + "/disk/new/file", "disk"},
+                        Case{root_ + "/plain", "/"}}) {
+    std::string name = "old";
+    EXPECT_TRUE(FileUtils::GetVolumeNameOfPath(c.path, name, nullptr)) << c.path;
+    EXPECT_EQ(name, c.name) << c.path;
+  }
+  std::string name = "old";
+  EXPECT_FALSE(FileUtils::GetVolumeNameOfPath("", name, nullptr));
+  EXPECT_FALSE(FileUtils::GetVolumeNameOfPath("relative", name, nullptr));
+  EXPECT_EQ(name, "old");
+}
+
+TEST_F(FakeVolumes, WithoutAMountTableNoVolumeIsFound) {
+  platform::SetSetting("mountinfo_file", root_ + "/missing");
+  std::string name = "old";
+  EXPECT_FALSE(FileUtils::GetVolumeNameOfPath(root_ + "/share", name, nullptr));
+  EXPECT_EQ(name, "old");
+  EXPECT_FALSE(FileUtils::isPathANetworkDrive(root_ + "/share"));
+}
+
+// --- The folder-copying tool -------------------------------------------------
+
+// A stand-in for the tool that records its arguments beside itself and copies
+// with cp, or fails with status 3.
+class FolderCopyTool : public FileUtilsTest {
+ protected:
+  void InstallTool(bool succeed) {
+    vorbtest::WriteFile(tool_, std::string("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n") +
+                                   (succeed ? "exec cp -R \"$2\" \"$3\"\n" : "exit 3\n"));
+    ASSERT_EQ(chmod(tool_.c_str(), 0755), 0);
+    platform::SetSetting("ditto_path", tool_);
+  }
+  void TearDown() override { platform::ResetSetting("ditto_path"); }
+
+  const std::string tool_ = At("ditto");
+};
+
+TEST_F(FolderCopyTool, RunsTheToolWithItsArguments) {
+  InstallTool(true);
+  MakeFolder("source");
+  MakeFile("source/file", "x");
+  EXPECT_TRUE(FileUtils::utilCopySrcFolderToDstFolder(At("source"), At("copy"), false));
+  EXPECT_EQ(vorbtest::ReadFile(At("copy/file")), "x");
+  EXPECT_EQ(vorbtest::ReadFile(tool_ + ".args"), "--noqtn\n" + At("source") + "\n" + At("copy") + "\n");
+}
+
+TEST_F(FolderCopyTool, FailsWithTheTool) {
+  InstallTool(false);
+  MakeFolder("source");
+  EXPECT_FALSE(FileUtils::utilCopySrcFolderToDstFolder(At("source"), At("copy"), false));
+  EXPECT_TRUE(Exists(tool_ + ".args"));
+}
+
+TEST_F(FolderCopyTool, RunsNothingWithoutAFolderToCopy) {
+  InstallTool(true);
+  MakeFile("file");
+  EXPECT_FALSE(FileUtils::utilCopySrcFolderToDstFolder(At("file"), At("copy"), false));
+  EXPECT_FALSE(FileUtils::utilCopySrcFolderToDstFolder(At("missing"), At("copy"), false));
+  EXPECT_FALSE(Exists(tool_ + ".args"));
+}
+
+TEST_F(FolderCopyTool, FailsWithoutTheTool) {
+  platform::SetSetting("ditto_path", At("no-such-tool"));
+  MakeFolder("source");
+  EXPECT_FALSE(FileUtils::utilCopySrcFolderToDstFolder(At("source"), At("copy"), false));
+  EXPECT_FALSE(Exists(At("copy")));
+}
+
+// --- Hiding and opening folders ----------------------------------------------
+
+TEST_F(FileUtilsTest, HideAndUnhideSetTheFlagOfAnExistingFolder) {
+  MakeFolder("folder");
+  vorbtest::FakeFolderHider hider;
+  hider.succeed = false;  // a file system without the flag changes nothing
+  vorbtest::UtilityLogCapture log;
+  EXPECT_TRUE(FileUtils::HideDirectoryAtPath(At("folder"), nullptr));
+  EXPECT_TRUE(FileUtils::UnHideDirectoryAtPath(At("folder"), nullptr));
+  EXPECT_EQ(hider.calls, (std::vector<std::pair<std::string, bool>>{{At("folder"), true}, {At("folder"), false}}));
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(FileUtilsTest, HideOpenAndUnhideRefuseAMissingFolderWithTheirLine) {
+  MakeFile("file");
+  vorbtest::FakeFolderHider hider;
+  vorbtest::FakeDesktopOpener opener;
+  using Operation = bool (*)(const std::string&, void*);
+  for (Operation operation : {Operation{&FileUtils::HideDirectoryAtPath}, Operation{&FileUtils::UnHideDirectoryAtPath},
+                              Operation{&FileUtils::OpenDirectoryAtPath}}) {
+    for (const std::string& path : {At("missing"), At("file")}) {
+      vorbtest::UtilityLogCapture log;
+      EXPECT_FALSE(operation(path, nullptr)) << path;
+      ExpectOneLine(log, 40, "Directory to open not present at location '" + path + "'");
+    }
+  }
+  EXPECT_TRUE(hider.calls.empty());
+  EXPECT_TRUE(opener.folders.empty());
+}
+
+TEST_F(FileUtilsTest, OpenAsksTheDesktopAndIgnoresItsAnswer) {
+  MakeFolder("folder");
+  vorbtest::FakeDesktopOpener opener;
+  opener.succeed = false;
+  EXPECT_TRUE(FileUtils::OpenDirectoryAtPath(At("folder"), nullptr));
+  EXPECT_EQ(opener.folders, std::vector<std::string>{At("folder")});
+}
+
+TEST_F(FileUtilsTest, OpenGivesTheDesktopAnAbsolutePath) {
+  MakeFolder("folder");
+  char resolved[PATH_MAX];
+  ASSERT_NE(realpath(dir_.c_str(), resolved), nullptr);
+  const std::string dir = resolved;
+  int status = vorbtest::RunInChild([&] {
+    vorbtest::FakeDesktopOpener opener;
+    if (chdir(dir.c_str()) != 0) return 1;
+    if (!FileUtils::OpenDirectoryAtPath("folder", nullptr)) return 2;
+    return opener.folders == std::vector<std::string>{dir + "/folder"} ? 0 : 3;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(FileUtilsTest, SetModeChangesTheMode) {
