@@ -4,3 +4,5 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
 pkg_check_modules(VORB_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+pkg_check_modules(VORB_UUID REQUIRED IMPORTED_TARGET uuid)
+pkg_check_modules(VORB_UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
