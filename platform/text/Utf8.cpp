@@ -1,11 +1,5 @@
 #include "platform/text/Utf8.h"
 
-#include <utf8proc.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-
 namespace platform {
 
 bool IsValidUtf8(const char* data, size_t length) {
@@ -42,14 +36,5 @@ bool IsValidUtf8(const char* data, size_t length) {
 }
 
 bool IsValidUtf8(const std::string& text) { return IsValidUtf8(text.data(), text.size()); }
-
-bool NormalizeNFC(const std::string& text, std::string& out) {
-  if (!IsValidUtf8(text) || std::memchr(text.data(), '\0', text.size()) != nullptr) return false;
-  std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> normalized(
-      utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(text.c_str())), &std::free);
-  if (!normalized) return false;
-  out = reinterpret_cast<const char*>(normalized.get());
-  return true;
-}
 
 }  // namespace platform

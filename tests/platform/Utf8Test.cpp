@@ -40,21 +40,4 @@ TEST(Utf8, StrictValidationFollowsRfc3629) {
   for (const Case& c : cases) EXPECT_EQ(platform::IsValidUtf8(c.text), c.valid) << c.what;
 }
 
-TEST(Utf8, NfcComposesCanonicalSequences) {
-  std::string out;
-  ASSERT_TRUE(platform::NormalizeNFC("e\xCC\x81", out));
-  EXPECT_EQ(out, "\xC3\xA9");
-  ASSERT_TRUE(platform::NormalizeNFC("Ame\xCC\x81lie \xC3\xA9", out));
-  EXPECT_EQ(out, "Am\xC3\xA9lie \xC3\xA9");
-  ASSERT_TRUE(platform::NormalizeNFC("", out));
-  EXPECT_EQ(out, "");
-}
-
-TEST(Utf8, NfcRefusesInvalidTextAndLeavesTheOutputAlone) {
-  std::string out = "previous";
-  EXPECT_FALSE(platform::NormalizeNFC("e\xCC", out));
-  EXPECT_FALSE(platform::NormalizeNFC(std::string("a\0b", 3), out));
-  EXPECT_EQ(out, "previous");
-}
-
 }  // namespace

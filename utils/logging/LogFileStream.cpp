@@ -1,0 +1,57 @@
+#include "utils/logging/LogFileStream.h"
+
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vorb {
+
+LogFileStream::~LogFileStream() { close(); }
+
+bool LogFileStream::open(const std::string& path, bool truncate) {
+  close();
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
+  do {
+    fd_ = ::open(path.c_str(), flags, 0666);
+  } while (fd_ < 0 && errno == EINTR);
+  return fd_ >= 0;
+}
+
+void LogFileStream::close() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+}
+
+bool LogFileStream::writeLine(const char* text, size_t length) {
+  if (fd_ < 0) return false;
+  char newline = '\n';
+  iovec parts[2] = {{const_cast<char*>(text), length}, {&newline, 1}};
+  int count = 2;
+  iovec* next = parts;
+  // A regular file takes the whole line at once; a short write (a full disk,
+  // a signal) is finished piece by piece.
+  while (count > 0) {
+    ssize_t written = writev(fd_, next, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) return false;
+    size_t done = static_cast<size_t>(written);
+    while (count > 0 && done >= next->iov_len) {
+      done -= next->iov_len;
+      ++next;
+      --count;
+    }
+    if (count > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + done;
+      next->iov_len -= done;
+    }
+  }
+  return true;
+}
+
+}  // namespace vorb

@@ -1,0 +1,42 @@
+#pragma once
+// vorb::LogFileStream: the open log file of a log target, one descriptor.
+//
+// The file is opened for writing without following a symbolic link at its
+// path (a planted link makes the open fail), and every write goes to the
+// file's end (O_APPEND), so several processes can share one file as long as
+// they take turns. Each line is handed to the system in one call, so nothing
+// stays buffered in the process. The descriptor is closed on exec and by the
+// destructor.
+//
+// Not thread-safe: the owning target serialises its use.
+
+#include <cstddef>
+#include <string>
+
+namespace vorb {
+
+class LogFileStream {
+ public:
+  LogFileStream() = default;
+  ~LogFileStream();
+  LogFileStream(const LogFileStream&) = delete;
+  LogFileStream& operator=(const LogFileStream&) = delete;
+
+  // Opens (creating it when absent, mode 0666 before the umask) the file at
+  // path for appending, or, with truncate, empties it. Closes what was open
+  // before. False when the file cannot be opened; the stream is then closed.
+  bool open(const std::string& path, bool truncate = false);
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+  // The descriptor, -1 when closed (for fchmod and the like).
+  int descriptor() const { return fd_; }
+
+  // Writes the text followed by "\n" in one call. False when closed or when
+  // the system refuses the write.
+  bool writeLine(const char* text, size_t length);
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace vorb

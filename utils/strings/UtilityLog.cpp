@@ -1,0 +1,16 @@
+#include "utils/strings/UtilityLog.h"
+
+extern "C" {
+VORB_EXPORT LogMessageFnPtr vorbUtilsLogMessageFnPtr = nullptr;
+VORB_EXPORT void* vorbUtilsLogger = nullptr;
+}
+
+namespace VORBUtils {
+
+bool SetLogger(void* logFunction, void* logger) {
+  vorbUtilsLogMessageFnPtr = reinterpret_cast<LogMessageFnPtr>(logFunction);
+  vorbUtilsLogger = logger;
+  return true;
+}
+
+}  // namespace VORBUtils
