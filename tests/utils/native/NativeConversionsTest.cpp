@@ -6,8 +6,13 @@
 
 TEST(NativeConversions, NativeStringToStringTakesTheBytesUpToTheNul) {
   std::string out = "previous";
-  EXPECT_TRUE(utilGetStringFromNativeString("gr\xc3\xbc\xc3\x9f" "e\0tail", out));
-  EXPECT_EQ(out, "gr\xc3\xbc\xc3\x9f" "e");
+  EXPECT_TRUE(
+      utilGetStringFromNativeString("gr\xc3\xbc\xc3\x9f"
+                                    "e\0tail",
+                                    out));
+  EXPECT_EQ(out,
+            "gr\xc3\xbc\xc3\x9f"
+            "e");
   EXPECT_TRUE(utilGetStringFromNativeString("", out));
   EXPECT_EQ(out, "");
   out = "previous";
@@ -28,8 +33,12 @@ TEST(NativeConversions, IntGivesItsPrintfDecimalText) {
   struct Case {
     int value;
     const char* text;
-  } cases[] = {{0, "0"}, {7, "7"}, {-1, "-1"}, {805306368, "805306368"},
-               {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"}};
+  } cases[] = {{0, "0"},
+               {7, "7"},
+               {-1, "-1"},
+               {805306368, "805306368"},
+               {INT_MAX, "2147483647"},
+               {INT_MIN, "-2147483648"}};
   for (const Case& c : cases) {
     std::string out = "previous";
     EXPECT_TRUE(utilGetNativeStringFromInt(c.value, out));
