@@ -158,6 +158,7 @@ bool Logger::sendMessageToVORBLogger(vorb::Log_Level level, const char* sessionI
                                      const char* domainText, const char* subDomainText,
                                      const char* componentText, const char* a, const char* b,
                                      const char* message) {
+  std::lock_guard<std::mutex> guard(sendMutex);
   if (!flag->startFileOperation()) return false;
   core->log(kIdentifier, level, sessionIdText, domainText, subDomainText, componentText, a, b,
             message, 0);

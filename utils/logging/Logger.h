@@ -15,7 +15,9 @@
 // component.
 //
 // Threads: every operation may run on any thread. The gates are atomic; the
-// session id and sub-domain set by setLogLevel are guarded by a mutex.
+// session id and sub-domain set by setLogLevel are guarded by a mutex. The
+// threads of one process queue on an in-process mutex before they take the
+// per-user write lock, which is contended only between processes.
 
 #include <atomic>
 #include <cstdarg>
@@ -108,4 +110,5 @@ class Logger : public vorb::Logger {
   std::atomic<bool> errorGate{false};
   std::atomic<bool> fatalGate{false};
   std::mutex textMutex;
+  std::mutex sendMutex;
 };
