@@ -126,15 +126,15 @@ std::string InFolder(const std::string& folder, const std::string& entry) {
   return folder + "/" + entry;
 }
 
-// The kernel's id of the calling thread, asked once per thread. A child made by
-// fork starts with its own id (the one thread it has asks again).
-thread_local pid_t cachedThreadId = 0;
+// The kernel's id of the calling thread in decimal, asked once per thread. A
+// child made by fork asks again (its one thread has an id of its own).
+thread_local std::string cachedThreadId;
 
-pid_t CurrentThreadId() {
+const std::string& CurrentThreadIdText() {
   static const bool resetInChildren =
-      pthread_atfork(nullptr, nullptr, [] { cachedThreadId = 0; }) == 0;
+      pthread_atfork(nullptr, nullptr, [] { cachedThreadId.clear(); }) == 0;
   (void)resetInChildren;
-  if (cachedThreadId == 0) cachedThreadId = gettid();
+  if (cachedThreadId.empty()) cachedThreadId = std::to_string(gettid());
   return cachedThreadId;
 }
 
@@ -269,18 +269,28 @@ void LogTargetDefault::getTimeStr(unsigned long long timeMs, char* buffer) {
   // "%x %X" changes once a second; each thread keeps the text of its last one.
   thread_local time_t cachedSecond = -1;
   thread_local char local[240] = {0};
+  thread_local size_t localLength = 0;
   if (seconds != cachedSecond) {
     struct tm parts;
-    local[0] = '\0';
-    if (localtime_r(&seconds, &parts) != nullptr) strftime(local, sizeof local, "%x %X", &parts);
+    localLength = 0;
+    if (localtime_r(&seconds, &parts) != nullptr)
+      localLength = strftime(local, sizeof local, "%x %X", &parts);
     cachedSecond = seconds;
   }
-  std::snprintf(buffer, 256, "%s:%.3d", local, static_cast<int>(micros / 1000));
+  // buffer = local + ":" + the milliseconds as "%.3d" (always 000 to 999 here).
+  int millis = static_cast<int>(micros / 1000);
+  std::memcpy(buffer, local, localLength);
+  char* end = buffer + localLength;
+  *end++ = ':';
+  *end++ = static_cast<char>('0' + millis / 100);
+  *end++ = static_cast<char>('0' + millis / 10 % 10);
+  *end++ = static_cast<char>('0' + millis % 10);
+  *end = '\0';
 }
 
 std::string LogTargetDefault::getCurrentThreadID() {
   if (!showThreadId) return std::string();
-  return std::to_string(CurrentThreadId());
+  return CurrentThreadIdText();
 }
 
 std::string LogTargetDefault::getLogLevelString(Log_Level level) {
