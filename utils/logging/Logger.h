@@ -92,6 +92,11 @@ class Logger : public vorb::Logger {
   // Does nothing; true.
   bool finalize();
 
+  // The base's record (no gate, no per-user lock), with the session id and
+  // sub-domain read under their mutex.
+  void logit(vorb::Log_Level level, const char* a, const char* b, const char* format,
+             va_list arguments) override;
+
  private:
   Logger();
   ~Logger();
@@ -100,6 +105,8 @@ class Logger : public vorb::Logger {
   void logGated(const std::atomic<bool>& gate, vorb::Log_Level level, const char* tag,
                 const char* format, va_list arguments);
   void sendWithFields(vorb::Log_Level level, const char* tag, const char* message);
+  // The session id and sub-domain, read under their mutex.
+  void copyTexts(std::string& session, std::string& sub);
 
   std::unique_ptr<vorb::LogTargetDefault> target;
   std::unique_ptr<ZVNLoggingFileOperationFlag> flag;
