@@ -69,6 +69,14 @@ typedef struct InitializationStructure {
   uint32_t word4;
 } InitializationStructure;
 
+/* The library's three exported entry points, as a host resolves them.
+ * initialize: start-up XML text and the host's callbacks; 1 after a start, 0 when either is null.
+ * processMessage: one message; returns the reply and writes the release slot (null, or the
+ * function that gives an allocated reply back). finalize: a text that is only logged. */
+typedef int (*InitializeFnPtr)(const char* arguments, const InitializationStructure* init);
+typedef const char* (*ProcessMessageFnPtr)(const MessageStruct* message, ReleaseFnPtr* release);
+typedef int (*FinalizeFnPtr)(const char* text);
+
 #ifdef __cplusplus
 }
 #endif

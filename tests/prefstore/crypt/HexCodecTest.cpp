@@ -1,0 +1,54 @@
+#include "prefstore/crypt/HexCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+TEST(HexCodec, ByteGivesTwoUppercaseDigitsAndANul) {
+  struct Case {
+    unsigned char byte;
+    const char* text;
+  } cases[] = {{0x00, "00"}, {0x0F, "0F"}, {0xA5, "A5"}, {0x7E, "7E"}, {0xFF, "FF"}};
+  for (const Case& c : cases) {
+    char out[3] = {'x', 'x', 'x'};
+    utilChar2Hex(c.byte, out);
+    EXPECT_STREQ(out, c.text);
+  }
+}
+
+TEST(HexCodec, PairReadingStopsAtAnyCharacterThatIsNotAnUppercaseDigit) {
+  struct Case {
+    const char* in;
+    unsigned char byte;
+  } cases[] = {{"00", 0x00}, {"FF", 0xFF}, {"7A", 0x7A}, {"A7", 0xA7}, {"0f", 0x00},
+               {"ff", 0x00}, {"G1", 0x00}, {"1G", 0x01}, {"F", 0x0F},  {"", 0x00}};
+  for (const Case& c : cases) {
+    unsigned char out = 0x55;
+    utilHex2Char(c.in, out);
+    EXPECT_EQ(out, c.byte) << c.in;
+  }
+}
+
+TEST(HexCodec, ByteStringsGoToHexAndBackWithNulBytesIncluded) {
+  const unsigned char bytes[] = {0x00, 0xFF, 0x10, 0x00, 0x9C};
+  char hex[2 * sizeof bytes + 1];
+  EXPECT_TRUE(utilCharStr2HexStr(bytes, hex, sizeof bytes));
+  EXPECT_STREQ(hex, "00FF10009C");
+  unsigned char back[sizeof bytes] = {};
+  utilHexStr2CharStr(hex, back, sizeof bytes);
+  EXPECT_EQ(std::memcmp(back, bytes, sizeof bytes), 0);
+}
+
+TEST(HexCodec, CountBelowOneWritesTheEmptyTextAndNoBytes) {
+  const unsigned char bytes[] = {0x12};
+  char hex[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_TRUE(utilCharStr2HexStr(bytes, hex, 0));
+  EXPECT_STREQ(hex, "");
+  EXPECT_TRUE(utilCharStr2HexStr(bytes, hex, -3));
+  EXPECT_STREQ(hex, "");
+  unsigned char out[1] = {0x77};
+  utilHexStr2CharStr("12", out, 0);
+  utilHexStr2CharStr("12", out, -1);
+  EXPECT_EQ(out[0], 0x77);
+}
