@@ -23,8 +23,8 @@ bool utilCreateFileWithData(const void* data, int length, const std::string& pat
 bool utilDecodeBase64AndCreateFileWithData(const char* data, int length, const std::string& path) {
   std::string bytes;
   bool ok = false;
-  if (data != nullptr) {
-    size_t textLength = strnlen(data, length > 0 ? static_cast<size_t>(length) : 0);
+  if (data != nullptr && length > 0) {
+    size_t textLength = strnlen(data, static_cast<size_t>(length));
     Base64Decode(data, data + textLength, std::back_inserter(bytes), ok);
   }
   if (!ok) {

@@ -13,7 +13,8 @@ bool utilCreateFileWithData(const void* data, int length, const std::string& pat
 
 // Decodes the base64 text of `data` (up to its NUL, and never more than
 // `length` bytes) and writes the bytes to `path` with utilCreateFileWithData.
-// Text that does not decode gives an INFO line and false.
+// Null data, a length of 0 or less, or text that does not decode give an
+// INFO line and false.
 bool utilDecodeBase64AndCreateFileWithData(const char* data, int length, const std::string& path);
 
 // Makes `folder` (mode 0775 before the umask) and writes the decoded base64

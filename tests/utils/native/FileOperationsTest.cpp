@@ -59,9 +59,9 @@ TEST(DecodeBase64AndCreateFile, WritesTheDecodedBytesOrFailsWithItsLine) {
   nativetest::LogCapture log;
   EXPECT_FALSE(utilDecodeBase64AndCreateFileWithData("YWJ", 3, a + "/bad"));
   EXPECT_FALSE(utilDecodeBase64AndCreateFileWithData(nullptr, 4, a + "/null"));
+  EXPECT_FALSE(utilDecodeBase64AndCreateFileWithData("YWJj", 0, a + "/noLength"));
   EXPECT_EQ(EntriesOf(a), std::vector<std::string>{"good"});
-  EXPECT_EQ(log.NativeLines(), (std::vector<std::string>{"INFO Failed to decode from base 64.",
-                                                        "INFO Failed to decode from base 64."}));
+  EXPECT_EQ(log.NativeLines(), std::vector<std::string>(3, "INFO Failed to decode from base 64."));
 }
 
 TEST(DecodeBase64AndCreateFile, NeverReadsBeyondTheGivenLength) {
