@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -125,6 +126,18 @@ std::string InFolder(const std::string& folder, const std::string& entry) {
   return folder + "/" + entry;
 }
 
+// The kernel's id of the calling thread in decimal, asked once per thread. A
+// child made by fork asks again (its one thread has an id of its own).
+thread_local std::string cachedThreadId;
+
+const std::string& CurrentThreadIdText() {
+  static const bool resetInChildren =
+      pthread_atfork(nullptr, nullptr, [] { cachedThreadId.clear(); }) == 0;
+  (void)resetInChildren;
+  if (cachedThreadId.empty()) cachedThreadId = std::to_string(gettid());
+  return cachedThreadId;
+}
+
 }  // namespace
 
 LogTargetDefault::LogTargetDefault(const char* identifierText) { setIdentifier(identifierText); }
@@ -188,10 +201,8 @@ bool LogTargetDefault::writeLog(Log_Level level, const char* sessionId, const ch
                                 const char* b, const char* format, va_list* args,
                                 unsigned long long timeMs) {
   if (level < getLogLevel()) return true;
-  if (!binaryLock) return true;
-  if (!binaryLock->wait()) return true;
-  if (lastLineTime - lastSegmentCheck >= kSegmentCheckInterval && SegmentLogFile(true))
-    lastSegmentCheck = lastLineTime;
+  // The message depends only on the caller's arguments: it is formatted
+  // before the locks are taken, so they are held for the line alone.
   const char* message = format != nullptr ? format : "";
   char formatted[kMessageBufferSize];
   if (args != nullptr && format != nullptr) {
@@ -199,6 +210,11 @@ bool LogTargetDefault::writeLog(Log_Level level, const char* sessionId, const ch
     getLogMessage(formatted, sizeof formatted, format, args);
     message = formatted;
   }
+  std::lock_guard<std::mutex> guard(writeMutex);
+  if (!binaryLock) return true;
+  if (!binaryLock->wait()) return true;
+  if (lastLineTime - lastSegmentCheck >= kSegmentCheckInterval && SegmentLogFile(true))
+    lastSegmentCheck = lastLineTime;
   line.clear();
   formatLog(timeMs, level, sessionId, domain, subDomain, component, a, b, message, line);
   WriteStream(line.c_str());
@@ -250,15 +266,31 @@ void LogTargetDefault::getTimeStr(unsigned long long timeMs, char* buffer) {
     micros = static_cast<long>(now.tv_usec);
   }
   lastLineTime = seconds;
-  char local[240] = {0};
-  struct tm parts;
-  if (localtime_r(&seconds, &parts) != nullptr) strftime(local, sizeof local, "%x %X", &parts);
-  std::snprintf(buffer, 256, "%s:%.3d", local, static_cast<int>(micros / 1000));
+  // "%x %X" changes once a second; each thread keeps the text of its last one.
+  thread_local time_t cachedSecond = -1;
+  thread_local char local[240] = {0};
+  thread_local size_t localLength = 0;
+  if (seconds != cachedSecond) {
+    struct tm parts;
+    localLength = 0;
+    if (localtime_r(&seconds, &parts) != nullptr)
+      localLength = strftime(local, sizeof local, "%x %X", &parts);
+    cachedSecond = seconds;
+  }
+  // buffer = local + ":" + the milliseconds as "%.3d" (always 000 to 999 here).
+  int millis = static_cast<int>(micros / 1000);
+  std::memcpy(buffer, local, localLength);
+  char* end = buffer + localLength;
+  *end++ = ':';
+  *end++ = static_cast<char>('0' + millis / 100);
+  *end++ = static_cast<char>('0' + millis / 10 % 10);
+  *end++ = static_cast<char>('0' + millis % 10);
+  *end = '\0';
 }
 
 std::string LogTargetDefault::getCurrentThreadID() {
   if (!showThreadId) return std::string();
-  return std::to_string(static_cast<int>(gettid()));
+  return CurrentThreadIdText();
 }
 
 std::string LogTargetDefault::getLogLevelString(Log_Level level) {

@@ -22,12 +22,15 @@
 // Links: the log file is never opened through a symbolic link, and pruning
 // never follows one.
 //
-// Threads: writeLog may run on any thread; configuration, registration and
+// Threads: writeLog may run on any thread. The threads of one process queue on
+// an in-process mutex before they take the cross-process lock, so the lock is
+// contended only between processes. Configuration, registration and
 // unregistration belong to the owner (see vorb::LogTargetBase). The target
 // does not unregister itself: its owner unregisters it before deleting it.
 
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "utils/locks/BinaryLock.h"
@@ -97,6 +100,8 @@ class LogTargetDefault : public LogTargetBase {
   time_t lastLineTime = 0;
 
  private:
+  // Guards what the cross-process lock guards, for the threads of this process.
+  std::mutex writeMutex;
   std::string line;
 };
 

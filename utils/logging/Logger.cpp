@@ -106,13 +106,15 @@ void Logger::setLogLevel(Log_Level level, const char* tag, const char* sessionId
   sendWithFields(vorb::INFO, tag, message);
 }
 
+void Logger::copyTexts(std::string& session, std::string& sub) {
+  std::lock_guard<std::mutex> guard(textMutex);
+  session = sessionId;
+  sub = subDomain;
+}
+
 void Logger::sendWithFields(vorb::Log_Level level, const char* tag, const char* message) {
   std::string session, sub;
-  {
-    std::lock_guard<std::mutex> guard(textMutex);
-    session = sessionId;
-    sub = subDomain;
-  }
+  copyTexts(session, sub);
   sendMessageToVORBLogger(level, session.c_str(), domain.c_str(), sub.c_str(), tag, "", "",
                           message);
 }
@@ -158,6 +160,7 @@ bool Logger::sendMessageToVORBLogger(vorb::Log_Level level, const char* sessionI
                                      const char* domainText, const char* subDomainText,
                                      const char* componentText, const char* a, const char* b,
                                      const char* message) {
+  std::lock_guard<std::mutex> guard(sendMutex);
   if (!flag->startFileOperation()) return false;
   core->log(kIdentifier, level, sessionIdText, domainText, subDomainText, componentText, a, b,
             message, 0);
@@ -219,3 +222,11 @@ bool Logger::GetNativeStringFromString(const std::string& in, std::string& out) 
 }
 
 bool Logger::finalize() { return true; }
+
+void Logger::logit(vorb::Log_Level level, const char* a, const char* b, const char* format,
+                   va_list arguments) {
+  std::string session, sub;
+  copyTexts(session, sub);
+  core->log(targetIdentifier.c_str(), level, session.c_str(), domain.c_str(), sub.c_str(),
+            component.c_str(), a, b, format, arguments, 0);
+}

@@ -15,7 +15,9 @@
 // component.
 //
 // Threads: every operation may run on any thread. The gates are atomic; the
-// session id and sub-domain set by setLogLevel are guarded by a mutex.
+// session id and sub-domain set by setLogLevel are guarded by a mutex. The
+// threads of one process queue on an in-process mutex before they take the
+// per-user write lock, which is contended only between processes.
 
 #include <atomic>
 #include <cstdarg>
@@ -90,6 +92,11 @@ class Logger : public vorb::Logger {
   // Does nothing; true.
   bool finalize();
 
+  // The base's record (no gate, no per-user lock), with the session id and
+  // sub-domain read under their mutex.
+  void logit(vorb::Log_Level level, const char* a, const char* b, const char* format,
+             va_list arguments) override;
+
  private:
   Logger();
   ~Logger();
@@ -98,6 +105,8 @@ class Logger : public vorb::Logger {
   void logGated(const std::atomic<bool>& gate, vorb::Log_Level level, const char* tag,
                 const char* format, va_list arguments);
   void sendWithFields(vorb::Log_Level level, const char* tag, const char* message);
+  // The session id and sub-domain, read under their mutex.
+  void copyTexts(std::string& session, std::string& sub);
 
   std::unique_ptr<vorb::LogTargetDefault> target;
   std::unique_ptr<ZVNLoggingFileOperationFlag> flag;
@@ -108,4 +117,5 @@ class Logger : public vorb::Logger {
   std::atomic<bool> errorGate{false};
   std::atomic<bool> fatalGate{false};
   std::mutex textMutex;
+  std::mutex sendMutex;
 };

@@ -176,6 +176,19 @@ TEST(HostLogger, SetLogLevelLinesCarryTheTagAndKeepTheSessionId) {
   EXPECT_EQ(run.lines[4].component, "Native-Utils");
 }
 
+TEST(HostLogger, ServesTheUtilityLogChainThroughItsBase) {
+  HostRun run = RunHostLogger([](Logger& logger) {
+    logger.setLogLevel(LOGGER_INFO, nullptr, "777");
+    vorb::Logger& base = logger;
+    base.log(vorb::WARN, "", "FileUtils", "via %s", "base");
+  });
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(Summary(run.lines), (std::vector<std::string>{"WARN via base"}));
+  EXPECT_EQ(run.lines[0].sessionId, "777");
+  EXPECT_EQ(run.lines[0].domain, "RNQ");
+  EXPECT_EQ(run.lines[0].b, "FileUtils");
+}
+
 TEST(HostLogger, BuildVersionIsASetting) {
   HostRun run = RunHostLogger([](Logger& logger) {
     platform::SetSetting("build_version", "1.2.3.4");

@@ -258,3 +258,28 @@ TEST_F(LogTargetFixture, WriterWaitsWhileAnotherHolderHasTheFileLock) {
   EXPECT_NE(Content().find("| after\n"), std::string::npos);
   other.finalize();
 }
+
+TEST_F(LogTargetFixture, ThreadFieldIsTheWritersOwnIdAlsoAfterFork) {
+  ASSERT_TRUE(Open());
+  target->writeLog(vorb::INFO, "", "", "", "", "", "", "parent", nullptr, kJune30);
+  int status = vorbtest::RunInChild([&] {
+    target->writeLog(vorb::INFO, "", "", "", "", "", "", "child", nullptr, kJune30);
+    return 0;
+  });
+  ASSERT_EQ(status, 0);
+  std::thread other([&] {
+    target->writeLog(vorb::INFO, "", "", "", "", "", "", "thread", nullptr, kJune30);
+  });
+  other.join();
+  auto lines = SplitLines(Content());
+  ASSERT_EQ(lines.size(), 3u);
+  auto tidOf = [](const std::string& line) {
+    size_t end = line.rfind(" | ");
+    size_t start = line.rfind(" | ", end - 1) + 3;
+    return line.substr(start, end - start);
+  };
+  EXPECT_EQ(tidOf(lines[0]), Tid());
+  EXPECT_NE(tidOf(lines[1]), Tid()) << "the child's own thread id";
+  EXPECT_NE(tidOf(lines[2]), Tid());
+  EXPECT_NE(tidOf(lines[1]), tidOf(lines[2]));
+}
