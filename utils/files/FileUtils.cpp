@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <libgen.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,17 +11,20 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <random>
+#include <optional>
 
 #include "platform/desktop/DesktopOpener.h"
 #include "platform/desktop/FolderHider.h"
+#include "platform/files/FileContent.h"
+#include "platform/files/FileTree.h"
 #include "platform/paths/PathRules.h"
 #include "platform/posix/UniqueFd.h"
 #include "platform/process/ProcessRunner.h"
 #include "platform/process/ToolPaths.h"
 #include "platform/system/ErrorText.h"
+#include "platform/text/Utf16.h"
+#include "platform/text/Utf8.h"
 #include "platform/volumes/Volumes.h"
-#include "utils/logging/LoggingSupport.h"
 #include "utils/strings/UtilityLog.h"
 
 namespace VORBUtils {
@@ -35,12 +37,6 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-
-std::string Dirname(const std::string& path) {
-  std::vector<char> buffer(path.begin(), path.end());
-  buffer.push_back('\0');
-  return dirname(buffer.data());
-}
 
 // The names in an open folder, without "." and "..", in byte order.
 std::vector<std::string> EntryNames(DIR* dir) {
@@ -91,43 +87,6 @@ void ListFolder(const std::string& folder, std::vector<std::string>& paths, bool
   });
 }
 
-
-// Removes everything inside an open folder without following links; 0 or the
-// errno of the first failure.
-int RemoveContents(int folderFd) {
-  int listFd = dup(folderFd);
-  if (listFd < 0) return errno;
-  DirHandle listing(fdopendir(listFd));
-  if (!listing) {
-    int error = errno;
-    close(listFd);
-    return error;
-  }
-  for (const std::string& name : EntryNames(listing.get())) {
-    struct stat info;
-    if (fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (S_ISDIR(info.st_mode)) {
-      platform::UniqueFd child(openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!child.valid()) return errno;
-      if (int error = RemoveContents(child.get())) return error;
-    }
-    if (unlinkat(folderFd, name.c_str(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0) return errno;
-  }
-  return 0;
-}
-
-// Removes the item at path with everything below it; a link is removed
-// itself. 0 or the errno of the first failure.
-int RemoveItem(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return errno;
-  if (!S_ISDIR(info.st_mode)) return unlink(path.c_str()) == 0 ? 0 : errno;
-  platform::UniqueFd folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder.valid()) return errno;
-  if (int error = RemoveContents(folder.get())) return error;
-  return rmdir(path.c_str()) == 0 ? 0 : errno;
-}
-
 bool SetModeWithoutFollowing(const std::string& path, mode_t mode) {
   platform::UniqueFd item(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   return item.valid() && fchmod(item.get(), mode) == 0;
@@ -135,32 +94,18 @@ bool SetModeWithoutFollowing(const std::string& path, mode_t mode) {
 
 // Copies the item at source to destination, which must not exist: a folder
 // with everything below it, a file with its content, a link as a link; modes
-// are kept. Partial copies are left where a step fails.
+// are kept. Partial copies of a folder are left where a step fails.
 bool CopyItem(const std::string& source, const std::string& destination) {
   struct stat info;
   if (lstat(source.c_str(), &info) != 0) return false;
-  const mode_t mode = info.st_mode & 07777;
-  if (S_ISLNK(info.st_mode)) {
-    std::vector<char> target(static_cast<size_t>(info.st_size) + 1, '\0');
-    ssize_t length = readlink(source.c_str(), target.data(), target.size());
-    if (length < 0 || static_cast<size_t>(length) >= target.size()) return false;
-    target[static_cast<size_t>(length)] = '\0';
-    return symlink(target.data(), destination.c_str()) == 0;
-  }
-  if (S_ISREG(info.st_mode)) {
-    platform::UniqueFd made(open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!made.valid()) return false;
-    std::string target = destination;
-    return vorb::copyContentOfFileToFile(source, target) && fchmod(made.get(), mode) == 0;
-  }
-  if (!S_ISDIR(info.st_mode)) return false;
+  if (!S_ISDIR(info.st_mode)) return platform::CopyFileItem(source, destination) == 0;
   if (mkdir(destination.c_str(), 0700) != 0) return false;
   DirHandle listing(opendir(source.c_str()));
   if (!listing) return false;
   for (const std::string& name : EntryNames(listing.get())) {
     if (!CopyItem(source + "/" + name, destination + "/" + name)) return false;
   }
-  return SetModeWithoutFollowing(destination, mode);
+  return SetModeWithoutFollowing(destination, info.st_mode & 07777);
 }
 
 }  // namespace
@@ -184,7 +129,7 @@ bool FileUtils::RemoveSeparatorAtEnd(std::string& path) {
 
 bool FileUtils::GetParentDirectory(std::string& path) {
   if (path.empty()) return false;
-  path = Dirname(path);
+  path = platform::PosixDirName(path);
   return true;
 }
 
@@ -275,7 +220,7 @@ bool FileUtils::CreateDirectoryAtPath(const std::string& path, bool inheritOwner
   bool isDirectory = false;
   if (PathExists(path, isDirectory, logger)) return isDirectory;
   if (path.empty()) return false;
-  std::string parent = Dirname(path);
+  std::string parent = platform::PosixDirName(path);
   if (!CreateDirectoryAtPath(parent, inheritOwner, logger)) return false;
   if (mkdir(path.c_str(), 0775) != 0) {
     // Another process may have made it in the meantime.
@@ -303,7 +248,7 @@ bool FileUtils::DeleteDirectoryAtPath(const std::string& path, std::string& /*te
     DirHandle listing(opendir(path.c_str()));
     if (listing && !EntryNames(listing.get()).empty()) return false;
   }
-  if (int error = RemoveItem(path)) {
+  if (int error = platform::RemoveTree(path)) {
     UtilityLog(logger, 40, kClassName, "Failed to remove file. Error: %s", platform::ErrorText(error).c_str());
     return false;
   }
@@ -392,27 +337,20 @@ bool FileUtils::RenamePathToPath(const std::string& from, const std::string& to,
 bool FileUtils::CreateFileWithContentAtPath(const std::string& path, const std::string& content,
                                             void* /*logger*/) {
   if (path.empty()) return false;
-  std::random_device random;
-  std::string aside;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    aside = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(random());
-    fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+  return platform::WriteFileAtomically(path, content.data(), content.size()) == 0;
+}
+
+bool FileUtils::LoadContentOfFileAtPath(const std::string& path, std::string& content, void* logger) {
+  if (!PathExists(path, logger)) return false;
+  std::string bytes;
+  if (platform::ReadWholeFile(path, bytes) != 0) return false;
+  if (platform::IsValidUtf8(bytes)) {
+    content = std::move(bytes);
+    return true;
   }
-  if (fd < 0) return false;
-  FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    close(fd);
-    unlink(aside.c_str());
-    return false;
-  }
-  bool written = fwrite(content.data(), 1, content.size(), file) == content.size();
-  if (fclose(file) != 0) written = false;
-  if (!written || rename(aside.c_str(), path.c_str()) != 0) {
-    unlink(aside.c_str());
-    return false;
-  }
+  std::optional<std::string> text = platform::Utf16ToUtf8(bytes.data(), bytes.size());
+  if (!text) return false;
+  content = std::move(*text);
   return true;
 }
 
@@ -449,7 +387,7 @@ bool FileUtils::CopyFileFromSourceToDestination(const std::string& source, const
     UtilityLog(logger, 50, kClassName, "Unable to delete destination file '%s'.", destination.c_str());
     return false;
   }
-  CreateDirectoryAtPath(Dirname(destination), false, logger);
+  CreateDirectoryAtPath(platform::PosixDirName(destination), false, logger);
   if (CopyItem(source, destination)) return true;
   UtilityLog(logger, 50, kClassName, "Error Failed to copy src file '%s' to dst file '%s'.", source.c_str(),
              destination.c_str());

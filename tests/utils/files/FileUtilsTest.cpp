@@ -325,6 +325,31 @@ TEST_F(FileUtilsTest, CreateFileFailsWithoutItsFolderOrPath) {
   EXPECT_FALSE(FileUtils::CreateFileWithContentAtPath("", "x", nullptr));
 }
 
+TEST_F(FileUtilsTest, TextLoaderReadsUtf8ElseUtf16) {
+  using std::string_literals::operator""s;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool result;
+    std::string text;
+  };
+  for (const Case& c : {Case{"utf8", "gr\xC3\xBC\xC3\x9F\0e"s, true, "gr\xC3\xBC\xC3\x9F\0e"s},
+                        Case{"empty", "", true, ""},
+                        Case{"utf16LittleEndian", "\xFF\xFEh\0\xFC\0"s, true, "h\xC3\xBC"},
+                        Case{"utf16BigEndian", "\0h\0\xFC"s, true, "h\xC3\xBC"},
+                        Case{"neither", "\xFF\xFE\x41"s, false, "old"}}) {
+    MakeFile(c.name, c.bytes);
+    std::string content = "old";
+    EXPECT_EQ(FileUtils::LoadContentOfFileAtPath(At(c.name), content, nullptr), c.result) << c.name;
+    EXPECT_EQ(content, c.text) << c.name;
+  }
+  MakeFolder("folder");
+  std::string content = "old";
+  EXPECT_FALSE(FileUtils::LoadContentOfFileAtPath(At("folder"), content, nullptr));
+  EXPECT_FALSE(FileUtils::LoadContentOfFileAtPath(At("missing"), content, nullptr));
+  EXPECT_EQ(content, "old");
+}
+
 TEST_F(FileUtilsTest, ByteLoaderReadsAtMostMaxBytes) {
   std::string hundred;
   for (int i = 0; i < 100; ++i) hundred += static_cast<char>('0' + i % 10);
