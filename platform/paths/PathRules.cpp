@@ -107,9 +107,7 @@ bool IsPlainFileName(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos && name.find("..") == std::string::npos;
 }
 
-namespace {
-
-std::string ExpandTilde(const std::string& path) {
+std::string ExpandingTildeInPath(const std::string& path) {
   if (path.empty() || path[0] != '~') return path;
   size_t slash = path.find('/');
   std::string user = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
@@ -120,13 +118,11 @@ std::string ExpandTilde(const std::string& path) {
     home = account->home;
   }
   if (home.empty()) return path;
-  return slash == std::string::npos ? home : home + path.substr(slash);
+  return slash == std::string::npos ? home : CleanPath(home) + path.substr(slash);
 }
 
-}  // namespace
-
 std::string StandardizingPath(const std::string& path) {
-  std::string expanded = ExpandTilde(path);
+  std::string expanded = ExpandingTildeInPath(path);
   if (expanded.empty()) return expanded;
   bool absolute = expanded[0] == '/';
   std::vector<std::string> components;

@@ -48,10 +48,14 @@ bool IsUsableBaseFolder(const std::string& path);
 // holding neither "/" nor "..".
 bool IsPlainFileName(const std::string& name);
 
-// The standard form of a path: a leading "~" or "~user" becomes that home
-// folder (left as it is when the home is unknown), "." components and empty
-// components are dropped, ".." is resolved by name in absolute paths ("/.."
-// is "/") and kept in relative ones, and a trailing "/" goes.
+// A leading "~" becomes the effective user's home folder, "~name" that user's
+// (platform/users/Users.h); the path is left as it is when the home is
+// unknown. "~/a" -> "<home>/a"; "a~" -> "a~".
+std::string ExpandingTildeInPath(const std::string& path);
+
+// The standard form of a path: the tilde expanded as above, "." and empty
+// components dropped, ".." resolved by name in absolute paths ("/.." is "/")
+// and kept in relative ones, no trailing "/".
 // "~/a//./b/" -> "<home>/a/b"; "/a/b/../c" -> "/a/c"; "a/../b" -> "a/../b";
 // "./" -> "."; "" -> "".
 std::string StandardizingPath(const std::string& path);

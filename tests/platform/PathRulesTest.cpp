@@ -131,6 +131,8 @@ TEST(PathRulesStandard, ExpandsALeadingTildeToTheHomeFolder) {
   ASSERT_TRUE(root.has_value());
   EXPECT_EQ(platform::StandardizingPath("~" + root->name + "/z"), platform::StandardizingPath(root->home + "/z"));
   EXPECT_EQ(platform::StandardizingPath("~no-such-user-here/z"), "~no-such-user-here/z");
+  EXPECT_EQ(platform::ExpandingTildeInPath("~/a//b/"), home + "/a//b/") << "only the tilde changes";
+  EXPECT_EQ(platform::ExpandingTildeInPath("a/~"), "a/~");
 }
 
 }  // namespace
