@@ -12,6 +12,9 @@
 //   console_user    the console user: unset = ask systemd-logind for seat0;
 //                   "" = nobody at the console; a user name or a numeric uid
 //   os_release_file where the distribution's version is read ("/etc/os-release")
+//   nmb_busy_timeout_ms  the store's SQLite busy time-out per statement (2000)
+//   nmb_busy_tries       runs of a store statement that meets a lock (6)
+//   nmb_busy_pause_us    the store's sleep after each such run (500000)
 //
 // Secrets (the store's fixed inputs) are not settings of this kind: they are
 // kept by the store itself and never read from the environment.
