@@ -12,6 +12,9 @@ namespace prefstore {
 inline void StoreLogDiscard(const char* tag, const char* format, ...) VORB_PRINTF_FORMAT(2, 3);
 inline void StoreLogDiscard(const char*, const char*, ...) {}
 
+// Switches the host-style log on at INFO with the tag "NMB".
+inline void StoreLogSwitchOn() {}
+
 }  // namespace prefstore
 
 #define NMB_LOG_TRACE(...) ::prefstore::StoreLogDiscard("NMB", __VA_ARGS__)

@@ -1,5 +1,6 @@
 #include "tests/prefstore/SqliteShell.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 
 namespace storetest {
@@ -12,6 +13,12 @@ std::optional<std::vector<std::string>> SqliteShell(const std::string& path, con
   while (auto line = shell.ReadLine()) lines.push_back(*line);
   if (shell.Wait() != 0) return std::nullopt;
   return lines;
+}
+
+std::vector<std::string> ShellLines(const std::string& path, const std::string& sql) {
+  auto lines = SqliteShell(path, sql);
+  if (!lines) ADD_FAILURE() << "sqlite3 failed on " << path << ": " << sql;
+  return lines.value_or(std::vector<std::string>{});
 }
 
 SqliteSession::SqliteSession(const std::string& path) : shell({"/usr/bin/sqlite3", "-batch", "-bail", path}) {}

@@ -14,6 +14,9 @@ namespace storetest {
 // when it failed.
 std::optional<std::vector<std::string>> SqliteShell(const std::string& path, const std::string& sql);
 
+// The lines of SqliteShell; a failed run is a test failure and gives none.
+std::vector<std::string> ShellLines(const std::string& path, const std::string& sql);
+
 // A shell kept running on a store file: a second connection that can hold a
 // lock, or a writer to kill in the middle of a transaction. The destructor
 // kills it.

@@ -48,11 +48,7 @@ class NmbDbTest : public ::testing::Test {
     platform::SetSetting("nmb_busy_pause_us", "1000");
   }
 
-  Lines Shell(const std::string& sql) {
-    auto lines = storetest::SqliteShell(path, sql);
-    EXPECT_TRUE(lines) << sql;
-    return lines.value_or(Lines{});
-  }
+  Lines Shell(const std::string& sql) { return storetest::ShellLines(path, sql); }
 
   Lines Tables() { return Shell("SELECT name || '|' || sql FROM sqlite_master WHERE type = 'table' ORDER BY name"); }
   Lines MetaRows() { return Shell("SELECT key || '=' || value FROM nmb_meta ORDER BY key"); }
