@@ -12,6 +12,14 @@
 //   console_user    the console user: unset = ask systemd-logind for seat0;
 //                   "" = nobody at the console; a user name or a numeric uid
 //   os_release_file where the distribution's version is read ("/etc/os-release")
+//   mountinfo_file  the mount table ("/proc/self/mountinfo")
+//   hdiutil_path    the disk-image tool ("/usr/bin/hdiutil")
+//   ditto_path      the folder-copying tool ("/usr/bin/ditto")
+//   gio_path        the desktop's opener ("/usr/bin/gio")
+//   build_version   the build the host-style log reports when its level is set
+//                   ("9.0.1.57")
+//   admin_group     the administrators' group, by name or number, that owns
+//                   folders made for links to installed programs ("sudo")
 //   nmb_busy_timeout_ms  the store's SQLite busy time-out per statement (2000)
 //   nmb_busy_tries       runs of a store statement that meets a lock (6)
 //   nmb_busy_pause_us    the store's sleep after each such run (500000)

@@ -2,45 +2,17 @@
 
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
-#include "platform/settings/Settings.h"
 #include "prefstore/StoreLog.h"
 #include "prefstore/api/NMBLibStruct.h"
 #include "utils/native/NativeConversions.h"
-#include "utils/native/UserFolderPath.h"
+#include "utils/native/StrCpy.h"
+#include "utils/native/WellKnownFolders.h"
 
 namespace {
 
 // A folder that a store path may be built on.
 bool UsableFolder(const std::string& folder) { return folder.size() > 1 && folder[0] == '/'; }
-
-bool utilGetUserAppDataFolder(std::string& out) {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && data[0] == '/') {
-    out = data;
-    return true;
-  }
-  std::string home;
-  util_getUserFolderPath(home);
-  if (home.empty()) return false;
-  out = home + "/.local/share";
-  return true;
-}
-
-bool utilGetKDLPath(std::string& out) {
-  out = platform::SettingOr("root_prefix", "") + "/var/lib/Zorvan";
-  return true;
-}
-
-bool utilStrCpy(char* dest, int destSize, const char* src, int) {
-  if (dest == nullptr || src == nullptr || destSize <= 0) return false;
-  size_t length = std::strlen(src);
-  size_t copied = length < static_cast<size_t>(destSize) ? length : static_cast<size_t>(destSize) - 1;
-  std::memcpy(dest, src, copied);
-  dest[copied] = '\0';
-  return copied == length;
-}
 
 }  // namespace
 

@@ -8,13 +8,14 @@
 
 #include "prefstore/StoreLog.h"
 #include "prefstore/db/StoreFile.h"
+#include "utils/native/PathExistence.h"
 
 int setFileAttributesToDefault(const std::string& path) {
   if (path.empty()) {
     NMB_LOG_INFO("Invalid arguments to setFileAttributesToDefault");
     return -1;
   }
-  if (!prefstore::StoreFileExists(path)) {
+  if (!utilFileExitsAtPath(path)) {
     NMB_LOG_INFO("File Path :%s does not exist", path.c_str());
     return 0;
   }
@@ -47,7 +48,7 @@ int isFileReadOnly(const std::string& path) {
     NMB_LOG_WARN("Invalid arguments while checking if file is read-only");
     return -1;
   }
-  if (!prefstore::StoreFileExists(path)) {
+  if (!utilFileExitsAtPath(path)) {
     NMB_LOG_WARN("File :%s is not present at current location", path.c_str());
     return -1;
   }

@@ -10,7 +10,10 @@
 #include "prefstore/db/NmdStatement.h"
 #include "prefstore/db/SqlRunners.h"
 #include "prefstore/db/StoreFile.h"
+#include "utils/native/DirectoryOperations.h"
 #include "utils/native/NativeConversions.h"
+#include "utils/native/PathExistence.h"
+#include "utils/native/PathsAndVolumes.h"
 
 std::atomic<bool> nmbDb::m_RecreateFileOnPermIssue{true};
 
@@ -67,12 +70,12 @@ NmdStatus nmbDb::nmd_openSession(const std::string& path) {
     return NMD_OK;
   }
   std::string nativePath;
-  if (!utilGetNativeStringFromString(path, nativePath)) {
+  if (!utilGetNativeStringFromArray(path.c_str(), nativePath)) {
     NMB_LOG_INFO("Failed in converting nmb db path from string to wide");
     return NMD_FAILED;
   }
   NmdStatus status;
-  if (prefstore::StoreFileExists(nativePath)) {
+  if (utilFileExitsAtPath(nativePath)) {
     setFileAttributesToDefault(nativePath);
     status = nmd_initDbWithPath(path, false);
   } else {
@@ -88,16 +91,21 @@ NmdStatus nmbDb::nmd_openSession(const std::string& path) {
 NmdStatus nmbDb::nmd_initDbWithPath(const std::string& path, bool create) {
   if (path.empty()) return NMD_INVALID_ARGUMENTS;
   std::string nativePath;
-  if (!utilGetNativeStringFromString(path, nativePath)) {
+  if (!utilGetNativeStringFromArray(path.c_str(), nativePath)) {
     NMB_LOG_WARN("Failed while converting dbPath from string to NativeString");
     return NMD_FAILED;
   }
-  if (!prefstore::StoreFileExists(nativePath)) {
+  if (!utilFileExitsAtPath(nativePath)) {
     if (!create) {
       NMB_LOG_WARN("NMB db file is not present at path:%s", nativePath.c_str());
       return NMD_NOT_PRESENT;
     }
-    if (!prefstore::MakeStoreFolder(nativePath)) {
+    std::string folder = nativePath;
+    if (!utilRemoveFileSpec(folder)) {
+      NMB_LOG_ERROR("Failed in removing db name from its path");
+      return NMD_NOT_PRESENT;
+    }
+    if (!utilCreateDirectoryPath(folder)) {
       NMB_LOG_ERROR("Failed in directory creation at path");
       return NMD_NOT_PRESENT;
     }
