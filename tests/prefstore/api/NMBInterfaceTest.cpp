@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -15,6 +16,7 @@
 #include "tests/prefstore/SqliteShell.h"
 #include "tests/support/FakeMachineFacts.h"
 #include "tests/support/TestEnv.h"
+#include "tests/utils/logging/LogTargetTestSupport.h"
 
 namespace {
 
@@ -32,6 +34,15 @@ vorbtest::FakeMachineFacts AMachine() {
 bool Exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
+}
+
+// Forgets the process's store keys and serial list, so that the next
+// reference derives them from the facts in force.
+void ForgetKeys() {
+  NMBLibStruct::Key1.clear();
+  NMBLibStruct::Key2.clear();
+  NMBLibStruct::KeyDefault.clear();
+  CryptEngine::_hddSerialNumList.clear();
 }
 
 // A reference for the length of a test.
@@ -57,9 +68,26 @@ int GetValue(NMBLibStruct* ref, const char* domain, const char* subDomain, const
   return result;
 }
 
+// "LEVEL component message" of each line of the host-style log.
+Lines StoreLog() {
+  Lines summary;
+  const std::string log = vorbtest::TestHome() + "/Library/Logs/Skyloft/SLF/Mivra.log";
+  for (const std::string& line : vorbtest::SplitLines(vorbtest::ReadFile(log))) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t bar; fields.size() < 9 && (bar = line.find(" | ", start)) != std::string::npos; start = bar + 3)
+      fields.push_back(line.substr(start, bar - start));
+    fields.push_back(line.substr(start));
+    if (fields.size() != 10u) continue;
+    summary.push_back(fields[1].substr(1, fields[1].size() - 2) + " " + fields[5] + " " + fields[9]);
+  }
+  return summary;
+}
+
 class NMBInterfaceTest : public ::testing::Test {
  protected:
   NMBInterfaceTest() : facts(AMachine()), path(vorbtest::MakeTempDir("nmb") + "/Zorvan/VORB/nmb.db") {
+    ForgetKeys();
     platform::SetSetting("nmb_busy_timeout_ms", "5");
     platform::SetSetting("nmb_busy_pause_us", "1000");
   }
@@ -442,6 +470,7 @@ TEST(NMBInterfaceKeys, WithoutTheFirstKeyValuesAreWrittenAndReadWithTheSecond) {
   vorbtest::FakeMachineFacts facts = AMachine();
   facts.machineSerial.reset();
   vorbtest::ScopedMachineFacts noSerial(facts);
+  ForgetKeys();
   std::string path = vorbtest::MakeTempDir("nmb") + "/nmb.db";
   Ref store(path);
   ASSERT_NE(store.ref, nullptr);
@@ -458,4 +487,40 @@ TEST(NMBInterfaceKeys, WithoutTheFirstKeyValuesAreWrittenAndReadWithTheSecond) {
   std::string plain;
   EXPECT_EQ(engine.decrypt(value, plain), CE_SUCCESS);
   EXPECT_EQ(plain, "secret");
+}
+
+TEST_F(NMBInterfaceTest, TheLogNamesRecordsButNeverValuesOrKeys) {
+  const std::string secret = "top-secret-value";
+  {
+    Ref store(path);
+    ASSERT_EQ(nmb_setValueForKey(store.ref, "d", "s", "k", secret.c_str()), 0);
+    std::string value;
+    ASSERT_EQ(GetValue(store.ref, "d", "s", "k", value), 0);
+    Shell("INSERT INTO nmb_data VALUES ('d', 's', 'bad', '00112233445566778899AABBCCDDEEFF')");
+    EXPECT_EQ(GetValue(store.ref, "d", "s", "bad", value), -10);
+    EXPECT_EQ(nmb_getValueForKey(store.ref, "", "s", "k", nullptr, nullptr, true), -3);
+    unsigned int size = 0;
+    EXPECT_EQ(nmb_getValueForKey(store.ref, "", "s", "k", nullptr, &size, true), -3);
+  }
+  Lines log = StoreLog();
+  for (const char* expected : {
+           "INFO NMB Build Version - 9.0.1.57",
+           "INFO NMB Logging Level verbosity Set  to 4",
+           "INFO NMB Successfully updated nmb.db for fields domain:d subdomain:s key:k in nmb_setValueForKey",
+           "INFO NMB returning size of value as:17 in nmb_getValueForKey",
+           "INFO NMB Successfully retreived value from nmb domain:d subdomain:s key:k in nmb_getValueForKey",
+           "WARN NMB Failed to decrypt in nmb_getValueForKey using Key1",
+           "ERROR NMB Failed to decrypt in nmb_getValueForKey using Key2",
+           "INFO NMB Deleting record with fields domain:d subDomain:s key:bad",
+           "WARN NMB Invalid arguments in get value for key...in nmb_getValueForKey",
+           "WARN NMB Invalid domain to getValForKey",
+           "INFO NMB Released NMB refrence successfully in nmb_freeLibRef",
+       }) {
+    EXPECT_NE(std::find(log.begin(), log.end(), expected), log.end()) << expected;
+  }
+  const std::string content =
+      vorbtest::ReadFile(vorbtest::TestHome() + "/Library/Logs/Skyloft/SLF/Mivra.log");
+  EXPECT_EQ(content.find(secret), std::string::npos);
+  for (const std::string* key : {&NMBLibStruct::Key1, &NMBLibStruct::Key2, &NMBLibStruct::KeyDefault})
+    EXPECT_EQ(content.find(key->substr(0, 8)), std::string::npos);
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "prefstore/api/NMBInterface.h"
+#include "prefstore/api/NMBLibStruct.h"
+#include "prefstore/crypt/CryptEngine.h"
 #include "tests/prefstore/SqliteShell.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
@@ -54,6 +56,9 @@ TEST(NMBManyWriters, EveryCommittedValueIsReadableAfterwardsAndNothingIsDeleted)
     EXPECT_EQ(peer->Wait(std::chrono::seconds(10)), 0);
   }
 
+  NMBLibStruct::Key1.clear();
+  NMBLibStruct::Key2.clear();
+  CryptEngine::_hddSerialNumList.clear();
   NMBLibStruct* ref = nmb_createLibRef(path.c_str());
   ASSERT_NE(ref, nullptr);
   for (int id = 0; id < kPeers; ++id) {

@@ -40,16 +40,21 @@ int WithReference(const std::string& path, Operation operation) {
   return result;
 }
 
+// The two-call read; a value that another process made longer between the
+// calls answers -4 with the new size, and the read is made again.
 int Read(const std::string& path, const std::string& subDomain, const std::string& key, std::string& out) {
   return WithReference(path, [&](NMBLibStruct* ref) {
     unsigned int size = 0;
     int result = nmb_getValueForKey(ref, "peers", subDomain.c_str(), key.c_str(), nullptr, &size, true);
-    if (result != 0) return result;
-    std::vector<char> buffer(size);
-    char* data = buffer.data();
-    result = nmb_getValueForKey(ref, "peers", subDomain.c_str(), key.c_str(), &data, &size, true);
-    if (result == 0) out = buffer.data();
-    return result;
+    for (int tries = 0; result == 0 && tries < 100; ++tries) {
+      std::vector<char> buffer(size);
+      char* data = buffer.data();
+      result = nmb_getValueForKey(ref, "peers", subDomain.c_str(), key.c_str(), &data, &size, true);
+      if (result == 0) out = buffer.data();
+      if (result != -4) return result;
+      result = 0;
+    }
+    return result == 0 ? -4 : result;
   });
 }
 

@@ -46,6 +46,7 @@ class NmbDbTest : public ::testing::Test {
   NmbDbTest() : folder(vorbtest::MakeTempDir("store")), path(folder + "/Zorvan/VORB/nmb.db") {
     platform::SetSetting("nmb_busy_timeout_ms", "5");
     platform::SetSetting("nmb_busy_pause_us", "1000");
+    nmbDb::m_RecreateFileOnPermIssue = true;
   }
 
   Lines Shell(const std::string& sql) { return storetest::ShellLines(path, sql); }
