@@ -37,9 +37,10 @@ StoreKeys CurrentKeys() {
 // Derives each store key that is still empty; a key that fails stays empty
 // and is tried again by the next reference.
 void DeriveMissingKeys() {
-  CryptEngine engine(CE_ENCRYPTION_DEFAULT, "");
   KeysLockGuard guard;
   CryptEngine::GenerateHDSerialList();
+  if (!NMBLibStruct::Key1.empty() && !NMBLibStruct::Key2.empty() && !NMBLibStruct::KeyDefault.empty()) return;
+  CryptEngine engine(CE_ENCRYPTION_DEFAULT, "");
   std::string key;
   if (NMBLibStruct::Key1.empty()) {
     if (engine.generateKey1(key)) {

@@ -9,13 +9,15 @@
 // NmdBusyTries() runs, as long as it handed out no row. Failures are logged
 // with the statement's SQL, which never holds a caller's text.
 //
-// The runners use the connection they are given and keep nothing; a
-// connection is used by one thread at a time.
+// A runner given a cache takes the statement from it (the cache belongs to
+// the same connection), else it prepares the statement for the one run. A
+// connection and its cache are used by one thread at a time.
 
 #include <string>
 #include <vector>
 
 #include "prefstore/db/NmdStatement.h"
+#include "prefstore/db/NmdStatementCache.h"
 #include "prefstore/db/NmdStatus.h"
 #include "prefstore/db/nmbData.h"
 
@@ -23,12 +25,14 @@ struct sqlite3;
 
 // Runs `statement`; the cells go to `text` through sqlValueStringCallback
 // (`text` may be null). A null connection gives NMD_INVALID_ARGUMENTS.
-NmdStatus executeGeneralSQLQuery(sqlite3* db, const NmdStatement& statement, std::string* text);
+NmdStatus executeGeneralSQLQuery(sqlite3* db, const NmdStatement& statement, std::string* text,
+                                 NmdStatementCache* cache = nullptr);
 
 // Runs `statement`; its rows are appended to `rows` through
 // sqlNmbDataCallback. A null connection or an empty statement gives
 // NMD_INVALID_ARGUMENTS.
-NmdStatus executeNmbDataSQLQuery(sqlite3* db, const NmdStatement& statement, std::vector<nmbData>* rows);
+NmdStatus executeNmbDataSQLQuery(sqlite3* db, const NmdStatement& statement, std::vector<nmbData>* rows,
+                                 NmdStatementCache* cache = nullptr);
 
 // Row handler of executeGeneralSQLQuery: the context text (a std::string*)
 // is replaced by each cell in turn, a NULL cell by an empty text, so after a

@@ -21,6 +21,7 @@ namespace {
 
 const std::string kSetValueTransaction = "setValueTransaction";
 const std::string kCreateTransaction = "CREATE DB";
+const std::string kCheckTransaction = "checkSchemaTransaction";
 
 const char kCreateDataTable[] =
     "CREATE TABLE IF NOT EXISTS nmb_data ( domain varchar(25), subDomain varchar(25), key varchar(100), value "
@@ -56,7 +57,12 @@ nmbDb::~nmbDb() {
   if (handle) nmd_closeSession();
 }
 
+NmdStatus nmbDb::run(const NmdStatement& statement, std::string* text) {
+  return executeGeneralSQLQuery(handle.get(), statement, text, &statements);
+}
+
 int nmbDb::closeOnce() {
+  statements.Clear();
   int code = sqlite3_close(handle.get());
   if (code == SQLITE_OK) handle.release();
   return code;
@@ -123,6 +129,7 @@ NmdStatus nmbDb::nmd_initDbWithPath(const std::string& path, bool create) {
   }
   if (sqlite3_busy_timeout(raw, prefstore::NmdBusyTimeoutMs()) != SQLITE_OK)
     NMB_LOG_WARN("Failed in setting timeout for the database");
+  statements.Clear();
   handle = std::move(opened);
   NmdStatus status = nmd_createUpdateDb();
   if (status != NMD_OK) {
@@ -142,13 +149,26 @@ NmdStatus nmbDb::nmd_createUpdateDb() {
     NMB_LOG_WARN("NMB db is not initialized in nmd_createUpdateDb");
     return NMD_NOT_INITIALIZED;
   }
+  // The checks of an existing store read under one shared lock.
+  bool reading = nmd_beginTransaction(kCheckTransaction) == NMD_OK;
+  auto endReading = [&] {
+    if (reading && nmd_endTransaction(kCheckTransaction) != NMD_OK) nmd_rollbackTransaction(kCheckTransaction);
+    reading = false;
+  };
   std::string count;
-  NmdStatus status = executeGeneralSQLQuery(handle.get(), NmdStatement("select count(*) from sqlite_master"), &count);
+  NmdStatus status = run(NmdStatement("select count(*) from sqlite_master"), &count);
   if (status != NMD_OK) {
     NMB_LOG_WARN("Failed in looking for nmb_data table");
+    endReading();
     return status;
   }
-  return count == "0" ? nmd_createNMDSchema() : nmd_updateNMDSchema();
+  if (count == "0") {
+    endReading();
+    return nmd_createNMDSchema();
+  }
+  status = nmd_updateNMDSchema();
+  endReading();
+  return status;
 }
 
 NmdStatus nmbDb::nmd_createNMDSchema() {
@@ -156,17 +176,16 @@ NmdStatus nmbDb::nmd_createNMDSchema() {
     NMB_LOG_WARN("NMB db is not initialized in nmd_createNMDSchema");
     return NMD_NOT_INITIALIZED;
   }
-  sqlite3* db = handle.get();
   NmdStatus status = nmd_beginTransaction(kCreateTransaction);
   if (status != NMD_OK) {
     NMB_LOG_WARN("Failed in begin db create transaction");
-  } else if ((status = executeGeneralSQLQuery(db, NmdStatement(kCreateDataTable), nullptr)) != NMD_OK) {
+  } else if ((status = run(NmdStatement(kCreateDataTable), nullptr)) != NMD_OK) {
     NMB_LOG_WARN("Failed in create nmb_data table creation");
-  } else if ((status = executeGeneralSQLQuery(db, NmdStatement(kCreateMetaTable), nullptr)) != NMD_OK) {
+  } else if ((status = run(NmdStatement(kCreateMetaTable), nullptr)) != NMD_OK) {
     NMB_LOG_WARN("Failed in create nmb_meta table creation");
-  } else if ((status = executeGeneralSQLQuery(db, NmdStatement(kWriteMeta, {"schema_version", "1"}), nullptr)) ==
+  } else if ((status = run(NmdStatement(kWriteMeta, {"schema_version", "1"}), nullptr)) ==
              NMD_OK) {
-    status = executeGeneralSQLQuery(db, NmdStatement(kWriteMeta, {"schema_compatibility_version", "1"}), nullptr);
+    status = run(NmdStatement(kWriteMeta, {"schema_compatibility_version", "1"}), nullptr);
   }
   if (status != NMD_OK) {
     nmd_rollbackTransaction(kCreateTransaction);
@@ -185,12 +204,9 @@ NmdStatus nmbDb::nmd_getNmdSchemaVersion(std::string& version, std::string& comp
     NMB_LOG_WARN("NMB db is not initialized in nmd_getNmdSchemaVersion");
     return NMD_NOT_INITIALIZED;
   }
-  NmdStatus status = executeGeneralSQLQuery(
-      handle.get(), NmdStatement("SELECT value FROM nmb_meta WHERE key='schema_version'"), &version);
+  NmdStatus status = run(NmdStatement("SELECT value FROM nmb_meta WHERE key='schema_version'"), &version);
   if (status != NMD_OK) return status;
-  return executeGeneralSQLQuery(
-      handle.get(), NmdStatement("SELECT value FROM nmb_meta WHERE key='schema_compatibility_version'"),
-      &compatibility);
+  return run(NmdStatement("SELECT value FROM nmb_meta WHERE key='schema_compatibility_version'"), &compatibility);
 }
 
 NmdStatus nmbDb::nmd_updateNMDSchema() {
@@ -199,7 +215,7 @@ NmdStatus nmbDb::nmd_updateNMDSchema() {
     return NMD_NOT_INITIALIZED;
   }
   std::string tables;
-  NmdStatus status = executeGeneralSQLQuery(handle.get(), NmdStatement(kCountStoreTables), &tables);
+  NmdStatus status = run(NmdStatement(kCountStoreTables), &tables);
   if (status != NMD_OK) {
     NMB_LOG_WARN("Failed in looking for nmb_data table");
     return status;
@@ -251,7 +267,7 @@ NmdStatus nmbDb::executeTransaction(const std::string& command, const std::strin
     sql += c;
   }
   sql += "\"";
-  return executeGeneralSQLQuery(handle.get(), NmdStatement(sql), nullptr);
+  return run(NmdStatement(sql), nullptr);
 }
 
 NmdStatus nmbDb::nmd_beginTransaction(const std::string& name) {
@@ -279,7 +295,7 @@ NmdStatus nmbDb::nmd_setValueWithFields(const std::string& domain, const std::st
     NMB_LOG_ERROR("Failed in begin set transaction in nmd_setValueWithFields with error as : %d", status);
     return NMD_TRANSACTION_FAILED;
   }
-  status = executeGeneralSQLQuery(handle.get(), NmdStatement(kWriteRecord, {domain, subDomain, key, value}), nullptr);
+  status = run(NmdStatement(kWriteRecord, {domain, subDomain, key, value}), nullptr);
   if (status == NMD_PERMISSION_DENIED && m_RecreateFileOnPermIssue.exchange(false)) {
     NMB_LOG_INFO("Permission issue while setting value in database");
     nmd_rollbackTransaction(kSetValueTransaction);
@@ -322,7 +338,7 @@ NmdStatus nmbDb::nmd_setValueWithFieldsNoTransaction(const std::string& domain, 
     return NMD_INVALID_ARGUMENTS;
   }
   NmdStatus status =
-      executeGeneralSQLQuery(handle.get(), NmdStatement(kWriteRecord, {domain, subDomain, key, value}), nullptr);
+      run(NmdStatement(kWriteRecord, {domain, subDomain, key, value}), nullptr);
   if (status != NMD_OK)
     NMB_LOG_ERROR("Failed in setting value for key in nmd_setValueWithFields with error as : %d", status);
   return status;
@@ -338,7 +354,7 @@ NmdStatus nmbDb::nmd_getValueWithFields(const std::string& domain, const std::st
     NMB_LOG_WARN("Invalid arguments to nmd_getValueWithFields");
     return NMD_INVALID_ARGUMENTS;
   }
-  return executeGeneralSQLQuery(handle.get(), NmdStatement(kReadValue, {domain, subDomain, key}), value);
+  return run(NmdStatement(kReadValue, {domain, subDomain, key}), value);
 }
 
 NmdStatus nmbDb::nmd_getRecordsWithFields(const std::vector<std::string>& columns, const std::string& domain,
@@ -360,7 +376,7 @@ NmdStatus nmbDb::nmd_getRecordsWithFields(const std::vector<std::string>& column
   }
   statement.sql += " FROM nmb_data";
   createWhereClause(domain, subDomain, key, statement);
-  return executeNmbDataSQLQuery(handle.get(), statement, &rows);
+  return executeNmbDataSQLQuery(handle.get(), statement, &rows, &statements);
 }
 
 NmdStatus nmbDb::nmd_deleteRecordWithFields(const std::string& domain, const std::string& subDomain,
@@ -378,7 +394,7 @@ NmdStatus nmbDb::nmd_deleteRecordWithFields(const std::string& domain, const std
     NMB_LOG_ERROR("Failed in begin set transaction in nmd_deleteRecordWithFields with error as : %d", status);
     return NMD_TRANSACTION_FAILED;
   }
-  status = executeGeneralSQLQuery(handle.get(), DeleteStatement(domain, subDomain, key), nullptr);
+  status = run(DeleteStatement(domain, subDomain, key), nullptr);
   if (status != NMD_OK) {
     NMB_LOG_ERROR("Failed in setting value for key in nmd_deleteRecordWithFields with error as : %d", status);
     if (nmd_rollbackTransaction(kSetValueTransaction) != NMD_OK)
@@ -406,7 +422,7 @@ NmdStatus nmbDb::nmd_deleteRecordWithFieldsNoTransaction(const std::string& doma
         domain.c_str(), subDomain.c_str());
     return NMD_INVALID_ARGUMENTS;
   }
-  NmdStatus status = executeGeneralSQLQuery(handle.get(), DeleteStatement(domain, subDomain, key), nullptr);
+  NmdStatus status = run(DeleteStatement(domain, subDomain, key), nullptr);
   if (status != NMD_OK)
     NMB_LOG_ERROR("Failed in executeGeneralSQLQuery in nmd_deleteRecordWithFields with error as : %d", status);
   return status;

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "prefstore/db/NmdStatement.h"
+#include "prefstore/db/NmdStatementCache.h"
 #include "prefstore/db/NmdStatus.h"
 #include "prefstore/db/nmbData.h"
 
@@ -99,10 +101,15 @@ class nmbDb {
     void operator()(sqlite3* db) const;
   };
 
-  // sqlite3_close once; on success the handle is released.
+  // Runs a statement on the open connection with its kept statements.
+  NmdStatus run(const NmdStatement& statement, std::string* text);
+  // sqlite3_close once (the kept statements finalized first); on success the
+  // handle is released.
   int closeOnce();
 
   std::unique_ptr<sqlite3, Closer> handle;
+  // Declared after the handle: destroyed, and so finalized, before it.
+  NmdStatementCache statements;
   std::string databasePath;
   bool recreatePending = false;
 };
