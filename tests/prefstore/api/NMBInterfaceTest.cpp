@@ -487,6 +487,11 @@ TEST(NMBInterfaceKeys, WithoutTheFirstKeyValuesAreWrittenAndReadWithTheSecond) {
   std::string plain;
   EXPECT_EQ(engine.decrypt(value, plain), CE_SUCCESS);
   EXPECT_EQ(plain, "secret");
+
+  Lines log = StoreLog();
+  for (const char* expected : {"WARN CryptEngine Failed in key1 generation",
+                               "WARN NMB PrimaryKey is empty, trying Fallback Key", "WARN NMB key1 is empty"})
+    EXPECT_NE(std::find(log.begin(), log.end(), expected), log.end()) << expected;
 }
 
 TEST_F(NMBInterfaceTest, TheLogNamesRecordsButNeverValuesOrKeys) {
