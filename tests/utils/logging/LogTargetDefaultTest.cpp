@@ -1,5 +1,6 @@
 #include "utils/logging/LogTargetDefault.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,6 +193,22 @@ TEST_F(LogTargetFixture, LinkPlantedAfterSetLogFileMakesRegistrationFail) {
   ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
   EXPECT_FALSE(vorb::LoggingCore::getInstance()->registerTarget(target.get()));
   EXPECT_EQ(vorbtest::ReadFile(victim), "untouched");
+}
+
+TEST_F(LogTargetFixture, PipeAtTheLogPathIsRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+  for (bool withReader : {false, true}) {
+    SCOPED_TRACE(withReader ? "a reader holds the pipe" : "nobody reads the pipe");
+    int reader = withReader ? open(path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    int status = vorbtest::RunInChild(
+        [&] {
+          vorb::LogTargetDefault other("T");
+          return other.setLogFile("Mivra.log", folder.c_str()) ? 1 : 0;
+        },
+        std::chrono::seconds(5));
+    EXPECT_EQ(status, 0) << "-1: the open waited for a reader; 1: the pipe was taken";
+    if (reader >= 0) close(reader);
+  }
 }
 
 TEST(LogTargetDefault, LevelMarkersInTheUserLogFolderDecideInTheirOrder) {
