@@ -42,13 +42,16 @@ long long SizeLimit(Log_Level level) {
   }
 }
 
-// True when the keep-logs marker holds exactly "keeplogs" (up to a NUL).
+// True when the keep-logs marker holds exactly "keeplogs" (up to a NUL). The
+// folder is shared: a pipe planted as the marker reads as empty instead of
+// holding the segmentation (and with it every writer) up.
 bool KeepLogs(const std::string& markerPath) {
   char buffer[1024] = {0};
-  if (FILE* marker = std::fopen(markerPath.c_str(), "rb")) {
-    size_t got = std::fread(buffer, 1, 9, marker);
-    (void)got;
-    std::fclose(marker);
+  int marker = open(markerPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (marker >= 0) {
+    while (read(marker, buffer, 9) < 0 && errno == EINTR) {
+    }
+    close(marker);
   }
   return std::strcmp(buffer, "keeplogs") == 0;
 }

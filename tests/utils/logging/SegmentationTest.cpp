@@ -227,6 +227,19 @@ TEST_F(LogTargetFixture, KeepLogsMarkerMustHoldExactlyKeeplogs) {
   EXPECT_EQ(vorbtest::ModeOf(old), 0u) << "no marker: pruned";
 }
 
+TEST_F(LogTargetFixture, PipeAsTheKeepLogsMarkerIsNoMarkerAndHoldsNothingUp) {
+  ASSERT_TRUE(Open());
+  std::string old = folder + "/Mivra 2000-01-01 00-00-00.log";
+  WriteFile(old, "old copy");
+  ASSERT_EQ(mkfifo((folder + "/rnq.trace").c_str(), 0666), 0);
+  MakeSparse(path, kDefaultLimit);
+  int status = vorbtest::RunInChild([&] { return target->SegmentLogFile(true) ? 0 : 1; },
+                                    std::chrono::seconds(5));
+  EXPECT_EQ(status, 0) << "-1: the check waited for a writer of the pipe";
+  EXPECT_EQ(SizeOf(path), 0);
+  EXPECT_EQ(vorbtest::ModeOf(old), 0u) << "pruned: a pipe holds no \"keeplogs\"";
+}
+
 TEST_F(LogTargetFixture, PruningKeepsTheLiveFileAndTheTwoNewestCopies) {
   ASSERT_TRUE(Open());
   std::string today = LocalDate(0);
