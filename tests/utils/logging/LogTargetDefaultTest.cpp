@@ -82,6 +82,15 @@ TEST(LogTargetDefault, TokenFilterReplacesMessagesThatCarryTokens) {
   }
 }
 
+TEST(LogTargetDefault, HiddenThreadIdLeavesTheFieldEmptyAndKeepsItsSeparator) {
+  struct HiddenThreadTarget : vorb::LogTargetDefault {
+    HiddenThreadTarget() : vorb::LogTargetDefault("T") { showThreadId = false; }
+  } target;
+  std::string line;
+  target.formatLog(kJune30, vorb::INFO, "s", "d", "sd", "c", "a", "b", "m", line);
+  EXPECT_EQ(line, "06/30/14 17:05:09:123 | [INFO] | s | d | sd | c | a | b |  | m");
+}
+
 TEST_F(LogTargetFixture, TokenFilterAppliesToFormattedMessages) {
   ASSERT_TRUE(Open());
   WriteFormatted(*target, vorb::FATAL, kJune30, "token %s.%s", "eyJabc", "eyJdef");
