@@ -71,7 +71,11 @@ std::string LocalDate(int days) {
   return date;
 }
 
-// The copy names the target can choose within the next few seconds.
+// Seconds ahead for which a test takes every copy name, far more than any
+// such test needs even on a slow, loaded machine.
+constexpr int kBlockedSeconds = 60;
+
+// The copy names the target can choose within the next `seconds` seconds.
 std::vector<std::string> UpcomingCopyNames(int seconds) {
   std::vector<std::string> names;
   time_t now = time(nullptr);
@@ -183,7 +187,7 @@ TEST_F(LogTargetFixture, FailedCopyLeavesTheLiveFileAsItWas) {
 
 TEST_F(LogTargetFixture, CopyOfTheSameSecondIsNeverOverwritten) {
   ASSERT_TRUE(Open());
-  std::vector<std::string> blockers = UpcomingCopyNames(3);
+  std::vector<std::string> blockers = UpcomingCopyNames(kBlockedSeconds);
   for (const std::string& name : blockers) WriteFile(folder + "/" + name, "earlier copy");
   MakeSparse(path, kDefaultLimit);
   WriteFile(folder + "/rnq.trace", "keeplogs");
@@ -336,7 +340,7 @@ TEST_F(LogTargetFixture, RenamedFileKeepsReceivingLinesThroughTheOpenStream) {
 
 TEST_F(LogTargetFixture, RenameRefusesToReplaceAFile) {
   ASSERT_TRUE(Open());
-  std::vector<std::string> blockers = UpcomingCopyNames(3);
+  std::vector<std::string> blockers = UpcomingCopyNames(kBlockedSeconds);
   for (const std::string& name : blockers) WriteFile(folder + "/" + name, "earlier");
   EXPECT_FALSE(target->renameLogFile());
   EXPECT_EQ(target->getRenamedFilePath(), "");
