@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "platform/desktop/FolderHider.h"
 #include "platform/files/FileContent.h"
 #include "platform/files/FileTree.h"
+#include "platform/files/FolderEntries.h"
 #include "platform/paths/PathRules.h"
 #include "platform/posix/UniqueFd.h"
 #include "platform/process/ProcessRunner.h"
@@ -49,42 +51,18 @@ std::vector<std::string> EntryNames(DIR* dir) {
   return names;
 }
 
-// Depth-first walk below an open folder. `visit` gets each entry's path
-// relative to the walk's top and whether it is a folder (links are not);
-// folders are entered after their visit when `descend` is set.
-void Walk(DIR* dir, const std::string& relative, bool descend,
-          const std::function<void(const std::string&, bool)>& visit) {
-  int dirFd = dirfd(dir);
-  for (const std::string& name : EntryNames(dir)) {
-    std::string entryPath = relative.empty() ? name : relative + "/" + name;
-    struct stat info;
-    bool isFolder = fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
-    visit(entryPath, isFolder);
-    if (!isFolder || !descend) continue;
-    int childFd = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (childFd < 0) continue;
-    DirHandle child(fdopendir(childFd));
-    if (!child) {
-      close(childFd);
-      continue;
-    }
-    Walk(child.get(), entryPath, descend, visit);
-  }
-}
-
-// Lists folder as the enumeration of the folder listings: every entry when
-// recursive, else the top level's non-folders. `keep` filters by relative path.
+// Lists folder as the enumeration of the folder listings: every entry, depth
+// first, when recursive, else the top level's non-folders. `keep` filters by
+// the path relative to folder.
 void ListFolder(const std::string& folder, std::vector<std::string>& paths, bool recursive,
                 const std::function<bool(const std::string&)>& keep) {
-  DirHandle top(opendir(folder.c_str()));
-  if (!top) return;
-  Walk(top.get(), "", recursive, [&](const std::string& relative, bool isFolder) {
-    if (isFolder && !recursive) return;
-    if (!keep(relative)) return;
+  for (const std::string& relative : platform::ListEntriesBelow(folder, recursive ? INT_MAX : 0)) {
     std::string full = folder;
     FileUtils::AppendPath(full, relative, nullptr);
-    paths.push_back(full);
-  });
+    struct stat info;
+    if (!recursive && lstat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+    if (keep(relative)) paths.push_back(full);
+  }
 }
 
 bool SetModeWithoutFollowing(const std::string& path, mode_t mode) {

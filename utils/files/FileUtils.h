@@ -92,9 +92,10 @@ class FileUtils {
   // source is not a folder. `flag` has no effect.
   static bool utilCopySrcFolderToDstFolder(const std::string& source, const std::string& destination, bool flag);
 
-  // Appends the full path of every entry below folder, depth first, each
-  // folder's entries in byte order of their names. Unless recursive, only the
-  // top level's non-folders are appended. Links are listed, never entered.
+  // Appends the full path of every entry below folder, depth first (a folder
+  // before its contents; the order within a folder is the file system's).
+  // Unless recursive, only the top level's non-folders are appended. Links
+  // are listed, never entered.
   // Always true (a missing folder adds nothing). Never logs.
   static bool GetFilePathsAtPath(const std::string& folder, std::vector<std::string>& paths, bool recursive,
                                  void* logger);

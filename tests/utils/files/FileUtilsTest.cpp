@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ bool IsFolder(const std::string& path) {
 bool Exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> paths) {
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 // The capture holds exactly one line, from FileUtils, with this level and text.
@@ -264,14 +270,19 @@ class FolderListing : public FileUtilsTest {
 TEST_F(FolderListing, FlatListingHoldsTheTopLevelFilesOnly) {
   std::vector<std::string> paths{"earlier"};
   EXPECT_TRUE(FileUtils::GetFilePathsAtPath(dir_, paths, false, nullptr));
-  EXPECT_EQ(paths, (std::vector<std::string>{"earlier", At(".txt"), At("a.txt"), At("f"), At("x.TXT")}));
+  ASSERT_FALSE(paths.empty());
+  EXPECT_EQ(paths.front(), "earlier") << "the list is appended to";
+  EXPECT_EQ(Sorted(paths), (std::vector<std::string>{At(".txt"), At("a.txt"), At("f"), At("x.TXT"), "earlier"}));
 }
 
 TEST_F(FolderListing, RecursiveListingHoldsEveryEntryDepthFirst) {
   std::vector<std::string> paths;
   EXPECT_TRUE(FileUtils::GetFilePathsAtPath(dir_, paths, true, nullptr));
-  EXPECT_EQ(paths, (std::vector<std::string>{At(".txt"), At("a.txt"), At("d"), At("d/g.txt"), At("f"),
-                                             At("notes.txt"), At("notes.txt/inner"), At("x.TXT")}));
+  EXPECT_EQ(Sorted(paths), (std::vector<std::string>{At(".txt"), At("a.txt"), At("d"), At("d/g.txt"), At("f"),
+                                                     At("notes.txt"), At("notes.txt/inner"), At("x.TXT")}));
+  auto position = [&](const std::string& path) { return std::find(paths.begin(), paths.end(), path); };
+  EXPECT_LT(position(At("d")), position(At("d/g.txt"))) << "a folder comes before its contents";
+  EXPECT_LT(position(At("notes.txt")), position(At("notes.txt/inner")));
 }
 
 TEST_F(FolderListing, ListingOfAFolderGivenWithTrailingSeparatorHasSingleSeparators) {
@@ -284,11 +295,11 @@ TEST_F(FolderListing, ExtensionListingMatchesTheSuffixCaseSensitively) {
   for (const char* extension : {"txt", ".txt"}) {
     std::vector<std::string> flat;
     EXPECT_TRUE(FileUtils::GetFilePathsWithExtensionAtPath(dir_, extension, flat, false, nullptr));
-    EXPECT_EQ(flat, (std::vector<std::string>{At("a.txt")})) << extension;
+    EXPECT_EQ(flat, std::vector<std::string>{At("a.txt")}) << extension;
 
     std::vector<std::string> deep;
     EXPECT_TRUE(FileUtils::GetFilePathsWithExtensionAtPath(dir_, extension, deep, true, nullptr));
-    EXPECT_EQ(deep, (std::vector<std::string>{At("a.txt"), At("d/g.txt"), At("notes.txt")})) << extension;
+    EXPECT_EQ(Sorted(deep), (std::vector<std::string>{At("a.txt"), At("d/g.txt"), At("notes.txt")})) << extension;
   }
 }
 
