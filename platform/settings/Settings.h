@@ -18,6 +18,8 @@
 //   gio_path        the desktop's opener ("/usr/bin/gio")
 //   build_version   the build the host-style log reports when its level is set
 //                   ("9.0.1.57")
+//   ca_file         a file of CA certificates that TLS peers of the HTTP client
+//                   are verified against ("" = the system's CA store)
 //
 // Secrets (the store's fixed inputs) are not settings of this kind: they are
 // kept by the store itself and never read from the environment.
