@@ -1,10 +1,10 @@
-#include "platform/ports/MessagePort.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include "platform/ports/MessagePort.h"
 
 namespace {
 

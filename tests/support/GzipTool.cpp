@@ -14,7 +14,8 @@ std::string GzipFile(const std::string& path) {
   platform::ProcessOptions options;
   options.captureOutput = true;
   options.timeLimit = std::chrono::seconds(60);
-  platform::ProcessResult result = platform::RunProcess("/usr/bin/gzip", {"-c", "-n", path}, options);
+  platform::ProcessResult result =
+      platform::RunProcess("/usr/bin/gzip", {"-c", "-n", path}, options);
   EXPECT_TRUE(result.succeeded()) << "gzip failed";
   return result.succeeded() ? result.output : std::string();
 }

@@ -34,12 +34,24 @@ bool NginxServer::Start(const ServerBlocks& servers, size_t portCount) {
   const std::string& d = folder_;
   std::string config = "master_process off;\npid " + d + "/nginx.pid;\nerror_log " + d +
                        "/error.log info;\nevents { worker_connections 512; }\nhttp {\n"
-                       "  access_log " + d + "/access.log;\n"
-                       "  client_body_temp_path " + d + "/client_body_temp;\n"
-                       "  proxy_temp_path " + d + "/proxy_temp;\n"
-                       "  fastcgi_temp_path " + d + "/fastcgi_temp;\n"
-                       "  uwsgi_temp_path " + d + "/uwsgi_temp;\n"
-                       "  scgi_temp_path " + d + "/scgi_temp;\n"
+                       "  access_log " +
+                       d +
+                       "/access.log;\n"
+                       "  client_body_temp_path " +
+                       d +
+                       "/client_body_temp;\n"
+                       "  proxy_temp_path " +
+                       d +
+                       "/proxy_temp;\n"
+                       "  fastcgi_temp_path " +
+                       d +
+                       "/fastcgi_temp;\n"
+                       "  uwsgi_temp_path " +
+                       d +
+                       "/uwsgi_temp;\n"
+                       "  scgi_temp_path " +
+                       d +
+                       "/scgi_temp;\n"
                        "  default_type text/plain;\n" +
                        servers(ports_) + "\n}\n";
   WriteFile(d + "/nginx.conf", config);

@@ -46,7 +46,7 @@ class ScriptedHTTPServer {
   struct Action {
     enum Kind { kReply, kSilent, kClose, kTunnel };
     Kind kind = kClose;
-    std::string bytes;  // kReply: what is sent before the connection is closed
+    std::string bytes;   // kReply: what is sent before the connection is closed
     int tunnelPort = 0;  // kTunnel: where the tunnel leads (127.0.0.1)
 
     static Action Reply(std::string bytes) { return {kReply, std::move(bytes), 0}; }

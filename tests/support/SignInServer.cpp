@@ -25,14 +25,17 @@ SignInServer::SignInServer(const std::string& folder, const std::string& user,
   nginx_ = std::make_unique<NginxServer>(
       folder, portCount, [&folder, certificates](const std::vector<int>& ports) {
         auto listen = [&](size_t index, bool tls) {
-          return "  listen 127.0.0.1:" + std::to_string(ports[index]) + (tls ? " ssl" : "") +
-                 ";\n";
+          return "  listen 127.0.0.1:" + std::to_string(ports[index]) + (tls ? " ssl" : "") + ";\n";
         };
         const std::string format = "log_format sign_in \"$status\";\n";
         const std::string backend = "http://127.0.0.1:" + std::to_string(ports[1]);
-        const std::string authorised = "  location / {\n    auth_basic \"QLT\";\n"
-                                       "    auth_basic_user_file " + folder + "/htpasswd;\n"
-                                       "    proxy_pass " + backend + ";\n  }\n";
+        const std::string authorised =
+            "  location / {\n    auth_basic \"QLT\";\n"
+            "    auth_basic_user_file " +
+            folder +
+            "/htpasswd;\n"
+            "    proxy_pass " +
+            backend + ";\n  }\n";
         std::string blocks = "server {\n" + listen(0, false) + "  access_log " + folder +
                              "/sign-in.log sign_in;\n" + authorised + "}\n";
         blocks += "server {\n" + listen(1, false) + "  root " + folder + "/www;\n" +

@@ -1,7 +1,5 @@
 #include "tests/support/TestCertificates.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
 
 #include "platform/process/ProcessRunner.h"
@@ -45,37 +43,45 @@ x509_extensions = server_ip
 commonName = supplied
 )";
 
-bool OpenSSL(const std::string& folder, const std::vector<std::string>& arguments) {
+bool OpenSSL(const std::string& folder, const std::vector<std::string>& arguments,
+             std::string& error) {
   platform::ProcessOptions options;
   options.workingDirectory = folder;
   options.captureOutput = true;
   options.captureErrors = true;
   options.timeLimit = std::chrono::seconds(30);
   platform::ProcessResult result = platform::RunProcess(kOpenSSL, arguments, options);
-  EXPECT_TRUE(result.succeeded()) << "openssl " << arguments[0] << ": " << result.output;
+  if (!result.succeeded()) error += "openssl " + arguments[0] + ": " + result.output + "\n";
   return result.succeeded();
 }
 
 // A new key and a certificate request for it.
-bool KeyAndRequest(const std::string& folder, const std::string& name, const std::string& cn) {
-  return OpenSSL(folder, {"req", "-new", "-config", "openssl.cnf", "-newkey", "ec", "-pkeyopt",
-                          "ec_paramgen_curve:P-256", "-nodes", "-keyout", name + ".key", "-out",
-                          name + ".csr", "-subj", "/CN=" + cn});
+bool KeyAndRequest(const std::string& folder, const std::string& name, const std::string& cn,
+                   std::string& error) {
+  return OpenSSL(folder,
+                 {"req", "-new", "-config", "openssl.cnf", "-newkey", "ec", "-pkeyopt",
+                  "ec_paramgen_curve:P-256", "-nodes", "-keyout", name + ".key", "-out",
+                  name + ".csr", "-subj", "/CN=" + cn},
+                 error);
 }
 
-bool SelfSigned(const std::string& folder, const std::string& name, const std::string& extensions) {
-  return OpenSSL(folder, {"req", "-x509", "-config", "openssl.cnf", "-newkey", "ec", "-pkeyopt",
-                          "ec_paramgen_curve:P-256", "-nodes", "-keyout", name + ".key", "-out",
-                          name + ".pem", "-days", "2", "-subj", "/CN=" + name, "-extensions",
-                          extensions});
+bool SelfSigned(const std::string& folder, const std::string& name, const std::string& extensions,
+                std::string& error) {
+  return OpenSSL(folder,
+                 {"req", "-x509", "-config", "openssl.cnf", "-newkey", "ec", "-pkeyopt",
+                  "ec_paramgen_curve:P-256", "-nodes", "-keyout", name + ".key", "-out",
+                  name + ".pem", "-days", "2", "-subj", "/CN=" + name, "-extensions", extensions},
+                 error);
 }
 
 bool SignedBy(const std::string& folder, const std::string& ca, const std::string& name,
-              const std::string& extensions) {
-  return KeyAndRequest(folder, name, "127.0.0.1") &&
-         OpenSSL(folder, {"x509", "-req", "-in", name + ".csr", "-CA", ca + ".pem", "-CAkey",
-                          ca + ".key", "-CAcreateserial", "-days", "2", "-sha256", "-extfile",
-                          "openssl.cnf", "-extensions", extensions, "-out", name + ".pem"});
+              const std::string& extensions, std::string& error) {
+  return KeyAndRequest(folder, name, "127.0.0.1", error) &&
+         OpenSSL(folder,
+                 {"x509", "-req", "-in", name + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key",
+                  "-CAcreateserial", "-days", "2", "-sha256", "-extfile", "openssl.cnf",
+                  "-extensions", extensions, "-out", name + ".pem"},
+                 error);
 }
 
 }  // namespace
@@ -89,16 +95,19 @@ bool TestCertificates::Make(const std::string& where) {
   WriteFile(folder + "/openssl.cnf", kConfig);
   WriteFile(folder + "/index.txt", "");
   WriteFile(folder + "/serial", "01\n");
-  bool made = SelfSigned(folder, "ca", "ca_ext") && SelfSigned(folder, "other-ca", "ca_ext") &&
-              SelfSigned(folder, "self-signed", "server_ip") &&
-              SignedBy(folder, "ca", "trusted", "server_ip") &&
-              SignedBy(folder, "other-ca", "unknown-issuer", "server_ip") &&
-              SignedBy(folder, "ca", "wrong-host", "server_wrong") &&
-              KeyAndRequest(folder, "expired", "127.0.0.1") &&
-              OpenSSL(folder, {"ca", "-batch", "-config", "openssl.cnf", "-cert", "ca.pem",
-                               "-keyfile", "ca.key", "-in", "expired.csr", "-out", "expired.pem",
-                               "-startdate", "20200101000000Z", "-enddate", "20200102000000Z",
-                               "-notext"});
+  error.clear();
+  bool made = SelfSigned(folder, "ca", "ca_ext", error) &&
+              SelfSigned(folder, "other-ca", "ca_ext", error) &&
+              SelfSigned(folder, "self-signed", "server_ip", error) &&
+              SignedBy(folder, "ca", "trusted", "server_ip", error) &&
+              SignedBy(folder, "other-ca", "unknown-issuer", "server_ip", error) &&
+              SignedBy(folder, "ca", "wrong-host", "server_wrong", error) &&
+              KeyAndRequest(folder, "expired", "127.0.0.1", error) &&
+              OpenSSL(folder,
+                      {"ca", "-batch", "-config", "openssl.cnf", "-cert", "ca.pem", "-keyfile",
+                       "ca.key", "-in", "expired.csr", "-out", "expired.pem", "-startdate",
+                       "20200101000000Z", "-enddate", "20200102000000Z", "-notext"},
+                      error);
   caFile = folder + "/ca.pem";
   trusted = folder + "/trusted.pem";
   selfSigned = folder + "/self-signed.pem";

@@ -12,18 +12,21 @@ namespace vorbtest {
 
 struct TestCertificates {
   std::string folder;
-  std::string caFile;        // the trusted CA's certificate
+  std::string caFile;  // the trusted CA's certificate
   // Server certificates for 127.0.0.1:
-  std::string trusted;       // signed by the CA, names IP 127.0.0.1
-  std::string selfSigned;    // its own issuer
-  std::string unknownIssuer; // signed by a CA that nobody trusts
-  std::string expired;       // signed by the CA, valid only in January 2020
-  std::string wrongHost;     // signed by the CA, names "wrong-host.example" only
+  std::string trusted;        // signed by the CA, names IP 127.0.0.1
+  std::string selfSigned;     // its own issuer
+  std::string unknownIssuer;  // signed by a CA that nobody trusts
+  std::string expired;        // signed by the CA, valid only in January 2020
+  std::string wrongHost;      // signed by the CA, names "wrong-host.example" only
 
   // The key file of a certificate made here.
   static std::string KeyOf(const std::string& certificate);
 
-  // Makes a new set below `folder`; false (with a gtest failure) when openssl fails.
+  // What openssl said when Make failed.
+  std::string error;
+
+  // Makes a new set below `folder`; false when openssl fails.
   bool Make(const std::string& folder);
 };
 

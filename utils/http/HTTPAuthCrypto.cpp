@@ -1,11 +1,11 @@
 // The HTTP client's one file that includes Crypto++.
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
+#include "utils/http/HTTPAuthCrypto.h"
+
 #include <cryptopp/base64.h>
 #include <cryptopp/filters.h>
 #include <cryptopp/md5.h>
 #include <cryptopp/sha.h>
-
-#include "utils/http/HTTPAuthCrypto.h"
 
 namespace VORBUtils {
 namespace {

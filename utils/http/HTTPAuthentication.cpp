@@ -29,7 +29,8 @@ bool OffersQopAuth(const HTTPAuthChallenge& challenge) {
   while (at <= qop.size()) {
     size_t end = qop.find(',', at);
     if (end == std::string::npos) end = qop.size();
-    if (EqualsIgnoringCase(httpsyntax::TrimBlanks(std::string_view(qop).substr(at, end - at)), "auth"))
+    if (EqualsIgnoringCase(httpsyntax::TrimBlanks(std::string_view(qop).substr(at, end - at)),
+                           "auth"))
       return true;
     at = end + 1;
   }
@@ -163,7 +164,8 @@ std::string HTTPAuthentication::DigestAnswer(const HTTPAuthChallenge& challenge,
   const std::string count = "00000001";
 
   std::string secret = H(userName + ":" + realm + ":" + password);
-  if (EndsWithIgnoringCase(algorithm, "-sess")) secret = H(secret + ":" + nonce + ":" + clientNonce);
+  if (EndsWithIgnoringCase(algorithm, "-sess"))
+    secret = H(secret + ":" + nonce + ":" + clientNonce);
   const std::string target = H(method + ":" + uri);
   const std::string response =
       withQop ? H(secret + ":" + nonce + ":" + count + ":" + clientNonce + ":auth:" + target)

@@ -61,9 +61,11 @@ class HTTPConnector {
   bool isExtendedCodeSet() const;
 
  private:
-  friend HTTPConnectorResponse performHTTPTransaction(
-      HTTPRequestMessage&, std::unique_ptr<HTTPResponseMessage>&, const HTTPRequest&,
-      std::map<std::string, std::string>*, std::string&, void*, HTTPConnector*);
+  friend HTTPConnectorResponse performHTTPTransaction(HTTPRequestMessage&,
+                                                      std::unique_ptr<HTTPResponseMessage>&,
+                                                      const HTTPRequest&,
+                                                      std::map<std::string, std::string>*,
+                                                      std::string&, void*, HTTPConnector*);
 
   // One attempt: a new cancel GUID, then one transaction.
   HTTPConnectorResponse attempt(HTTPRequestMessage& requestMessage,

@@ -40,7 +40,8 @@ bool AddressMatches(const std::string& entry, const unsigned char (&host)[16], s
   if (slash != std::string::npos) {
     address = entry.substr(0, slash);
     std::string count = entry.substr(slash + 1);
-    if (count.empty() || count.size() > 3 || count.find_first_not_of("0123456789") != std::string::npos)
+    if (count.empty() || count.size() > 3 ||
+        count.find_first_not_of("0123456789") != std::string::npos)
       return false;
     bits = static_cast<size_t>(std::atoi(count.c_str()));
     if (bits > hostLength * 8) return false;

@@ -1,29 +1,32 @@
 // The HTTP client's one file that includes libcurl, and the one table of what
 // each outcome of a transfer means for the caller:
 //
-// | outcome of the transfer                                   | stream error (domain, code)    | result      |
-// |-----------------------------------------------------------|--------------------------------|-------------|
-// | complete response, status 407                             | -                              | 190         |
-// | complete response, status 401 to 599 but 407              | -                              | the status  |
-// | complete response, any other status (1xx-3xx, 400, 600+)  | -                              | 0           |
-// | proxy answered the tunnel request (CONNECT) with no 2xx   | - (the proxy's answer is the   | as above    |
-// |                                                           |   response: 407 gives 190)     |             |
-// | connection closed before any response header              | -                              | 5           |
-// | time-out (0 or less: no connection is made at all)        | -                              | 2           |
-// | cancelled through the cancel port                         | -                              | 5           |
-// | transfer could not be set up at all                       | transfer, libcurl's code       | 5           |
-// | connect refused or failed; send or receive failed         | POSIX, errno                   | 65          |
-// | host or proxy name not resolved (".invalid" names fail    | name resolution, EAI_NONAME    | 66          |
-// |   without asking the resolver)                            |                                |             |
-// | answer not HTTP, cut short, HTTP/0.9                      | HTTP, libcurl's code           | 68          |
-// | proxy setting with a scheme other than http or https      | system configuration, -1       | 69          |
-// | TLS: self-signed certificate or untrusted root (OpenSSL   | TLS, -9812                     | 97          |
-// |   verify results 18, 19)                                  |                                |             |
-// | TLS: issuer unknown (OpenSSL verify results 2, 20, 21)    | TLS, -9813                     | 98          |
-// | TLS: certificate expired (OpenSSL verify result 10)       | TLS, -9814                     | 99          |
-// | TLS: any other failure, wrong host name included          | TLS, libcurl's code            | 70          |
-// | any other libcurl failure                                 | transfer, libcurl's code       | 70          |
-// |   (a failure of libcurl's multi interface: minus its code)|                                |             |
+// | outcome of the transfer                         | stream error (domain, code)  | result     |
+// |-------------------------------------------------|------------------------------|------------|
+// | complete response, status 407                   | -                            | 190        |
+// | complete response, status 401 to 599 but 407    | -                            | the status |
+// | complete response, any other status             | -                            | 0          |
+// |   (1xx to 3xx, 400, 600 and above)              |                              |            |
+// | the proxy answered the tunnel request (CONNECT) | - (its answer is the         | as above   |
+// |   with anything but 2xx                         |   response: 407 gives 190)   |            |
+// | connection closed before a response header      | -                            | 5          |
+// | time-out (0 or less: nothing is connected)      | -                            | 2          |
+// | cancelled through the cancel port               | -                            | 5          |
+// | transfer could not be set up at all             | transfer, libcurl's code     | 5          |
+// | connect refused or failed; send or receive      | POSIX, errno                 | 65         |
+// |   failed                                        |                              |            |
+// | host or proxy name not resolved (".invalid"     | name resolution, EAI_NONAME  | 66         |
+// |   names fail without asking the resolver)       |                              |            |
+// | answer not HTTP, cut short, HTTP/0.9            | HTTP, libcurl's code         | 68         |
+// | proxy setting with a scheme other than http or  | system configuration, -1     | 69         |
+// |   https                                         |                              |            |
+// | TLS: self-signed certificate or untrusted root  | TLS, -9812                   | 97         |
+// |   (OpenSSL verify results 18, 19)               |                              |            |
+// | TLS: issuer unknown (verify results 2, 20, 21)  | TLS, -9813                   | 98         |
+// | TLS: certificate expired (verify result 10)     | TLS, -9814                   | 99         |
+// | TLS: any other failure, wrong host name too     | TLS, libcurl's code          | 70         |
+// | any other libcurl failure                       | transfer, libcurl's code     | 70         |
+// |   (of libcurl's multi interface: minus its code)|                              |            |
 //
 // Results 4 (empty url or method) and 191 (407 again after the proxy
 // credentials) are the connector's (HTTPConnector.cpp); 5 for a request that
@@ -259,8 +262,8 @@ struct HTTPStream::Transfer {
 
 bool HTTPStream::Transfer::parseUrl() {
   url.reset(curl_url());
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, request.url().c_str(), CURLU_PATH_AS_IS) !=
-                  CURLUE_OK)
+  if (!url ||
+      curl_url_set(url.get(), CURLUPART_URL, request.url().c_str(), CURLU_PATH_AS_IS) != CURLUE_OK)
     return false;
   scheme = UrlPart(url.get(), CURLUPART_SCHEME);
   host = UrlPart(url.get(), CURLUPART_HOST);
@@ -385,8 +388,8 @@ bool HTTPStream::open(StreamError& error) {
   }
   CURLMcode added = curl_multi_add_handle(transfer.multi.get(), transfer.easy.get());
   if (added != CURLM_OK) {
-    error = {kStreamErrorDomainTransfer, added == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY
-                                                                      : CURLE_FAILED_INIT};
+    error = {kStreamErrorDomainTransfer,
+             added == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT};
     return false;
   }
   transfer.added = true;

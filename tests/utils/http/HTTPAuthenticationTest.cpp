@@ -180,11 +180,11 @@ TEST(Authentication, DigestAnswerOnTheWireIsRight) {
   };
   for (const Case& c : {Case{"SHA-256", "sha256"}, Case{"MD5-sess", "md5"}}) {
     vorbtest::ScriptedHTTPServer server;
-    server.Then({httptest::Reply(401,
-                                 {{"WWW-Authenticate", "Basic realm=\"QLT\""},
-                                  {"WWW-Authenticate", std::string("Digest realm=\"QLT\", nonce=\"abc123\", "
-                                                                   "qop=\"auth\", opaque=\"op\", algorithm=") +
-                                                           c.algorithm}}),
+    server.Then({httptest::Reply(401, {{"WWW-Authenticate", "Basic realm=\"QLT\""},
+                                       {"WWW-Authenticate",
+                                        std::string("Digest realm=\"QLT\", nonce=\"abc123\", "
+                                                    "qop=\"auth\", opaque=\"op\", algorithm=") +
+                                            c.algorithm}}),
                  httptest::Reply(200)});
     VORBUtils::HTTPConnector connector;
     connector.setAuthCredentials("qlt-user", "p&<\"\xC3\xA4ss");
@@ -207,8 +207,8 @@ TEST(Authentication, DigestAnswerOnTheWireIsRight) {
     auto H = [&](const std::string& text) { return OpenSSLDigest(c.opensslName, text); };
     std::string secret = H("qlt-user:QLT:p&<\"\xC3\xA4ss");
     if (std::string(c.algorithm) == "MD5-sess") secret = H(secret + ":abc123:" + cnonce);
-    std::string expected = H(secret + ":abc123:00000001:" + cnonce + ":auth:" +
-                             H("POST:/authorize?session=1"));
+    std::string expected =
+        H(secret + ":abc123:00000001:" + cnonce + ":auth:" + H("POST:/authorize?session=1"));
     EXPECT_EQ(sent.parameter("response"), expected) << c.algorithm;
   }
 }

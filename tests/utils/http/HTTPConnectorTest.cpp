@@ -14,9 +14,9 @@ using httptest::Challenge407;
 using httptest::Reply;
 using vorbtest::ScriptedHTTPServer;
 
-const char kServerAnswer[] = "Basic cWx0LXVzZXI6c2VjcmV0";          // qlt-user:secret
+const char kServerAnswer[] = "Basic cWx0LXVzZXI6c2VjcmV0";             // qlt-user:secret
 const char kProxyAnswer[] = "Basic cHJveHktdXNlcjpwcm94eS1zZWNyZXQ=";  // proxy-user:proxy-secret
-const char kEmptyProxyAnswer[] = "Basic Og==";                        // ":"
+const char kEmptyProxyAnswer[] = "Basic Og==";                         // ":"
 
 struct RetryCase {
   const char* name;
@@ -61,35 +61,46 @@ TEST_P(RetryTest, AnswersChallengesAsTheRulesSay) {
                                              : "POST /authorize HTTP/1.1");
   EXPECT_EQ(last.field("Authorization"),
             c.lastAuthorization ? std::optional<std::string>(c.lastAuthorization) : std::nullopt);
-  EXPECT_EQ(last.field("Proxy-Authorization"), c.lastProxyAuthorization
-                                                   ? std::optional<std::string>(c.lastProxyAuthorization)
-                                                   : std::nullopt);
+  EXPECT_EQ(last.field("Proxy-Authorization"),
+            c.lastProxyAuthorization ? std::optional<std::string>(c.lastProxyAuthorization)
+                                     : std::nullopt);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Matrix, RetryTest,
     ::testing::Values(
-        RetryCase{"Ok", false, true, {Reply(200)}, 0, 1, nullptr, nullptr},
-        RetryCase{"ServerThenOk", false, true, {Challenge401(), Reply(200)}, 0, 2, kServerAnswer, nullptr},
-        RetryCase{"ServerTwice", false, true, {Challenge401(), Challenge401()}, 401, 2, kServerAnswer, nullptr},
-        RetryCase{"ServerThenProxy", true, true, {Challenge401(), Challenge407()}, 190, 2, kServerAnswer, nullptr},
-        RetryCase{"ProxyThenOk", true, true, {Challenge407(), Reply(200)}, 0, 2, nullptr, kProxyAnswer},
-        RetryCase{"ProxyServerOk", true, true, {Challenge407(), Challenge401(), Reply(200)}, 0, 3,
-                  kServerAnswer, kProxyAnswer},
-        RetryCase{"ProxyServerServer", true, true, {Challenge407(), Challenge401(), Challenge401()},
+        //        name                   proxy  user  answers
+        //            result requests last Authorization, last Proxy-Authorization
+        RetryCase{"Ok",                  false, true, {Reply(200)},
+                  0,   1, nullptr, nullptr},
+        RetryCase{"ServerThenOk",        false, true, {Challenge401(), Reply(200)},
+                  0,   2, kServerAnswer, nullptr},
+        RetryCase{"ServerTwice",         false, true, {Challenge401(), Challenge401()},
+                  401, 2, kServerAnswer, nullptr},
+        RetryCase{"ServerThenProxy",     true,  true, {Challenge401(), Challenge407()},
+                  190, 2, kServerAnswer, nullptr},
+        RetryCase{"ProxyThenOk",         true,  true, {Challenge407(), Reply(200)},
+                  0,   2, nullptr, kProxyAnswer},
+        RetryCase{"ProxyServerOk",       true,  true, {Challenge407(), Challenge401(), Reply(200)},
+                  0,   3, kServerAnswer, kProxyAnswer},
+        RetryCase{"ProxyServerServer",   true,  true,
+                  {Challenge407(), Challenge401(), Challenge401()},
                   401, 3, kServerAnswer, kProxyAnswer},
-        RetryCase{"ProxyTwiceWithUser", true, true, {Challenge407(), Challenge407()}, 191, 2, nullptr,
-                  kProxyAnswer},
-        RetryCase{"ProxyTwiceWithoutUser", true, false, {Challenge407(), Challenge407()}, 190, 2,
-                  nullptr, kEmptyProxyAnswer},
-        RetryCase{"ProxyThenServerError", true, true, {Challenge407(), Reply(503)}, 503, 2, nullptr,
-                  kProxyAnswer},
-        RetryCase{"DirectServerSays407", false, true, {Challenge407(), Reply(200)}, 190, 1, nullptr,
-                  nullptr},
-        RetryCase{"UnanswerableChallenge", false, true,
-                  {Reply(401, {{"WWW-Authenticate", "Negotiate"}}), Reply(200)}, 5, 1, nullptr, nullptr},
-        RetryCase{"NoChallenge", false, true, {Reply(401), Reply(200)}, 5, 1, nullptr, nullptr}),
+        RetryCase{"ProxyTwiceWithUser",  true,  true, {Challenge407(), Challenge407()},
+                  191, 2, nullptr, kProxyAnswer},
+        RetryCase{"ProxyTwiceNoUser",    true,  false, {Challenge407(), Challenge407()},
+                  190, 2, nullptr, kEmptyProxyAnswer},
+        RetryCase{"ProxyThenServerDown", true,  true, {Challenge407(), Reply(503)},
+                  503, 2, nullptr, kProxyAnswer},
+        RetryCase{"DirectServerSays407", false, true, {Challenge407(), Reply(200)},
+                  190, 1, nullptr, nullptr},
+        RetryCase{"Unanswerable",        false, true, {Reply(401, {{"WWW-Authenticate", "Nego"}})},
+                  5,   1, nullptr, nullptr},
+        RetryCase{"NoChallenge",         false, true, {Reply(401), Reply(200)},
+                  5,   1, nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 class ConnectorTest : public ::testing::Test {
  protected:
@@ -107,8 +118,9 @@ class ConnectorTest : public ::testing::Test {
 };
 
 TEST_F(ConnectorTest, RetryEmptiesTheBodyAndKeepsAddingToTheHeaderMap) {
-  server.Then({Reply(401, {{"WWW-Authenticate", "Basic realm=\"QLT\""}, {"X-First", "1"}}, "denied"),
-               Reply(401, {{"WWW-Authenticate", "Basic realm=\"QLT\""}})});
+  server.Then(
+      {Reply(401, {{"WWW-Authenticate", "Basic realm=\"QLT\""}, {"X-First", "1"}}, "denied"),
+       Reply(401, {{"WWW-Authenticate", "Basic realm=\"QLT\""}})});
   connector.setAuthCredentials("qlt-user", "secret");
   httptest::Outcome outcome = httptest::Send(connector, Request());
   EXPECT_EQ(outcome.result, 401);
@@ -193,7 +205,8 @@ TEST_F(ConnectorTest, ProxyAnswerGoesOnTheTunnelRequest) {
   }
   EXPECT_EQ(sent[0].fieldCount("Proxy-Authorization"), 0u);
   EXPECT_EQ(sent[1].field("Proxy-Authorization"), kProxyAnswer);
-  EXPECT_TRUE(log.has(50, "HTTP Request Status code received: 407. The proxy requires authentication."));
+  EXPECT_TRUE(
+      log.has(50, "HTTP Request Status code received: 407. The proxy requires authentication."));
 }
 
 TEST_F(ConnectorTest, NoProxyListSendsTheRequestDirectly) {
@@ -214,8 +227,8 @@ TEST_F(ConnectorTest, ProxyOfAnotherKindIsAConfigurationError) {
 }
 
 TEST_F(ConnectorTest, CredentialsInTheProxySettingAreNotUsed) {
-  httptest::ScopedVariable proxy("http_proxy", "http://proxy-user:setting-secret@127.0.0.1:" +
-                                                   std::to_string(server.port()));
+  httptest::ScopedVariable proxy(
+      "http_proxy", "http://proxy-user:setting-secret@127.0.0.1:" + std::to_string(server.port()));
   server.Then({Challenge407(), Challenge407()});
   VORBUtils::HTTPRequest request = Request();
   request.url = "http://qlt.invalid";

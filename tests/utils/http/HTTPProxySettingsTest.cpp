@@ -36,7 +36,8 @@ TEST(NoProxyList, MatchesNamesDomainsAddressesAndRanges) {
       {"127.0.0.1", "127.0.0.10", false},
       {"1.2.3.4/33", "1.2.3.4", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(HostIsExempt(c.list, c.host), c.exempt) << c.list << " / " << c.host;
+  for (const Case& c : cases)
+    EXPECT_EQ(HostIsExempt(c.list, c.host), c.exempt) << c.list << " / " << c.host;
 }
 
 TEST(ProxyForRequest, ReadsTheVariablesInCurlsOrder) {
@@ -58,7 +59,8 @@ TEST(ProxyForRequest, ReadsTheVariablesInCurlsOrder) {
     ScopedVariable exempt("NO_PROXY", "example.net");
     EXPECT_FALSE(ProxyForRequest("https", "qlt.example.net").useProxy);
     ScopedVariable exemptLower("no_proxy", "other.org");
-    EXPECT_TRUE(ProxyForRequest("https", "qlt.example.net").useProxy) << "no_proxy wins over NO_PROXY";
+    EXPECT_TRUE(ProxyForRequest("https", "qlt.example.net").useProxy)
+        << "no_proxy wins over NO_PROXY";
   }
   ScopedVariable empty("http_proxy", "");
   EXPECT_FALSE(ProxyForRequest("http", "qlt.example.net").useProxy);

@@ -112,7 +112,8 @@ TEST_F(ProxiedServerTest, ProxyThenServerCredentialsInThreeRequests) {
   EXPECT_EQ(outcome.result, 0);
   EXPECT_EQ(outcome.body, "authorized\n");
   EXPECT_EQ(ProxyRequests(), 3u);
-  EXPECT_EQ(SignInStatuses(2), (std::vector<int>{401, 200})) << "the first one stopped at the proxy";
+  EXPECT_EQ(SignInStatuses(2), (std::vector<int>{401, 200}))
+      << "the first one stopped at the proxy";
 }
 
 // tinyproxy up to 1.11.1 (Debian 12's) refuses wrong proxy credentials with
@@ -154,7 +155,7 @@ TEST_F(ProxiedServerTest, NoProxyUserIsRefusedByTheProxy) {
 class TLSServerTest : public ProxiedServerTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(certificates.Make(vorbtest::MakeTempDir("certificates")));
+    ASSERT_TRUE(certificates.Make(vorbtest::MakeTempDir("certificates"))) << certificates.error;
     RealServerTest::SetUp();
   }
   const vorbtest::TestCertificates* Certificates() override { return &certificates; }
@@ -169,7 +170,8 @@ struct CertificateCase {
   int32_t code;  // the recorded TLS code; 0 for success
 };
 
-class CertificateTest : public TLSServerTest, public ::testing::WithParamInterface<CertificateCase> {};
+class CertificateTest : public TLSServerTest,
+                        public ::testing::WithParamInterface<CertificateCase> {};
 
 TEST_P(CertificateTest, CertificateGivesItsResult) {
   platform::SetSetting("ca_file", certificates.caFile);

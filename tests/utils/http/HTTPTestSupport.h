@@ -22,7 +22,9 @@ inline Action Reply(int status, const Fields& fields = {}, const std::string& bo
   return Action::Reply(vorbtest::ScriptedHTTPServer::Response(status, fields, body));
 }
 // A 401 asking for Basic credentials, and a 407 asking for proxy ones.
-inline Action Challenge401() { return Reply(401, {{"WWW-Authenticate", "Basic realm=\"QLT\""}}, "denied"); }
+inline Action Challenge401() {
+  return Reply(401, {{"WWW-Authenticate", "Basic realm=\"QLT\""}}, "denied");
+}
 inline Action Challenge407() {
   return Reply(407, {{"Proxy-Authenticate", "Basic realm=\"proxy\""}}, "proxy says no");
 }
@@ -79,8 +81,8 @@ struct Outcome {
 inline Outcome Send(VORBUtils::HTTPConnector& connector, const VORBUtils::HTTPRequest& request,
                     bool withHeaderMap = true) {
   Outcome outcome;
-  outcome.result = connector.sendHTTPRequest(request, withHeaderMap ? &outcome.headers : nullptr,
-                                             outcome.body);
+  outcome.result =
+      connector.sendHTTPRequest(request, withHeaderMap ? &outcome.headers : nullptr, outcome.body);
   return outcome;
 }
 

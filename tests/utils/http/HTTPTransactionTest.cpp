@@ -142,8 +142,8 @@ TEST_F(TransactionTest, SendsTheUrlAsAssembledAndLogsEachPercentDoubled) {
   RecordedRequest sent = OnlyRequest();
   EXPECT_EQ(sent.requestLine, "GET /a%20b/../c?x=%2F&y=1 HTTP/1.1");
   EXPECT_EQ(sent.field("Host"), "127.0.0.1:" + std::to_string(server.port()));
-  EXPECT_TRUE(log.has(20, "URL: http://127.0.0.1:" + std::to_string(server.port()) +
-                              "/a%%20b/../c?x=%%2F&y=1"));
+  EXPECT_TRUE(log.has(
+      20, "URL: http://127.0.0.1:" + std::to_string(server.port()) + "/a%%20b/../c?x=%%2F&y=1"));
 }
 
 TEST_F(TransactionTest, PortLandsRightAfterTheUrlText) {
@@ -176,8 +176,8 @@ TEST_F(TransactionTest, RefusesRequestsThatCannotGoOnTheWire) {
   const Case cases[] = {
       {"ftp://127.0.0.1:" + port, "GET"},
       {"file:///etc/passwd", "GET"},
-      {"127.0.0.1:" + port, "GET"},            // no scheme
-      {"http://127.0.0.1:" + port + " x", "GET"},  // not a URL
+      {"127.0.0.1:" + port, "GET"},                           // no scheme
+      {"http://127.0.0.1:" + port + " x", "GET"},             // not a URL
       {"http://127.0.0.1:" + port, "GET /x HTTP/1.1\r\nX:"},  // not a method
   };
   for (const Case& c : cases) {
@@ -204,7 +204,8 @@ struct StatusCase {
   int result;
 };
 
-class StatusResultTest : public TransactionTest, public ::testing::WithParamInterface<StatusCase> {};
+class StatusResultTest : public TransactionTest,
+                         public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(StatusResultTest, StatusGivesItsResult) {
   server.Then(Reply(GetParam().status, {{"Location", "http://127.0.0.1:1/elsewhere"}}, "body"));
@@ -224,7 +225,8 @@ TEST_F(TransactionTest, LogsTheStatusLines) {
   server.Then({Reply(407), Reply(404)});
   Transaction(Request());
   Transaction(Request());
-  EXPECT_TRUE(log.has(50, "HTTP Request Status code received: 407. The proxy requires authentication."));
+  EXPECT_TRUE(
+      log.has(50, "HTTP Request Status code received: 407. The proxy requires authentication."));
   EXPECT_TRUE(log.has(50, "received response code 404"));
   EXPECT_TRUE(log.has(20, "HTTP status code received: 404."));
   EXPECT_TRUE(log.has(20, "HTTP stream status received: 5."));
@@ -351,7 +353,8 @@ TEST_F(TransactionTest, EmptyBodyKeepsWhatTheCallerHeld) {
 
 TEST_F(TransactionTest, FiftyResponseFieldsAllReachTheMap) {
   httptest::Fields fields;
-  for (int i = 0; i < 50; ++i) fields.emplace_back("X-Field-" + std::to_string(i), "value " + std::to_string(i));
+  for (int i = 0; i < 50; ++i)
+    fields.emplace_back("X-Field-" + std::to_string(i), "value " + std::to_string(i));
   server.Then(Reply(200, fields, "ok"));
   httptest::Outcome outcome = httptest::Send(connector, Request());
   ASSERT_EQ(outcome.result, 0);
@@ -386,7 +389,8 @@ TEST_F(TransactionTest, GzipBodiesAreDecodedOnlyWhenTheyAreWholeGzipData) {
       {"valid", "gzip", gzip, true, text, false},
       {"named among others", "x-custom, gzip", gzip, true, text, false},
       {"invalid", "gzip", "not gzip at all", true, "not gzip at all", true},
-      {"truncated", "gzip", gzip.substr(0, gzip.size() - 6), true, gzip.substr(0, gzip.size() - 6), true},
+      {"truncated", "gzip", gzip.substr(0, gzip.size() - 6), true, gzip.substr(0, gzip.size() - 6),
+       true},
       {"without a header map", "gzip", gzip, false, gzip, false},
       {"upper case is not gzip", "GZIP", gzip, true, gzip, false},
   };

@@ -14,14 +14,11 @@ struct ReplaceCase {
 };
 
 const ReplaceCase kReplaceCases[] = {
-    {"1.2.3", ".", "", "123"},
-    {"aa", "a", "aa", "aaaa"},  // brought-in text is not searched again
-    {"abc", "x", "y", "abc"},
-    {"abab", "ab", "ba", "baba"},
-    {"aaa", "aa", "b", "ba"},   // occurrences do not overlap
-    {"50%", "%", "%%", "50%%"},
-    {"", "a", "b", ""},
-    {"abc", "", "x", "abc"},    // an empty search text changes nothing
+    {"1.2.3", ".", "", "123"},  {"aa", "a", "aa", "aaaa"},  // brought-in text is not searched again
+    {"abc", "x", "y", "abc"},   {"abab", "ab", "ba", "baba"},
+    {"aaa", "aa", "b", "ba"},  // occurrences do not overlap
+    {"50%", "%", "%%", "50%%"}, {"", "a", "b", ""},
+    {"abc", "", "x", "abc"},  // an empty search text changes nothing
 };
 
 TEST(StringUtilsReplace, ReplacesEveryOccurrenceFromTheLeft) {
