@@ -1,12 +1,7 @@
 #pragma once
 // A console reporter that also keeps the rate (items_per_second) of every
-// benchmark, so that a benchmark program can print ratios to its baseline:
-// the median of its repetitions when there are several, else its one run.
-// Used by one thread, the one running the benchmarks.
-//
-// ArgumentsWithRepetitions gives the program's arguments, or, when it was
-// given none, five repetitions in random order reported as aggregates (the
-// machine may be busy with other work meanwhile).
+// benchmark for the ratios a benchmark program prints: the median of its
+// repetitions when there are several, else its one run.
 
 #include <benchmark/benchmark.h>
 
@@ -42,11 +37,15 @@ class RateReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> single;
 };
 
-inline std::vector<char*> ArgumentsWithRepetitions(int argc, char** argv) {
-  static char repetitions[] = "--benchmark_repetitions=5";
+// The program's arguments; when it was given none, `repetitions`
+// repetitions in random order, reported as aggregates, since the machine may
+// be busy with other work meanwhile.
+inline std::vector<char*> ArgumentsWithRepetitions(int argc, char** argv, int repetitions) {
+  static std::string count;
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
   static char aggregates[] = "--benchmark_report_aggregates_only=true";
+  count = "--benchmark_repetitions=" + std::to_string(repetitions);
   std::vector<char*> arguments(argv, argv + argc);
-  if (argc == 1) arguments.insert(arguments.end(), {repetitions, interleave, aggregates});
+  if (argc == 1) arguments.insert(arguments.end(), {&count[0], interleave, aggregates});
   return arguments;
 }

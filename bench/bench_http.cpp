@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nginx did not start: %s\n", server->errorLog().c_str());
     return 1;
   }
-  std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv);
+  std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 5);
   int count = static_cast<int>(arguments.size());
   benchmark::Initialize(&count, arguments.data());
   RateReporter reporter;

@@ -15,7 +15,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,7 +90,7 @@ int main(int argc, char** argv) {
   spdLogger->set_pattern("%m/%d/%y %H:%M:%S:%e | [%^%l%$] |  | RNQ | NMB | NMB |  |  | %t | %v");
   spdLogger->flush_on(spdlog::level::trace);
 
-  std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv);
+  std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 5);
   int count = static_cast<int>(arguments.size());
   benchmark::Initialize(&count, arguments.data());
   RateReporter reporter;

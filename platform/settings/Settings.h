@@ -18,6 +18,11 @@
 //   gio_path        the desktop's opener ("/usr/bin/gio")
 //   build_version   the build the host-style log reports when its level is set
 //                   ("9.0.1.57")
+//   admin_group     the administrators' group, by name or number, that owns
+//                   folders made for links to installed programs ("sudo")
+//   nmb_busy_timeout_ms  the store's SQLite busy time-out per statement (2000)
+//   nmb_busy_tries       runs of a store statement that meets a lock (6)
+//   nmb_busy_pause_us    the store's sleep after each such run (500000)
 //   ca_file         a file of CA certificates that TLS peers of the HTTP client
 //                   are verified against ("" = the system's CA store)
 //

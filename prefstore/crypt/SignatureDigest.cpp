@@ -1,6 +1,9 @@
 #include "prefstore/crypt/SignatureDigest.h"
 
 #include <cstring>
+#include <iterator>
+
+#include "utils/native/Base64.h"
 
 namespace {
 
@@ -146,31 +149,9 @@ void md5Base64(const unsigned char* data, unsigned length, std::string& out) {
 }
 
 int base64EncodeBytes(const unsigned char* data, unsigned length, std::string& out) {
-  static const char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   out.clear();
   if (data == nullptr || length == 0) return -1;
   out.reserve((length + 2) / 3 * 4);
-  unsigned i = 0;
-  for (; i + 3 <= length; i += 3) {
-    uint32_t group = static_cast<uint32_t>(data[i]) << 16 |
-                     static_cast<uint32_t>(data[i + 1]) << 8 | data[i + 2];
-    out += kAlphabet[group >> 18];
-    out += kAlphabet[(group >> 12) & 63];
-    out += kAlphabet[(group >> 6) & 63];
-    out += kAlphabet[group & 63];
-  }
-  if (length - i == 1) {
-    uint32_t group = static_cast<uint32_t>(data[i]) << 16;
-    out += kAlphabet[group >> 18];
-    out += kAlphabet[(group >> 12) & 63];
-    out += "==";
-  } else if (length - i == 2) {
-    uint32_t group = static_cast<uint32_t>(data[i]) << 16 | static_cast<uint32_t>(data[i + 1]) << 8;
-    out += kAlphabet[group >> 18];
-    out += kAlphabet[(group >> 12) & 63];
-    out += kAlphabet[(group >> 6) & 63];
-    out += '=';
-  }
+  Base64Encode(data, data + length, std::back_inserter(out));
   return static_cast<int>(out.size());
 }

@@ -10,7 +10,9 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/files/FileContent.h"
 #include "platform/paths/PathRules.h"
+#include "platform/posix/UniqueFd.h"
 #include "platform/system/OSVersion.h"
 #include "platform/users/Users.h"
 
@@ -27,34 +29,14 @@ bool FormatLocalTime(time_t when, const char* format, std::string& out) {
   return true;
 }
 
-bool IsUsableHome(const std::string& home) {
-  return !home.empty() && home[0] == '/' && platform::CleanPath(home) != "/";
-}
-
 // mkdir with "already exists" counted as success. A folder this call made is
 // handed to `owner` when one is given; the descriptor is opened without
 // following links, so a planted link is never chowned.
 bool MakeFolder(const std::string& path, const platform::UserAccount* owner) {
   if (mkdir(path.c_str(), 0700) != 0) return errno == EEXIST;
   if (owner == nullptr) return true;
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool handed = fchown(fd, owner->uid, owner->gid) == 0;
-  close(fd);
-  return handed;
-}
-
-bool WriteAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t written = write(fd, data, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    length -= static_cast<size_t>(written);
-  }
-  return true;
+  platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return fd.valid() && fchown(fd.get(), owner->uid, owner->gid) == 0;
 }
 
 // Reads up to `length` bytes, retrying short reads until end of file.
@@ -125,11 +107,11 @@ bool getUserFolder(std::string& out) {
   auto console = platform::ConsoleUser();
   if (!console || console->uid == geteuid()) {
     std::string home;
-    if (!getUserFolderPath(home) || !IsUsableHome(home)) return false;
+    if (!getUserFolderPath(home) || !platform::IsUsableBaseFolder(home)) return false;
     out = home;
     return true;
   }
-  if (!IsUsableHome(console->home)) return false;
+  if (!platform::IsUsableBaseFolder(console->home)) return false;
   out = console->home;
   return true;
 }
@@ -229,26 +211,20 @@ bool getFileSize(const std::string& path, long long& size) {
 }
 
 bool copyContentOfFileToFile(const std::string& source, std::string& target) {
-  int in = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (in < 0) return false;
-  int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (out < 0) {
-    close(in);
-    return false;
-  }
-  bool complete = true;
+  platform::UniqueFd in(open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!in.valid()) return false;
+  platform::UniqueFd out(
+      open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!out.valid()) return false;
   char block[4096];
   for (;;) {
-    ssize_t got = ReadBlock(in, block, sizeof block);
-    if (got < 0 || !WriteAll(out, block, static_cast<size_t>(got))) {
-      complete = false;
-      break;
-    }
+    ssize_t got = ReadBlock(in.get(), block, sizeof block);
+    if (got < 0 || platform::WriteAll(out.get(), block, static_cast<size_t>(got)) != 0)
+      return false;
     if (static_cast<size_t>(got) < sizeof block) break;
   }
-  close(in);
-  if (close(out) != 0) complete = false;
-  return complete;
+  // A write-back error can show only when the target is closed.
+  return close(out.release()) == 0;
 }
 
 bool appendTimeStampToFile(std::string& path) {
