@@ -2,8 +2,6 @@
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 #include "utils/http/HTTPAuthCrypto.h"
 
-#include <cryptopp/base64.h>
-#include <cryptopp/filters.h>
 #include <cryptopp/md5.h>
 #include <cryptopp/sha.h>
 
@@ -30,14 +28,6 @@ std::string HexOf(std::string_view data) {
 std::string AuthDigestHex(AuthDigestAlgorithm algorithm, std::string_view data) {
   return algorithm == AuthDigestAlgorithm::kMD5 ? HexOf<CryptoPP::Weak::MD5>(data)
                                                 : HexOf<CryptoPP::SHA256>(data);
-}
-
-std::string AuthBase64(std::string_view data) {
-  std::string text;
-  CryptoPP::StringSource source(reinterpret_cast<const CryptoPP::byte*>(data.data()), data.size(),
-                                true,
-                                new CryptoPP::Base64Encoder(new CryptoPP::StringSink(text), false));
-  return text;
 }
 
 }  // namespace VORBUtils

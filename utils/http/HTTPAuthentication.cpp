@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "platform/uuid/UUID.h"
 #include "utils/http/HTTPAuthCrypto.h"
 #include "utils/http/HTTPRequestMessage.h"
 #include "utils/http/HTTPResponseMessage.h"
 #include "utils/http/HTTPSyntax.h"
+#include "utils/native/Base64.h"
 
 namespace VORBUtils {
 namespace {
@@ -129,7 +131,9 @@ bool HTTPAuthentication::applyCredentials(HTTPRequestMessage& request, const std
       error = {kStreamErrorDomainHTTP, kHTTPAuthenticationBadUserName};
       return false;
     }
-    answer = "Basic " + AuthBase64(userName + ":" + password);
+    const std::string pair = userName + ":" + password;
+    answer = "Basic ";
+    Base64Encode(pair.begin(), pair.end(), std::back_inserter(answer));
   } else {
     std::string method = tunnel_ ? std::string("CONNECT") : request.method();
     std::string uri = tunnel_           ? tunnelTarget_

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/ports/MessagePort.h"
-#include "platform/text/UnicodeNormalization.h"
+#include "platform/text/Utf8.h"
 #include "utils/http/HTTPAuthentication.h"
 #include "utils/http/HTTPConnector.h"
 #include "utils/http/HTTPRequestMessage.h"
@@ -22,8 +22,6 @@ constexpr int kDebug = 20;
 constexpr int kWarn = 40;
 constexpr int kError = 50;
 constexpr int32_t kCancelMessageId = 1;
-
-bool IsValidUTF8(const std::string& text) { return platform::ToNFC(text).has_value(); }
 
 // A received name or value that can be handed on as text: no control
 // characters but tabs.
@@ -123,12 +121,12 @@ bool applyAuthenticationCredentials(HTTPRequestMessage& request,
                static_cast<int>(error.domain), static_cast<int>(error.code));
     return false;
   }
-  if (!IsValidUTF8(userName)) {
+  if (!platform::IsValidUtf8(userName)) {
     UtilityLog(logger, kError, kClassName,
                "Failed allocate userName obj in applyAuthenticationCredentials");
     return false;
   }
-  if (!IsValidUTF8(password)) {
+  if (!platform::IsValidUtf8(password)) {
     UtilityLog(logger, kError, kClassName,
                "Failed allocate password obj in applyAuthenticationCredentials");
     return false;
