@@ -133,6 +133,18 @@ TEST_F(TransactionTest, ContentLengthOnlyForPutAndPostWithABody) {
   }
 }
 
+TEST_F(TransactionTest, HeadAnswerEndsWithoutWaitingForABody) {
+  server.Then(Action::Reply("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"));
+  VORBUtils::HTTPRequest request = Request("HEAD");
+  request.timeout = 30;
+  auto started = std::chrono::steady_clock::now();
+  httptest::Outcome outcome = httptest::Send(connector, request);
+  EXPECT_EQ(outcome.result, 0);
+  EXPECT_EQ(outcome.headers["Content-Length"], "10");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_EQ(OnlyRequest().requestLine, "HEAD /qlt/authorize HTTP/1.1");
+}
+
 TEST_F(TransactionTest, SendsTheUrlAsAssembledAndLogsEachPercentDoubled) {
   server.Then(Reply(200));
   VORBUtils::HTTPRequest request = Request("GET", "/a%20b/../c?x=%2F&y=1");
