@@ -36,3 +36,16 @@ class RateReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> medians;
   std::map<std::string, double> single;
 };
+
+// The program's arguments; when it was given none, `repetitions`
+// repetitions in random order, reported as aggregates, since the machine may
+// be busy with other work meanwhile.
+inline std::vector<char*> ArgumentsWithRepetitions(int argc, char** argv, int repetitions) {
+  static std::string count;
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char aggregates[] = "--benchmark_report_aggregates_only=true";
+  count = "--benchmark_repetitions=" + std::to_string(repetitions);
+  std::vector<char*> arguments(argv, argv + argc);
+  if (argc == 1) arguments.insert(arguments.end(), {&count[0], interleave, aggregates});
+  return arguments;
+}

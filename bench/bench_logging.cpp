@@ -90,16 +90,7 @@ int main(int argc, char** argv) {
   spdLogger->set_pattern("%m/%d/%y %H:%M:%S:%e | [%^%l%$] |  | RNQ | NMB | NMB |  |  | %t | %v");
   spdLogger->flush_on(spdlog::level::trace);
 
-  // Unless told otherwise: five repetitions in random order, reported as
-  // aggregates, since the machine may be busy with other work meanwhile.
-  std::vector<char*> arguments(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=5";
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  std::string aggregates = "--benchmark_report_aggregates_only=true";
-  if (argc == 1) {
-    for (std::string* flag : {&repetitions, &interleave, &aggregates})
-      arguments.push_back(flag->data());
-  }
+  std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 5);
   int count = static_cast<int>(arguments.size());
   benchmark::Initialize(&count, arguments.data());
   RateReporter reporter;

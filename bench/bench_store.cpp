@@ -326,13 +326,7 @@ int main(int argc, char** argv) {
   TimeFirstReference();
   RegisterAll();
 
-  std::vector<char*> arguments(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=3";
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  std::string aggregates = "--benchmark_report_aggregates_only=true";
-  if (argc == 1) {
-    for (std::string* flag : {&repetitions, &interleave, &aggregates}) arguments.push_back(flag->data());
-  }
+  std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 3);
   int count = static_cast<int>(arguments.size());
   benchmark::Initialize(&count, arguments.data());
   RateReporter reporter;
