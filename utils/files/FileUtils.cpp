@@ -27,6 +27,7 @@
 #include "platform/text/Utf16.h"
 #include "platform/text/Utf8.h"
 #include "platform/volumes/Volumes.h"
+#include "utils/strings/StringUtils.h"
 #include "utils/strings/UtilityLog.h"
 
 namespace VORBUtils {
@@ -114,6 +115,11 @@ bool FileUtils::GetParentDirectory(std::string& path) {
 bool FileUtils::GetFileNameFromPath(const std::string& path, std::string& name, void* /*logger*/) {
   size_t slash = path.rfind('/');
   if (slash != std::string::npos) name = path.substr(slash + 1);
+  return true;
+}
+
+bool FileUtils::ConvertPathToOSPath(std::string& path) {
+  path = platform::StandardizingPath(StringUtils::StringFindAndReplace<char>(path, "\\", "/"));
   return true;
 }
 

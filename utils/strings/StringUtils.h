@@ -26,6 +26,13 @@ class StringUtils {
   // "aa" gives "aaaa"). An empty `search` leaves the text unchanged.
   static void Replace(std::string& text, const std::string& search, const std::string& replacement);
 
+  // A copy of text with every occurrence replaced by the rule of Replace.
+  // Defined for char.
+  template <typename CharT>
+  static std::basic_string<CharT> StringFindAndReplace(const std::basic_string<CharT>& text,
+                                                       const std::basic_string<CharT>& search,
+                                                       const std::basic_string<CharT>& replacement);
+
   // Inflates the first gzip member of `input` into `output` (NUL bytes
   // included); bytes after that member are ignored. Empty input gives an
   // empty output and true. False, with `output` empty, for input that is not
@@ -119,6 +126,10 @@ class StringUtils {
   static std::string ToLower(const std::string& text);
   static std::string ToUpper(const std::string& text);
 
+  // Appends "," when list is not empty, then value in single quotes with
+  // every "'" doubled: O'Brien and then x give 'O''Brien','x'. Returns list.
+  static std::string& AppendQuotedString(std::string& list, const std::string& value);
+
   // True when a character's code, read as unsigned, is 256 or more.
   static bool IsMultiByte(const std::wstring& text);
 
@@ -151,3 +162,7 @@ class StringUtils {
   static std::string ReplaceRegularExpression(const std::string& pattern, const std::string& text,
                                               const std::string& format, bool caseSensitive);
 };
+
+template <>
+std::string StringUtils::StringFindAndReplace<char>(const std::string& text, const std::string& search,
+                                                    const std::string& replacement);

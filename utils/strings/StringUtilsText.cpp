@@ -1,5 +1,5 @@
-// StringUtils: splitting and joining, package versions, case folding,
-// formatting, bounded copying and error texts.
+// StringUtils: find and replace into a copy, splitting and joining, package
+// versions, case folding, formatting, quoting, bounded copying and error texts.
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +24,16 @@ std::string FoldRange(const std::string& text, char first, char last, int shift)
 }
 
 }  // namespace
+
+// ---- Replacement into a copy ---------------------------------------------
+
+template <>
+std::string StringUtils::StringFindAndReplace<char>(const std::string& text, const std::string& search,
+                                                    const std::string& replacement) {
+  std::string replaced = text;
+  Replace(replaced, search, replacement);
+  return replaced;
+}
 
 // ---- Splitting, joining and package versions ------------------------------
 
@@ -97,6 +107,12 @@ int StringUtils::ComparePackageVersion(const PackageVersion& a, const PackageVer
 std::string StringUtils::ToLower(const std::string& text) { return FoldRange(text, 'A', 'Z', 'a' - 'A'); }
 
 std::string StringUtils::ToUpper(const std::string& text) { return FoldRange(text, 'a', 'z', 'A' - 'a'); }
+
+std::string& StringUtils::AppendQuotedString(std::string& list, const std::string& value) {
+  if (!list.empty()) list += ",";
+  list += "'" + StringFindAndReplace<char>(value, "'", "''") + "'";
+  return list;
+}
 
 bool StringUtils::IsMultiByte(const std::wstring& text) {
   for (wchar_t c : text) {

@@ -132,6 +132,21 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"fileName", FileName, "/", "old", true, ""},
                       PathCase{"fileName", FileName, "", "old", true, "old"}));
 
+TEST(FileUtilsOSPath, TurnsBackslashesIntoSeparatorsAndStandardises) {
+  const std::string home = vorbtest::TestHome();
+  struct Case {
+    std::string input;
+    std::string expected;
+  };
+  for (const Case& c : {Case{"C:\\a\\b\\", "C:/a/b"}, Case{"/a\\.\\b/../c//", "/a/c"},
+                        Case{"~\\Library\\Logs", home + "/Library/Logs"}, Case{"a\\..\\b", "a/../b"},
+                        Case{"", ""}}) {
+    std::string path = c.input;
+    EXPECT_TRUE(FileUtils::ConvertPathToOSPath(path));
+    EXPECT_EQ(path, c.expected) << c.input;
+  }
+}
+
 // --- Items on disk ---------------------------------------------------------
 
 TEST_F(FileUtilsTest, AbsolutePathResolvesLinksAndDots) {

@@ -135,6 +135,28 @@ TEST(StringUtilsFormat, PrintsAndCutsAt4095Bytes) {
   EXPECT_EQ(StringUtils::StdStringFromStringWithFormat(nullptr), "");
 }
 
+// --- Quoting ---------------------------------------------------------------
+
+TEST(StringUtilsQuote, AppendsQuotedItemsWithQuotesDoubled) {
+  std::string list;
+  EXPECT_EQ(&StringUtils::AppendQuotedString(list, "O'Brien"), &list);
+  EXPECT_EQ(StringUtils::AppendQuotedString(list, "x"), "'O''Brien','x'");
+  struct Case {
+    const char* value;
+    const char* quoted;
+  };
+  for (const Case& c : {Case{"it's", "'it''s'"}, Case{"", "''"}, Case{"''", "''''''"}, Case{"a,b", "'a,b'"}}) {
+    std::string single;
+    EXPECT_EQ(StringUtils::AppendQuotedString(single, c.value), c.quoted) << c.value;
+  }
+}
+
+TEST(StringUtilsFindAndReplace, ReturnsAReplacedCopy) {
+  const std::string text = "1.2.3";
+  EXPECT_EQ(StringUtils::StringFindAndReplace<char>(text, ".", ""), "123");
+  EXPECT_EQ(text, "1.2.3");
+}
+
 // --- Bounded copy ----------------------------------------------------------
 
 struct CopyCase {
