@@ -42,11 +42,14 @@ std::vector<std::string> Sorted(std::vector<std::string> paths) {
 
 // The capture holds exactly one line, from FileUtils, with this level and text.
 void ExpectOneLine(const vorbtest::UtilityLogCapture& log, int level, const std::string& message) {
-  ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(log.lines()[0].level, level);
-  EXPECT_EQ(log.lines()[0].module, "VORBUtils");
-  EXPECT_EQ(log.lines()[0].component, "FileUtils");
-  EXPECT_EQ(log.lines()[0].message, message);
+  const std::vector<vorbtest::LogLine> lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, level);
+  EXPECT_EQ(lines[0].module, "VORBUtils");
+  EXPECT_EQ(lines[0].component, "FileUtils");
+  EXPECT_EQ(lines[0].text1, "");
+  EXPECT_EQ(lines[0].text2, "");
+  EXPECT_EQ(lines[0].message, message);
 }
 
 // A fresh temporary folder per test.
