@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/support/LogCapture.h"
-#include "tests/utils/UtilityLogCapture.h"
 #include "tests/support/ScriptedHTTPServer.h"
+#include "tests/utils/UtilityLogCapture.h"
 #include "utils/http/HTTPConnector.h"
 #include "utils/strings/UtilityLog.h"
 
