@@ -29,4 +29,19 @@ bool DeleteStoreFile(const std::string& path) {
   return all;
 }
 
+std::optional<StoreFileIdentity> StoreFileIdentityOf(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return std::nullopt;
+  StoreFileIdentity identity;
+  identity.device = info.st_dev;
+  identity.inode = info.st_ino;
+  return identity;
+}
+
+StoreFileRemoval RemoveDamagedStoreFile(const std::string& path, const std::optional<StoreFileIdentity>& damaged) {
+  std::optional<StoreFileIdentity> present = StoreFileIdentityOf(path);
+  if (present && !(damaged && *present == *damaged)) return StoreFileRemoval::kReplaced;
+  return DeleteStoreFile(path) ? StoreFileRemoval::kRemoved : StoreFileRemoval::kFailed;
+}
+
 }  // namespace prefstore

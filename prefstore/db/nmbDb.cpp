@@ -87,10 +87,12 @@ NmdStatus nmbDb::nmd_openSession(const std::string& path) {
   } else {
     status = nmd_initDbWithPath(path, true);
   }
-  // Only a damaged file (already removed by the failed open) is made anew.
+  // Only a damaged file is made anew. The failed open has removed it, unless
+  // it resisted or another process has put a new store in its place; either
+  // is opened once more.
   if (status != NMD_CORRUPT) return status;
-  if (!prefstore::DeleteStoreFile(nativePath)) return status;
-  NMB_LOG_INFO("Deleted nmb.db file with incorrect permissions now recreating one with default permissions");
+  if (!utilPathExists(nativePath))
+    NMB_LOG_INFO("Deleted nmb.db file with incorrect permissions now recreating one with default permissions");
   return nmd_initDbWithPath(path, true);
 }
 
@@ -120,9 +122,13 @@ NmdStatus nmbDb::nmd_initDbWithPath(const std::string& path, bool create) {
       return NMD_PERMISSION_DENIED;
     }
   }
+  std::optional<prefstore::StoreFileIdentity> before = prefstore::StoreFileIdentityOf(nativePath);
   sqlite3* raw = nullptr;
   int code = sqlite3_open(nativePath.c_str(), &raw);
   std::unique_ptr<sqlite3, Closer> opened(raw);
+  std::optional<prefstore::StoreFileIdentity> after = prefstore::StoreFileIdentityOf(nativePath);
+  std::optional<prefstore::StoreFileIdentity> openedIdentity;
+  if (before && after && *before == *after) openedIdentity = before;
   if (code != SQLITE_OK) {
     NMB_LOG_WARN("Failed in opening nmb database error:%d  errorMsg:%s", code, sqlite3_errmsg(raw));
     return nmdErrSqliteErrMap(code);
@@ -137,10 +143,11 @@ NmdStatus nmbDb::nmd_initDbWithPath(const std::string& path, bool create) {
       NMB_LOG_WARN("Failed in closing sqlite db in nmd_initDbWithPath");
       handle.reset();
     }
-    if (status == NMD_CORRUPT) prefstore::DeleteStoreFile(nativePath);
+    if (status == NMD_CORRUPT) prefstore::RemoveDamagedStoreFile(nativePath, openedIdentity);
     return status;
   }
   databasePath = path;
+  openedFile = openedIdentity;
   return NMD_OK;
 }
 
@@ -304,11 +311,17 @@ NmdStatus nmbDb::nmd_setValueWithFields(const std::string& domain, const std::st
       return NMD_PERMISSION_DENIED;
     }
     const std::string path = databasePath;
-    if (prefstore::DeleteStoreFile(path)) {
-      NMB_LOG_INFO("Deleted nmb.db file with incorrect permissions now recreating one with default permissions");
-      nmd_initDbWithPath(path, true);
-    } else {
-      NMB_LOG_ERROR("Failed in deleting the database file");
+    switch (prefstore::RemoveDamagedStoreFile(path, openedFile)) {
+      case prefstore::StoreFileRemoval::kRemoved:
+        NMB_LOG_INFO("Deleted nmb.db file with incorrect permissions now recreating one with default permissions");
+        nmd_initDbWithPath(path, true);
+        break;
+      case prefstore::StoreFileRemoval::kReplaced:
+        nmd_initDbWithPath(path, true);
+        break;
+      case prefstore::StoreFileRemoval::kFailed:
+        NMB_LOG_ERROR("Failed in deleting the database file");
+        break;
     }
     return NMD_PERMISSION_DENIED;
   }
@@ -445,16 +458,22 @@ NmdStatus nmbDb::nmd_tryDBDeleteRecreate() {
   if (closed != NMD_OK)
     NMB_LOG_WARN("NMB db session closing failed in nmd_tryDBDeleteRecreate with nmdStatus: %d ", closed);
   const std::string path = databasePath;
-  if (prefstore::DeleteStoreFile(path)) {
-    NMB_LOG_INFO("Deleted corrupted nmb.db file successfully in nmd_tryDBDeleteRecreate");
-    NmdStatus status = nmd_initDbWithPath(path, true);
-    if (status != NMD_OK)
-      NMB_LOG_INFO("failed in recreating DB after corrupted DB deletion in nmd_tryDBDeleteRecreate");
-    return status;
+  switch (prefstore::RemoveDamagedStoreFile(path, openedFile)) {
+    case prefstore::StoreFileRemoval::kFailed:
+      recreatePending = true;
+      NMB_LOG_INFO(
+          "Deletion of corrup nmb.db file failed in nmd_tryDBDeleteRecreate - there might be other open handles");
+      return closed;
+    case prefstore::StoreFileRemoval::kRemoved:
+      NMB_LOG_INFO("Deleted corrupted nmb.db file successfully in nmd_tryDBDeleteRecreate");
+      break;
+    case prefstore::StoreFileRemoval::kReplaced:
+      NMB_LOG_INFO("nmb.db file was replaced meanwhile, opening the new one in nmd_tryDBDeleteRecreate");
+      break;
   }
-  recreatePending = true;
-  NMB_LOG_INFO("Deletion of corrup nmb.db file failed in nmd_tryDBDeleteRecreate - there might be other open handles");
-  return closed;
+  NmdStatus status = nmd_initDbWithPath(path, true);
+  if (status != NMD_OK) NMB_LOG_INFO("failed in recreating DB after corrupted DB deletion in nmd_tryDBDeleteRecreate");
+  return status;
 }
 
 NmdStatus nmbDb::nmd_consumeRecreatedDB() {

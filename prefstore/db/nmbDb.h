@@ -10,7 +10,9 @@
 // I/O error, no memory, cannot open) is returned as its status and the file
 // is kept. The first permission failure of a write in the process deletes
 // and re-creates the file once. A replaced file takes its "-journal", "-wal"
-// and "-shm" companions with it; a new file gets mode 0600.
+// and "-shm" companions with it; a new file gets mode 0600. Only the file
+// that the connection opened is ever deleted: a store that another process
+// has meanwhile put at the path is opened instead.
 //
 // A locked file is waited for by SQLite's busy time-out per statement, and
 // every statement and close is tried up to NmdBusyTries() times with a pause
@@ -22,12 +24,14 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "prefstore/db/NmdStatement.h"
 #include "prefstore/db/NmdStatementCache.h"
 #include "prefstore/db/NmdStatus.h"
+#include "prefstore/db/StoreFile.h"
 #include "prefstore/db/nmbData.h"
 
 struct sqlite3;
@@ -111,5 +115,8 @@ class nmbDb {
   // Declared after the handle: destroyed, and so finalized, before it.
   NmdStatementCache statements;
   std::string databasePath;
+  // The file opened at databasePath; nothing when another process replaced
+  // the entry while it was being opened.
+  std::optional<prefstore::StoreFileIdentity> openedFile;
   bool recreatePending = false;
 };

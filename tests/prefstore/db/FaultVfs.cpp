@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdio>
+#include <string>
 
 namespace storetest {
 namespace {
@@ -24,6 +26,7 @@ struct Refusal {
 
 Refusal databaseRefusal;
 Refusal journalRefusal;
+std::string pendingReplacement;
 sqlite3_vfs* realVfs = nullptr;
 sqlite3_vfs faultVfs;
 
@@ -36,7 +39,12 @@ int FaultOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int
     file->pMethods = nullptr;
     return journalRefusal.code.load();
   }
-  return realVfs->xOpen(realVfs, name, file, flags, outFlags);
+  int code = realVfs->xOpen(realVfs, name, file, flags, outFlags);
+  if ((flags & SQLITE_OPEN_MAIN_DB) && code == SQLITE_OK && !pendingReplacement.empty()) {
+    std::rename(pendingReplacement.c_str(), name);
+    pendingReplacement.clear();
+  }
+  return code;
 }
 
 }  // namespace
@@ -52,12 +60,14 @@ ScopedFaultVfs::ScopedFaultVfs() {
   }
   databaseRefusal.times = 0;
   journalRefusal.times = 0;
+  pendingReplacement.clear();
   sqlite3_vfs_register(&faultVfs, 1);
 }
 
 ScopedFaultVfs::~ScopedFaultVfs() {
   databaseRefusal.times = 0;
   journalRefusal.times = 0;
+  pendingReplacement.clear();
   sqlite3_vfs_unregister(&faultVfs);
   sqlite3_vfs_register(realVfs, 1);
 }
@@ -70,6 +80,10 @@ void ScopedFaultVfs::RefuseDatabaseOpens(int code, int times) {
 void ScopedFaultVfs::RefuseJournalOpens(int code, int times) {
   journalRefusal.code = code;
   journalRefusal.times = times;
+}
+
+void ScopedFaultVfs::ReplaceDatabaseAfterNextOpen(const std::string& replacement) {
+  pendingReplacement = replacement;
 }
 
 }  // namespace storetest

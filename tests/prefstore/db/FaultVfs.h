@@ -3,7 +3,11 @@
 // sqlite3_vfs, installed as the process's default while an object lives,
 // that refuses chosen opens of the main database file or of its rollback
 // journal with a chosen SQLite code (SQLITE_CANTOPEN stands for a file the
-// process may not open). Everything else goes to the real VFS unchanged.
+// process may not open), or lets another file take the place of a database
+// just opened, as another process replacing the store would. Everything else
+// goes to the real VFS unchanged.
+
+#include <string>
 
 namespace storetest {
 
@@ -18,6 +22,9 @@ class ScopedFaultVfs {
   void RefuseDatabaseOpens(int code, int times);
   // The next `times` opens of a rollback journal (-1: every one) fail with `code`.
   void RefuseJournalOpens(int code, int times);
+  // Once the next main database has been opened, `replacement` is renamed
+  // over its path: the connection keeps the file it opened.
+  void ReplaceDatabaseAfterNextOpen(const std::string& replacement);
 };
 
 }  // namespace storetest

@@ -489,3 +489,59 @@ TEST_F(NmbDbTest, RepairReplacesTheFileOrLeavesARecreationPending) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(Tables(), kStoreTables);
 }
+
+namespace {
+
+// A store of its own beside the test's store file, holding one record, as
+// another process would make to take the damaged file's place.
+std::string MakeOtherStore(const std::string& folder) {
+  std::string other = folder + "/other.db";
+  nmbDb db;
+  EXPECT_EQ(db.nmd_openSession(other), NMD_OK);
+  EXPECT_EQ(db.nmd_setValueWithFields("other", "s", "k", "kept"), NMD_OK);
+  return other;
+}
+
+}  // namespace
+
+// Another process replaces the store file under an open connection. A write
+// of that connection is refused as to a read-only database (SQLite sees that
+// its file was moved away): a permission failure.
+TEST_F(NmbDbTest, RecoveriesKeepAStoreThatAnotherProcessPutInPlaceAndOpenIt) {
+  struct Case {
+    const char* name;
+    std::function<NmdStatus(nmbDb&)> recovery;
+    NmdStatus status;
+  } cases[] = {
+      {"repair", [](nmbDb& db) { return db.nmd_tryDBDeleteRecreate(); }, NMD_OK},
+      {"permission failure of a write",
+       [](nmbDb& db) { return db.nmd_setValueWithFields("d", "s", "k2", "v2"); }, NMD_PERMISSION_DENIED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(path.c_str());
+    MakeStoreWithRecord();
+    nmbDb db;
+    ASSERT_EQ(db.nmd_openSession(path), NMD_OK);
+    ASSERT_EQ(rename(MakeOtherStore(folder).c_str(), path.c_str()), 0);
+
+    EXPECT_EQ(c.recovery(db), c.status);
+    EXPECT_TRUE(db.nmd_isInitialized());
+    EXPECT_EQ(Records(), Lines{"other|s|k|'kept'"});
+    EXPECT_EQ(db.nmd_setValueWithFields("d", "s", "k2", "v2"), NMD_OK);
+    EXPECT_EQ(Records(), (Lines{"d|s|k2|'v2'", "other|s|k|'kept'"}));
+  }
+  EXPECT_FALSE(nmbDb::m_RecreateFileOnPermIssue);
+}
+
+TEST_F(NmbDbTest, ADamagedFileReplacedWhileBeingOpenedLeavesTheNewStore) {
+  MakeStoreWithRecord();
+  vorbtest::WriteFile(path, std::string(4096, '\x5a'));
+  std::string other = MakeOtherStore(folder);
+  storetest::ScopedFaultVfs faults;
+  faults.ReplaceDatabaseAfterNextOpen(other);
+
+  nmbDb db;
+  ASSERT_EQ(db.nmd_openSession(path), NMD_OK);
+  EXPECT_EQ(Records(), Lines{"other|s|k|'kept'"});
+}
