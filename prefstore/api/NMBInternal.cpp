@@ -3,23 +3,17 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/paths/PathRules.h"
 #include "prefstore/StoreLog.h"
 #include "prefstore/api/NMBLibStruct.h"
 #include "utils/native/NativeConversions.h"
 #include "utils/native/StrCpy.h"
 #include "utils/native/WellKnownFolders.h"
 
-namespace {
-
-// A folder that a store path may be built on.
-bool UsableFolder(const std::string& folder) { return folder.size() > 1 && folder[0] == '/'; }
-
-}  // namespace
-
 bool _nmb_getPrefsFilePathForType(std::string& out, nmb_path_type type) {
   std::string folder;
   if (type == NMB_PATH_USER) {
-    if (!utilGetUserAppDataFolder(folder) || !UsableFolder(folder)) {
+    if (!utilGetUserAppDataFolder(folder) || !platform::IsUsableBaseFolder(folder)) {
       NMB_LOG_ERROR("failed to get user specific Folder path ...");
       return false;
     }
@@ -30,7 +24,7 @@ bool _nmb_getPrefsFilePathForType(std::string& out, nmb_path_type type) {
     out += "/Zorvan/VORB/nmb.db";
     return true;
   }
-  if (!utilGetKDLPath(folder) || !UsableFolder(folder)) {
+  if (!utilGetKDLPath(folder) || !platform::IsUsableBaseFolder(folder)) {
     NMB_LOG_ERROR("failed to get common Folder path ...");
     return false;
   }

@@ -20,6 +20,27 @@ TEST(NMBStoreFilePath, PerUserAndSharedFilesLieInTheirApplicationSupportFolders)
   EXPECT_EQ(path, "relative/given.db");
 }
 
+// The folder lookups answer true with an empty folder when they fail; no
+// store path is built on that, nor on the root folder.
+TEST(NMBStoreFilePath, IsNeverBuiltOnAFailedLookupOrTheRootFolder) {
+  std::string prefix = vorbtest::MakeTempDir("prefix");
+  vorbtest::WriteFile(prefix + "/var", "not a folder");
+  platform::SetSetting("root_prefix", prefix);
+  std::string path = "kept";
+  EXPECT_FALSE(_nmb_getPrefsFilePathForType(path, NMB_PATH_SHARED));
+  platform::ResetSetting("root_prefix");
+
+  const std::string home = vorbtest::TestHome();
+  const std::string data = std::getenv("XDG_DATA_HOME");
+  unsetenv("XDG_DATA_HOME");
+  setenv("HOME", "/", 1);
+  EXPECT_FALSE(_nmb_getPrefsFilePathForType(path, NMB_PATH_USER));
+  EXPECT_EQ(_nmb_getPrefsFilePathWithFallbacks(nullptr, path), -1);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  EXPECT_EQ(path, "kept");
+}
+
 TEST(NMBCopyDataBuffer, CopiesIntoAnEmptySlotOnly) {
   char* slot = nullptr;
   EXPECT_FALSE(_nmb_copyDataBuffer(&slot, ""));
