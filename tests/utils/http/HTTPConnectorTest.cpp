@@ -219,6 +219,23 @@ TEST_F(ConnectorTest, NoProxyListSendsTheRequestDirectly) {
   EXPECT_EQ(proxy.RequestCount(), 0u);
 }
 
+// "127.0.0.1/" (no prefix length) exempts no host for this client, so the
+// request goes to the proxy; libcurl reading the list its own way must not
+// send it elsewhere, or a server's 407 would be taken for the proxy's and
+// answered with the proxy credentials.
+TEST_F(ConnectorTest, TheProxyChoiceIsTheClientsAlone) {
+  ScriptedHTTPServer proxy;
+  proxy.Then({Challenge407(), Reply(200)});
+  httptest::ScopedVariable proxyVariable("http_proxy", proxy.url());
+  httptest::ScopedVariable exempt("no_proxy", "127.0.0.1/");
+  server.Then({Challenge407(), Reply(200)});
+  connector.setProxyCredentials("proxy-user", "proxy-secret");
+  EXPECT_EQ(httptest::Send(connector, Request()).result, 0);
+  EXPECT_EQ(server.RequestCount(), 0u);
+  ASSERT_EQ(proxy.RequestCount(), 2u);
+  EXPECT_EQ(proxy.Requests()[1].field("Proxy-Authorization"), kProxyAnswer);
+}
+
 TEST_F(ConnectorTest, ProxyOfAnotherKindIsAConfigurationError) {
   httptest::ScopedVariable proxy("http_proxy", "socks5://127.0.0.1:1080");
   EXPECT_EQ(httptest::Send(connector, Request()).result, 69);
