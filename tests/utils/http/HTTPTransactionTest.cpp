@@ -308,8 +308,10 @@ TEST_F(TransactionTest, EachAttemptHasACancelPortOfItsOwn) {
 }
 
 TEST_F(TransactionTest, RefusedConnectionGivesSixtyFiveAndSetsTheExtendedCode) {
+  vorbtest::RefusingLoopbackPort refusing;
+  ASSERT_GT(refusing.port(), 0);
   VORBUtils::HTTPRequest request = Request();
-  request.url = "http://127.0.0.1:" + std::to_string(vorbtest::FreeLoopbackPort());
+  request.url = "http://127.0.0.1:" + std::to_string(refusing.port());
   EXPECT_FALSE(connector.isExtendedCodeSet());
   EXPECT_EQ(httptest::Send(connector, request).result, 65);
   EXPECT_TRUE(connector.isExtendedCodeSet());
