@@ -259,6 +259,20 @@ TEST_F(TransactionTest, SlowSilentServerGivesTimeoutAfterOneSecond) {
   EXPECT_TRUE(log.has(20, "HTTP stream status received: 2."));
 }
 
+// Waits out the one-second time-out of the request.
+TEST_F(TransactionTest, SlowTimeoutAfterTheHeaderLeavesBodyAndFieldsAsTheyWere) {
+  server.Then(Action::Silent("HTTP/1.1 200 OK\r\nX-New: 1\r\nContent-Length: 10\r\n\r\npart"));
+  VORBUtils::HTTPRequest request = Request();
+  request.timeout = 1;
+  std::map<std::string, std::string> headers = {{"X-Earlier", "stays"}};
+  std::string body = "kept";
+  EXPECT_EQ(connector.sendHTTPRequest(request, &headers, body), 2);
+  EXPECT_EQ(body, "kept");
+  EXPECT_EQ(headers, (std::map<std::string, std::string>{{"X-Earlier", "stays"}}));
+  EXPECT_TRUE(log.has(20, "HTTP stream status received: 2."));
+  EXPECT_FALSE(connector.isExtendedCodeSet());
+}
+
 TEST_F(TransactionTest, TimeoutOfZeroOrLessGivesTwoWithoutConnecting) {
   for (int timeout : {0, -5}) {
     VORBUtils::HTTPRequest request = Request();
