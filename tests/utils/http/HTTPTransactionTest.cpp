@@ -179,6 +179,16 @@ TEST_F(TransactionTest, UserInfoOfTheUrlIsNeitherSentNorLogged) {
   EXPECT_FALSE(log.mentions("url-secret"));
 }
 
+TEST_F(TransactionTest, APasswordThatEndsTheAuthorityEarlyIsNotLoggedEither) {
+  const std::string port = std::to_string(server.port());
+  for (const char* secret : {"pa/ss-secret", "pa?ss-secret", "pa#ss-secret"}) {
+    VORBUtils::HTTPRequest request = Request("GET", "/");
+    request.url = std::string("http://qlt-user:") + secret + "@127.0.0.1:" + port;
+    httptest::Send(connector, request);
+    EXPECT_FALSE(log.mentions("ss-secret")) << secret;
+  }
+}
+
 TEST_F(TransactionTest, RefusesRequestsThatCannotGoOnTheWire) {
   const std::string port = std::to_string(server.port());
   struct Case {
