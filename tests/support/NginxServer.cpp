@@ -1,6 +1,7 @@
 #include "tests/support/NginxServer.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -55,6 +56,9 @@ bool NginxServer::Start(const ServerBlocks& servers, size_t portCount) {
                        "  default_type text/plain;\n" +
                        servers(ports_) + "\n}\n";
   WriteFile(d + "/nginx.conf", config);
+  // Both logs are appended to: an earlier start's "[emerg]" must not end this one.
+  unlink((d + "/error.log").c_str());
+  unlink((d + "/stderr.log").c_str());
   Subprocess::Options options;
   options.stderrPath = d + "/stderr.log";
   process_ = std::make_unique<Subprocess>(

@@ -242,6 +242,7 @@ void ScriptedHTTPServer::Handle(int connection) {
       WaitUntilClosed(connection);
       break;
     case Action::kSilent:
+      SendAll(connection, action.bytes);
       WaitUntilClosed(connection);
       break;
     case Action::kClose:

@@ -4,8 +4,8 @@
 // It accepts one connection at a time, reads one whole request from it (the
 // header up to the empty line, then as many body bytes as its Content-Length
 // says), records the raw bytes, and then does the next action of its script:
-// send given bytes and close, stay silent until the client goes away, close
-// without an answer, or play a proxy's tunnel (answer a CONNECT with 200 and
+// send given bytes and close, stay silent until the client goes away (after
+// sending some bytes, or none), close without an answer, or play a proxy's tunnel (answer a CONNECT with 200 and
 // relay bytes to another local port). When the script is used up it closes
 // each further connection without an answer.
 //
@@ -46,11 +46,13 @@ class ScriptedHTTPServer {
   struct Action {
     enum Kind { kReply, kSilent, kClose, kTunnel };
     Kind kind = kClose;
-    std::string bytes;   // kReply: what is sent before the connection is closed
+    std::string bytes;   // kReply, kSilent: what is sent first
     int tunnelPort = 0;  // kTunnel: where the tunnel leads (127.0.0.1)
 
     static Action Reply(std::string bytes) { return {kReply, std::move(bytes), 0}; }
-    static Action Silent() { return {kSilent, std::string(), 0}; }
+    static Action Silent(std::string first = std::string()) {
+      return {kSilent, std::move(first), 0};
+    }
     static Action CloseWithoutAnswer() { return {kClose, std::string(), 0}; }
     static Action Tunnel(int port) { return {kTunnel, std::string(), port}; }
   };

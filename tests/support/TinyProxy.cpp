@@ -49,6 +49,9 @@ bool TinyProxy::Start(const std::string& user, const std::string& password,
   if (!user.empty()) config += "BasicAuth " + user + " " + password + "\n";
   for (int port : connectPorts) config += "ConnectPort " + std::to_string(port) + "\n";
   WriteFile(folder_ + "/tinyproxy.conf", config);
+  // Both logs are appended to: an earlier start's failure must not end this one.
+  unlink((folder_ + "/tinyproxy.log").c_str());
+  unlink((folder_ + "/stderr.log").c_str());
   Subprocess::Options options;
   // Without a LogFile (which it would open after dropping to nobody) it logs
   // to its standard output.

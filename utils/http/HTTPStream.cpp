@@ -336,6 +336,8 @@ bool HTTPStream::Transfer::configure() {
             curl_easy_setopt(handle, CURLOPT_PROXY_SSL_VERIFYPEER, 1L) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_PROXY_SSL_VERIFYHOST, 2L) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_PROXY, useProxy ? proxyUrl.c_str() : "") == CURLE_OK &&
+            // libcurl would otherwise apply "no_proxy" again by rules of its own.
+            curl_easy_setopt(handle, CURLOPT_NOPROXY, "") == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_HTTPHEADER, serverHeaders.get()) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_PROXYHEADER, proxyHeaders.get()) == CURLE_OK &&

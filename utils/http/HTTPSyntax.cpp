@@ -62,6 +62,14 @@ std::string WithoutUserInfo(const std::string& url) {
   return url.substr(0, begin) + url.substr(begin + at + 1);
 }
 
+std::string ForLogLine(const std::string& url) {
+  size_t begin = AuthorityBounds(url).first;
+  if (begin == std::string::npos) return url.find('@') == std::string::npos ? url : "";
+  size_t at = url.rfind('@');
+  if (at == std::string::npos || at < begin) return url;
+  return url.substr(0, begin) + url.substr(at + 1);
+}
+
 std::string_view PathAndQuery(std::string_view url) {
   size_t end = AuthorityBounds(url).second;
   if (end == std::string_view::npos) return {};

@@ -21,6 +21,10 @@ std::string_view TrimBlanks(std::string_view text);
 
 // The URL without a user-info part ("user:password@") in its authority.
 std::string WithoutUserInfo(const std::string& url);
+// The URL as a log line may show it: everything from the authority's start to
+// the last "@" of the URL is dropped, so that a password holding "/", "?" or
+// "#" (which ends the authority early) cannot show either.
+std::string ForLogLine(const std::string& url);
 // The part of an absolute URL after its authority, without a fragment:
 // path and query as they stand.
 std::string_view PathAndQuery(std::string_view url);

@@ -160,7 +160,7 @@ HTTPConnectorResponse performHTTPTransaction(HTTPRequestMessage& request,
   }
   urlText += record.path;
 
-  std::string logged = httpsyntax::WithoutUserInfo(urlText);
+  std::string logged = httpsyntax::ForLogLine(urlText);
   StringUtils::Replace(logged, "%", "%%");
   UtilityLog(logger, kDebug, kClassName, "URL: %s", logged.c_str());
 

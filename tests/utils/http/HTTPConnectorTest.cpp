@@ -2,9 +2,12 @@
 // scripted server (which also plays the proxy).
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <optional>
 
 #include "tests/utils/http/HTTPTestSupport.h"
+#include "utils/logging/VorbLogger.h"
 
 namespace {
 
@@ -164,6 +167,53 @@ TEST_F(ConnectorTest, ChallengeThatCannotBeAnsweredGivesFiveAndSaysWhy) {
   }
 }
 
+// Records the lines handed to it instead of passing them to the logging core.
+class RecordingLogger : public vorb::Logger {
+ public:
+  struct Line {
+    int level;
+    std::string component;
+    std::string message;
+  };
+
+  RecordingLogger() : vorb::Logger("recording") {}
+  void logit(vorb::Log_Level level, const char*, const char* b, const char* format,
+             va_list arguments) override {
+    char text[1024];
+    va_list copy;
+    va_copy(copy, arguments);
+    std::vsnprintf(text, sizeof text, format, copy);
+    va_end(copy);
+    lines.push_back({static_cast<int>(level), b != nullptr ? b : "", text});
+  }
+
+  std::vector<Line> lines;
+};
+
+TEST_F(ConnectorTest, LinesGoToTheOwnLoggerElseToTheHookUnderTheClassName) {
+  server.Then({Reply(404), Reply(404)});
+  httptest::Send(connector, Request());
+  std::vector<vorbtest::LogLine> hooked = vorbtest::CapturedLines();
+  ASSERT_FALSE(hooked.empty());
+  for (const auto& line : hooked) {
+    EXPECT_EQ(line.module, "VORBUtils") << line.message;
+    EXPECT_EQ(line.component, "HTTPConnector") << line.message;
+  }
+
+  RecordingLogger own;
+  connector.setLogger(&own);
+  vorbtest::ClearCapturedLines();
+  httptest::Send(connector, Request());
+  EXPECT_TRUE(vorbtest::CapturedLines().empty()) << "the own logger comes first";
+  bool statusLine = false;
+  for (const auto& line : own.lines) {
+    EXPECT_EQ(line.component, "HTTPConnector") << line.message;
+    statusLine |= line.level == 50 && line.message == "received response code 404";
+  }
+  EXPECT_TRUE(statusLine);
+  connector.setLogger(nullptr);
+}
+
 TEST_F(ConnectorTest, SettersRefuseAnEmptyUserNameAndKeepTheEarlierOne) {
   EXPECT_FALSE(connector.setAuthCredentials("", "x"));
   EXPECT_TRUE(log.messages(50).empty());
@@ -217,6 +267,23 @@ TEST_F(ConnectorTest, NoProxyListSendsTheRequestDirectly) {
   EXPECT_EQ(httptest::Send(connector, Request()).result, 0);
   EXPECT_EQ(server.RequestCount(), 1u);
   EXPECT_EQ(proxy.RequestCount(), 0u);
+}
+
+// "127.0.0.1/" (no prefix length) exempts no host for this client, so the
+// request goes to the proxy; libcurl reading the list its own way must not
+// send it elsewhere, or a server's 407 would be taken for the proxy's and
+// answered with the proxy credentials.
+TEST_F(ConnectorTest, TheProxyChoiceIsTheClientsAlone) {
+  ScriptedHTTPServer proxy;
+  proxy.Then({Challenge407(), Reply(200)});
+  httptest::ScopedVariable proxyVariable("http_proxy", proxy.url());
+  httptest::ScopedVariable exempt("no_proxy", "127.0.0.1/");
+  server.Then({Challenge407(), Reply(200)});
+  connector.setProxyCredentials("proxy-user", "proxy-secret");
+  EXPECT_EQ(httptest::Send(connector, Request()).result, 0);
+  EXPECT_EQ(server.RequestCount(), 0u);
+  ASSERT_EQ(proxy.RequestCount(), 2u);
+  EXPECT_EQ(proxy.Requests()[1].field("Proxy-Authorization"), kProxyAnswer);
 }
 
 TEST_F(ConnectorTest, ProxyOfAnotherKindIsAConfigurationError) {

@@ -81,6 +81,25 @@ TEST_F(RealServerTest, GzipAnswerIsDecoded) {
   EXPECT_EQ(outcome.body, SignInServer::GzipText());
 }
 
+// A start that fails (a port taken meanwhile) is retried on new ports; the
+// lines of the failed start must not fail the retries too.
+TEST(TestPeers, StartInTheFolderOfAFailedStart) {
+  const std::string nginxFolder = vorbtest::MakeTempDir("nginx");
+  vorbtest::WriteFile(nginxFolder + "/error.log", "[emerg] bind() to 127.0.0.1:1 failed\n");
+  vorbtest::WriteFile(nginxFolder + "/stderr.log", "nginx: [emerg] bind() failed\n");
+  vorbtest::NginxServer nginx(nginxFolder, 1, [](const std::vector<int>& ports) {
+    return "server {\n  listen 127.0.0.1:" + std::to_string(ports[0]) +
+           ";\n  location / { return 200; }\n}\n";
+  });
+  EXPECT_TRUE(nginx.running()) << nginx.errorLog();
+
+  const std::string proxyFolder = vorbtest::MakeTempDir("tinyproxy");
+  vorbtest::WriteFile(proxyFolder + "/tinyproxy.log", "Could not create listening sockets\n");
+  vorbtest::WriteFile(proxyFolder + "/stderr.log", "Could not create listening sockets\n");
+  vorbtest::TinyProxy proxy(proxyFolder, "", "");
+  EXPECT_TRUE(proxy.running()) << proxy.log();
+}
+
 class ProxiedServerTest : public RealServerTest {
  protected:
   void StartProxy(const std::vector<int>& connectPorts = {}) {

@@ -179,6 +179,16 @@ TEST_F(TransactionTest, UserInfoOfTheUrlIsNeitherSentNorLogged) {
   EXPECT_FALSE(log.mentions("url-secret"));
 }
 
+TEST_F(TransactionTest, APasswordThatEndsTheAuthorityEarlyIsNotLoggedEither) {
+  const std::string port = std::to_string(server.port());
+  for (const char* secret : {"pa/ss-secret", "pa?ss-secret", "pa#ss-secret"}) {
+    VORBUtils::HTTPRequest request = Request("GET", "/");
+    request.url = std::string("http://qlt-user:") + secret + "@127.0.0.1:" + port;
+    httptest::Send(connector, request);
+    EXPECT_FALSE(log.mentions("ss-secret")) << secret;
+  }
+}
+
 TEST_F(TransactionTest, RefusesRequestsThatCannotGoOnTheWire) {
   const std::string port = std::to_string(server.port());
   struct Case {
@@ -259,6 +269,20 @@ TEST_F(TransactionTest, SlowSilentServerGivesTimeoutAfterOneSecond) {
   EXPECT_TRUE(log.has(20, "HTTP stream status received: 2."));
 }
 
+// Waits out the one-second time-out of the request.
+TEST_F(TransactionTest, SlowTimeoutAfterTheHeaderLeavesBodyAndFieldsAsTheyWere) {
+  server.Then(Action::Silent("HTTP/1.1 200 OK\r\nX-New: 1\r\nContent-Length: 10\r\n\r\npart"));
+  VORBUtils::HTTPRequest request = Request();
+  request.timeout = 1;
+  std::map<std::string, std::string> headers = {{"X-Earlier", "stays"}};
+  std::string body = "kept";
+  EXPECT_EQ(connector.sendHTTPRequest(request, &headers, body), 2);
+  EXPECT_EQ(body, "kept");
+  EXPECT_EQ(headers, (std::map<std::string, std::string>{{"X-Earlier", "stays"}}));
+  EXPECT_TRUE(log.has(20, "HTTP stream status received: 2."));
+  EXPECT_FALSE(connector.isExtendedCodeSet());
+}
+
 TEST_F(TransactionTest, TimeoutOfZeroOrLessGivesTwoWithoutConnecting) {
   for (int timeout : {0, -5}) {
     VORBUtils::HTTPRequest request = Request();
@@ -308,8 +332,10 @@ TEST_F(TransactionTest, EachAttemptHasACancelPortOfItsOwn) {
 }
 
 TEST_F(TransactionTest, RefusedConnectionGivesSixtyFiveAndSetsTheExtendedCode) {
+  vorbtest::RefusingLoopbackPort refusing;
+  ASSERT_GT(refusing.port(), 0);
   VORBUtils::HTTPRequest request = Request();
-  request.url = "http://127.0.0.1:" + std::to_string(vorbtest::FreeLoopbackPort());
+  request.url = "http://127.0.0.1:" + std::to_string(refusing.port());
   EXPECT_FALSE(connector.isExtendedCodeSet());
   EXPECT_EQ(httptest::Send(connector, request).result, 65);
   EXPECT_TRUE(connector.isExtendedCodeSet());
