@@ -124,7 +124,10 @@ NmdStatus nmbDb::nmd_initDbWithPath(const std::string& path, bool create) {
   }
   std::optional<prefstore::StoreFileIdentity> before = prefstore::StoreFileIdentityOf(nativePath);
   sqlite3* raw = nullptr;
-  int code = sqlite3_open(nativePath.c_str(), &raw);
+  // The file exists by now (made 0600 above when it was missing); opening
+  // without the create flag keeps SQLite from making one with other modes if
+  // it vanished meanwhile.
+  int code = sqlite3_open_v2(nativePath.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
   std::unique_ptr<sqlite3, Closer> opened(raw);
   std::optional<prefstore::StoreFileIdentity> after = prefstore::StoreFileIdentityOf(nativePath);
   std::optional<prefstore::StoreFileIdentity> openedIdentity;
