@@ -460,6 +460,7 @@ struct XMLParser::Retained {
     if (xpath == nullptr) {
       xpath = xmlXPathNewContext(doc);
       if (xpath == nullptr) return false;
+      xmlXPathContextSetCache(xpath, 1, -1, 0);
     }
     xpath->node = reinterpret_cast<xmlNodePtr>(doc);
     result.reset(xmlXPathEvalExpression(Chars(query), xpath));
