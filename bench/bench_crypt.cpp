@@ -39,9 +39,10 @@ void BM_CryptoppEncryptDecrypt(benchmark::State& state) {
   for (auto _ : state) {
     std::string stored, back;
     encryptor.SetKeyWithIV(key, kKey.size(), vector, iv.size());
-    CryptoPP::StringSource(kValue, true,
-                           new CryptoPP::StreamTransformationFilter(
-                               encryptor, new CryptoPP::HexEncoder(new CryptoPP::StringSink(stored), true)));
+    CryptoPP::StringSource(
+        kValue, true,
+        new CryptoPP::StreamTransformationFilter(
+            encryptor, new CryptoPP::HexEncoder(new CryptoPP::StringSink(stored), true)));
     decryptor.SetKeyWithIV(key, kKey.size(), vector, iv.size());
     CryptoPP::StringSource(stored, true,
                            new CryptoPP::HexDecoder(new CryptoPP::StreamTransformationFilter(
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double engine = reporter.times["BM_EngineEncryptDecrypt"];
   double baseline = reporter.times["BM_CryptoppEncryptDecrypt"];
-  if (engine > 0 && baseline > 0) std::printf("ratio engine/crypto++ encrypt+decrypt: %.2f\n", engine / baseline);
+  if (engine > 0 && baseline > 0)
+    std::printf("ratio engine/crypto++ encrypt+decrypt: %.2f\n", engine / baseline);
   benchmark::Shutdown();
   return 0;
 }

@@ -247,7 +247,7 @@ HostMessage TestHost::MessageTo(const std::string& name, const std::string& payl
   return m;
 }
 
-LibraryReply TestHost::Process(const HostMessage& message) {
+LibraryReply TestHost::Process(const HostMessage& message, bool withSlot) {
   MessageStruct flat;
   std::memset(&flat, 0, sizeof flat);
   flat.version = message.version;
@@ -265,7 +265,7 @@ LibraryReply TestHost::Process(const HostMessage& message) {
   flat.enableLog = message.enableLog;
   flat.mainThread = message.mainThread;
   flat.isMsgExternal = message.isMsgExternal;
-  return ProcessRaw(&flat, true);
+  return ProcessRaw(&flat, withSlot);
 }
 
 LibraryReply TestHost::ProcessRaw(const MessageStruct* message, bool withSlot) {

@@ -20,6 +20,7 @@
 // guarded by a mutex and copies are handed out. Configure the host (replies,
 // hooks, delivery, observer) before calls that may use what you set.
 // Load/Unload and the destructor must not race with calls into the library.
+// Without a loaded library, the calls into it answer 0 or a null reply.
 
 #include <cstdint>
 #include <functional>
@@ -180,7 +181,8 @@ class TestHost {
   // and instance ID) from the host's test caller (source "com.zorvan.TestCaller",
   // version "1.0", instance "caller-1").
   HostMessage MessageTo(const std::string& name, const std::string& payload) const;
-  LibraryReply Process(const HostMessage& message);
+  // withSlot false passes a null release slot.
+  LibraryReply Process(const HostMessage& message, bool withSlot = true);
   LibraryReply Process(const std::string& name, const std::string& payload) {
     return Process(MessageTo(name, payload));
   }

@@ -129,7 +129,8 @@ std::optional<HardwareAddress> LinuxMachineFacts::PrimaryHardwareAddress() const
     if (!text) continue;
     auto address = ParseHardwareAddress(*text);
     if (!address) continue;
-    if (std::all_of(address->begin(), address->end(), [](unsigned char b) { return b == 0; })) continue;
+    if (std::all_of(address->begin(), address->end(), [](unsigned char b) { return b == 0; }))
+      continue;
     return address;
   }
   return std::nullopt;

@@ -67,4 +67,40 @@ std::optional<std::string> AppendingPathExtension(const std::string& path, const
   return cleaned + "." + extension;
 }
 
+namespace {
+
+// The path without its trailing "/" characters; "" when it holds only "/".
+std::string WithoutTrailingSlashes(const std::string& path) {
+  size_t end = path.find_last_not_of('/');
+  return end == std::string::npos ? "" : path.substr(0, end + 1);
+}
+
+}  // namespace
+
+std::string PosixDirName(const std::string& path) {
+  if (path.empty()) return ".";
+  std::string trimmed = WithoutTrailingSlashes(path);
+  if (trimmed.empty()) return "/";
+  size_t slash = trimmed.rfind('/');
+  if (slash == std::string::npos) return ".";
+  std::string parent = WithoutTrailingSlashes(trimmed.substr(0, slash));
+  return parent.empty() ? "/" : parent;
+}
+
+std::string PosixBaseName(const std::string& path) {
+  if (path.empty()) return ".";
+  std::string trimmed = WithoutTrailingSlashes(path);
+  if (trimmed.empty()) return "/";
+  size_t slash = trimmed.rfind('/');
+  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+bool IsUsableBaseFolder(const std::string& path) {
+  return !path.empty() && path[0] == '/' && CleanPath(path) != "/";
+}
+
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name.find("..") == std::string::npos;
+}
+
 }  // namespace platform

@@ -34,4 +34,17 @@ std::string DeletingPathExtension(const std::string& path);
 // ("", "/").
 std::optional<std::string> AppendingPathExtension(const std::string& path, const std::string& extension);
 
+// POSIX dirname and basename, as the C library's libgen functions answer
+// (without touching their argument): "a/b/" -> "a" and "b"; "a" -> "." and
+// "a"; "/a" -> "/" and "a"; "/" -> "/" and "/"; "" -> "." and ".".
+std::string PosixDirName(const std::string& path);
+std::string PosixBaseName(const std::string& path);
+
+// A folder that paths may be built on: absolute and not the root folder.
+bool IsUsableBaseFolder(const std::string& path);
+
+// A name that may be joined to a folder as one entry of it: not empty, and
+// holding neither "/" nor "..".
+bool IsPlainFileName(const std::string& name);
+
 }  // namespace platform

@@ -12,6 +12,14 @@
 //   console_user    the console user: unset = ask systemd-logind for seat0;
 //                   "" = nobody at the console; a user name or a numeric uid
 //   os_release_file where the distribution's version is read ("/etc/os-release")
+//   mountinfo_file  the mount table ("/proc/self/mountinfo")
+//   hdiutil_path    the disk-image tool ("/usr/bin/hdiutil")
+//   ditto_path      the folder-copying tool ("/usr/bin/ditto")
+//   gio_path        the desktop's opener ("/usr/bin/gio")
+//   build_version   the build the host-style log reports when its level is set
+//                   ("9.0.1.57")
+//   admin_group     the administrators' group, by name or number, that owns
+//                   folders made for links to installed programs ("sudo")
 //
 // Secrets (the store's fixed inputs) are not settings of this kind: they are
 // kept by the store itself and never read from the environment.

@@ -1,5 +1,6 @@
 #include "platform/users/Users.h"
 
+#include <grp.h>
 #include <pwd.h>
 #include <systemd/sd-login.h>
 #include <unistd.h>
@@ -63,6 +64,32 @@ std::optional<UserAccount> LookupUser(const std::string& nameOrUid) {
   return ReadPasswd([&nameOrUid](struct passwd* entry, char* buf, size_t len, struct passwd** result) {
     return getpwnam_r(nameOrUid.c_str(), entry, buf, len, result);
   });
+}
+
+std::optional<gid_t> LookupGroup(const std::string& nameOrGid) {
+  long suggested = sysconf(_SC_GETGR_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 4096);
+  for (;;) {
+    struct group entry;
+    struct group* result = nullptr;
+    int rc;
+    if (IsAllDigits(nameOrGid)) {
+      errno = 0;
+      char* end = nullptr;
+      unsigned long value = std::strtoul(nameOrGid.c_str(), &end, 10);
+      if (errno != 0 || *end != '\0' || value > static_cast<unsigned long>(static_cast<gid_t>(-1) - 1))
+        return std::nullopt;
+      rc = getgrgid_r(static_cast<gid_t>(value), &entry, buffer.data(), buffer.size(), &result);
+    } else {
+      rc = getgrnam_r(nameOrGid.c_str(), &entry, buffer.data(), buffer.size(), &result);
+    }
+    if (rc == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (rc != 0 || result == nullptr) return std::nullopt;
+    return entry.gr_gid;
+  }
 }
 
 std::string EffectiveUserHome() {

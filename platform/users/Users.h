@@ -28,6 +28,10 @@ struct UserAccount {
 std::optional<UserAccount> LookupUser(uid_t uid);
 std::optional<UserAccount> LookupUser(const std::string& nameOrUid);
 
+// The id of a group named by its name or its numeric gid, or nothing when the
+// group database has no such group.
+std::optional<gid_t> LookupGroup(const std::string& nameOrGid);
+
 // The home folder of the process's effective user: $HOME when it is set and
 // absolute, else the home of the passwd entry of geteuid(); "" when neither.
 std::string EffectiveUserHome();

@@ -1,15 +1,25 @@
 #include "prefstore/crypt/CryptEngine.h"
 
-#include "prefstore/crypt/CryptLog.h"
 #include "prefstore/crypt/KeyFacts.h"
 #include "prefstore/crypt/KeyText.h"
 #include "prefstore/crypt/MachineSignature.h"
 #include "prefstore/crypt/StoreSettings.h"
+#include "utils/logging/Logger.h"
 #include "utils/native/NativeConversions.h"
+
+namespace {
+
+constexpr char kEngineTag[] = "CryptEngine";
+constexpr char kStoreTag[] = "NMB";
+
+Logger& Log() { return *Logger::getInstance(); }
+
+}  // namespace
 
 std::vector<std::string> CryptEngine::_hddSerialNumList;
 
-CryptEngine::CryptEngine(CE_EncryptionType type, const std::string& key) : encryptionType(type), key(key) {}
+CryptEngine::CryptEngine(CE_EncryptionType type, const std::string& key)
+    : encryptionType(type), key(key) {}
 
 CryptEngine::~CryptEngine() = default;
 
@@ -17,7 +27,7 @@ bool CryptEngine::initialize(CE_EncryptionType type, const std::string& newKey) 
   encryptionType = type == CE_ENCRYPTION_DEFAULT ? CE_ENCRYPTION_AES : type;
   if (!newKey.empty()) key = newKey;
   if (key.empty() && !generateKey(key)) {
-    CRYPT_LOG_WARN("CryptEngine", "Failed in key generation");
+    Log().logWarn(kEngineTag, "Failed in key generation");
     return false;
   }
   initialized = true;
@@ -26,15 +36,15 @@ bool CryptEngine::initialize(CE_EncryptionType type, const std::string& newKey) 
 
 int CryptEngine::encrypt(const std::string& in, std::string& out) {
   if (in.empty()) {
-    CRYPT_LOG_WARN("CryptEngine", "invalid arguments to cryptEngine encrypt");
+    Log().logWarn(kEngineTag, "invalid arguments to cryptEngine encrypt");
     return CE_EMPTY_INPUT;
   }
   if (!initialized) {
-    CRYPT_LOG_WARN("CryptEngine", "CryptEngine is not initialized...");
+    Log().logWarn(kEngineTag, "CryptEngine is not initialized...");
     return CE_REFUSED;
   }
   if (key.empty()) {
-    CRYPT_LOG_WARN("CryptEngine", "key should be set before proceeding for encryption...");
+    Log().logWarn(kEngineTag, "key should be set before proceeding for encryption...");
     return CE_NO_KEY;
   }
   if (encryptionType != CE_ENCRYPTION_AES) {
@@ -44,17 +54,19 @@ int CryptEngine::encrypt(const std::string& in, std::string& out) {
   crypt.reset();
   crypt.setPlainString(in);
   if (crypt.isError()) {
-    CRYPT_LOG_WARN("CryptEngine", "While encrypting ...failed to set plain string  error: %s", crypt.getError().c_str());
+    Log().logWarn(kEngineTag, "While encrypting ...failed to set plain string  error: %s",
+                  crypt.getError().c_str());
     return CE_REFUSED;
   }
   crypt.setKey(key);
   if (crypt.isError()) {
-    CRYPT_LOG_WARN("CryptEngine", "While encrypting ...failed to set key  error: %s", crypt.getError().c_str());
+    Log().logWarn(kEngineTag, "While encrypting ...failed to set key  error: %s",
+                  crypt.getError().c_str());
     return CE_REFUSED;
   }
   std::string cipherText = crypt.Encrypt();
   if (crypt.isError()) {
-    CRYPT_LOG_WARN("CryptEngine", "Failed to encrypt data  error: %s", crypt.getError().c_str());
+    Log().logWarn(kEngineTag, "Failed to encrypt data  error: %s", crypt.getError().c_str());
     return CE_ENCRYPT_FAILED;
   }
   out = cipherText;
@@ -63,15 +75,15 @@ int CryptEngine::encrypt(const std::string& in, std::string& out) {
 
 int CryptEngine::decrypt(const std::string& in, std::string& out) {
   if (in.empty()) {
-    CRYPT_LOG_WARN("CryptEngine", "invalid arguments to cryptEngine decrypt");
+    Log().logWarn(kEngineTag, "invalid arguments to cryptEngine decrypt");
     return CE_EMPTY_INPUT;
   }
   if (!initialized) {
-    CRYPT_LOG_WARN("CryptEngine", "CryptEngine is not initialized...");
+    Log().logWarn(kEngineTag, "CryptEngine is not initialized...");
     return CE_REFUSED;
   }
   if (key.empty()) {
-    CRYPT_LOG_WARN("CryptEngine", "key should be set before proceeding for decryption...");
+    Log().logWarn(kEngineTag, "key should be set before proceeding for decryption...");
     return CE_NO_KEY;
   }
   if (encryptionType != CE_ENCRYPTION_AES) {
@@ -83,17 +95,19 @@ int CryptEngine::decrypt(const std::string& in, std::string& out) {
   crypt.setRawInput(0);
   crypt.setEncString(in);
   if (crypt.isError()) {
-    CRYPT_LOG_WARN("CryptEngine", "While decrypting ...failed to set encrypt key  error: %s", crypt.getError().c_str());
+    Log().logWarn(kEngineTag, "While decrypting ...failed to set encrypt key  error: %s",
+                  crypt.getError().c_str());
     return CE_REFUSED;
   }
   crypt.setKey(key);
   if (crypt.isError()) {
-    CRYPT_LOG_WARN("CryptEngine", "While decrypting ...failed to set key  error: %s", crypt.getError().c_str());
+    Log().logWarn(kEngineTag, "While decrypting ...failed to set key  error: %s",
+                  crypt.getError().c_str());
     return CE_REFUSED;
   }
   std::string plainText = crypt.Decrypt();
   if (crypt.isError()) {
-    CRYPT_LOG_WARN("CryptEngine", "Failed in error: %s", crypt.getError().c_str());
+    Log().logWarn(kEngineTag, "Failed in error: %s", crypt.getError().c_str());
     return CE_DECRYPT_FAILED;
   }
   out = plainText;
@@ -107,17 +121,19 @@ int Digest(Wrapper& hash, const std::string& in, std::string& out) {
   hash.reset();
   hash.setPlain(in);
   if (hash.isError()) {
-    CRYPT_LOG_WARN("CryptEngine", "While hashing ...failed to set plain string  error: %s", hash.getError().c_str());
+    Log().logWarn(kEngineTag, "While hashing ...failed to set plain string  error: %s",
+                  hash.getError().c_str());
     return CE_REFUSED;
   }
   hash.addStr(in);
   if (hash.isError()) {
-    CRYPT_LOG_WARN("CryptEngine", "While hashing ...failed to update string  error: %s", hash.getError().c_str());
+    Log().logWarn(kEngineTag, "While hashing ...failed to update string  error: %s",
+                  hash.getError().c_str());
     return CE_REFUSED;
   }
   std::string digest = hash.Encrypt();
   if (hash.isError()) {
-    CRYPT_LOG_WARN("CryptEngine", "Failed to hash data  error: %s", hash.getError().c_str());
+    Log().logWarn(kEngineTag, "Failed to hash data  error: %s", hash.getError().c_str());
     return CE_ENCRYPT_FAILED;
   }
   out = digest;
@@ -127,16 +143,16 @@ int Digest(Wrapper& hash, const std::string& in, std::string& out) {
 }  // namespace
 
 int CryptEngine::getHashStringForType(CE_HashType type, const std::string& in, std::string& out) {
-  if (in.empty()) CRYPT_LOG_WARN("CryptEngine", "Invalid arguments to getHashStringForType");
+  if (in.empty()) Log().logWarn(kEngineTag, "Invalid arguments to getHashStringForType");
   if (type == CE_HASH_MD5) return Digest(md5, in, out);
   if (type == CE_HASH_SHA256) return Digest(sha256, in, out);
-  CRYPT_LOG_WARN("CryptEngine", " Unsupported Hash type to getHashStringForType");
+  Log().logWarn(kEngineTag, " Unsupported Hash type to getHashStringForType");
   return CE_REFUSED;
 }
 
 int CryptEngine::setKey(const std::string& newKey) {
   if (newKey.empty()) {
-    CRYPT_LOG_WARN("CryptEngine", "invalid arguments to cryptEngine set key");
+    Log().logWarn(kEngineTag, "invalid arguments to cryptEngine set key");
     return CE_EMPTY_INPUT;
   }
   key = newKey;
@@ -156,7 +172,7 @@ int CryptEngine::setEncryptionType(CE_EncryptionType type) {
 bool CryptEngine::generateKeyInternal(std::string seed, std::string& out) {
   std::string userName;
   if (!utilGetUserName(userName)) {
-    CRYPT_LOG_WARN("NMB", " Failed in getting user name while generating key");
+    Log().logWarn(kStoreTag, " Failed in getting user name while generating key");
     return false;
   }
   std::string merged;
@@ -168,25 +184,27 @@ bool CryptEngine::generateKeyInternal(std::string seed, std::string& out) {
   SpaceCrypto::Crypt<CryptoPP::Rijndael> derivation;
   derivation.setPlainString(plainText);
   if (derivation.isError()) {
-    CRYPT_LOG_WARN("CryptEngine", "While encrypting ...failed to set plain string  error: %s",
-                   derivation.getError().c_str());
+    Log().logWarn(kEngineTag, "While encrypting ...failed to set plain string  error: %s",
+                  derivation.getError().c_str());
     return false;
   }
   std::string derivationKey = prefstore::GetStoreSettings().derivationText;
   jumbleStr(derivationKey);
   derivation.setKey(derivationKey);
   if (derivation.isError()) {
-    CRYPT_LOG_WARN("CryptEngine", "While encrypting ...failed to set key  error: %s", derivation.getError().c_str());
+    Log().logWarn(kEngineTag, "While encrypting ...failed to set key  error: %s",
+                  derivation.getError().c_str());
     return false;
   }
   std::string cipherHex = derivation.Encrypt();
   if (derivation.isError()) {
-    CRYPT_LOG_WARN("CryptEngine", "Failed to encrypt data  error: %s", derivation.getError().c_str());
+    Log().logWarn(kEngineTag, "Failed to encrypt data  error: %s", derivation.getError().c_str());
     return false;
   }
 
   std::string digest;
-  if (getHashStringForType(CE_HASH_SHA256, cipherHex, digest) != CE_SUCCESS || digest.size() != 64) return false;
+  if (getHashStringForType(CE_HASH_SHA256, cipherHex, digest) != CE_SUCCESS || digest.size() != 64)
+    return false;
   std::string folded(32, '\0');
   for (size_t i = 0; i < 32; ++i) folded[i] = static_cast<char>(digest[i] ^ digest[32 + i]);
   jumbleStr(folded);
@@ -208,12 +226,12 @@ bool CryptEngine::generateKey1(std::string& out) {
 bool CryptEngine::generateKey2(std::string& out) {
   char signature[33];
   if (!GenerateMachineSignature(signature)) {
-    CRYPT_LOG_WARN("NMB", "Failed in getting GenerateMachineSignature");
+    Log().logWarn(kStoreTag, "Failed in getting GenerateMachineSignature");
     return false;
   }
   std::string seed;
   if (!utilGetNativeStringFromString(std::string(signature, 32), seed)) {
-    CRYPT_LOG_WARN("NMB", "Unable to convert request code string to NativeString!");
+    Log().logWarn(kStoreTag, "Unable to convert request code string to NativeString!");
     return false;
   }
   return generateKeyInternal(seed, out);
@@ -221,7 +239,7 @@ bool CryptEngine::generateKey2(std::string& out) {
 
 bool CryptEngine::GenerateHDSerialList() {
   if (_hddSerialNumList.empty() && !utilGetHardDiskSerialNumber(_hddSerialNumList, false)) {
-    CRYPT_LOG_WARN("NMB", "Failed in key1 generation");
+    Log().logWarn(kStoreTag, "Failed in key1 generation");
     return false;
   }
   return true;

@@ -1,7 +1,7 @@
 #include "prefstore/crypt/KeyFacts.h"
 
 #include "platform/machine/MachineFacts.h"
-#include "prefstore/crypt/CryptLog.h"
+#include "utils/logging/Logger.h"
 
 bool utilGetHardDiskSerialNumber(std::vector<std::string>& list, bool /*flag*/) {
   auto serial = platform::CurrentMachineFacts()->MachineSerial();
@@ -13,7 +13,7 @@ bool utilGetHardDiskSerialNumber(std::vector<std::string>& list, bool /*flag*/) 
 bool utilGetUserName(std::string& out) {
   auto name = platform::CurrentMachineFacts()->UserName();
   if (!name || name->empty()) {
-    CRYPT_LOG_WARN("NMB", "failed in getting logon user name");
+    Logger::getInstance()->logWarn("NMB", "failed in getting logon user name");
     return false;
   }
   out = *name;

@@ -1,7 +1,7 @@
 #pragma once
 // The machine and user facts that enter the store's keys, read through
-// platform::MachineFacts. Failures are logged with the tag "NMB". Callable
-// from any thread.
+// platform::MachineFacts. A missing user name is logged with the tag "NMB";
+// a missing serial is logged by the caller. Callable from any thread.
 
 #include <string>
 #include <vector>

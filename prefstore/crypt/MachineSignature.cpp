@@ -25,7 +25,8 @@ void PutFormHead(char* out, char marker, const prefstore::StoreSettings& setting
 
 void PutDigestText(const char* text, char* out) {
   std::string digest;
-  md5Base64(reinterpret_cast<const unsigned char*>(text), static_cast<unsigned>(std::strlen(text)), digest);
+  md5Base64(reinterpret_cast<const unsigned char*>(text), static_cast<unsigned>(std::strlen(text)),
+            digest);
   std::memcpy(out, digest.data(), kDigestCharacters);
 }
 
@@ -79,7 +80,9 @@ bool getPlatformSerialNumber(char* out) {
   return true;
 }
 
-void generateRandomSignature(char* out) { generateRandomSignature(out, static_cast<unsigned>(std::time(nullptr))); }
+void generateRandomSignature(char* out) {
+  generateRandomSignature(out, static_cast<unsigned>(std::time(nullptr)));
+}
 
 void generateRandomSignature(char* out, unsigned seed) {
   const prefstore::StoreSettings settings = prefstore::GetStoreSettings();

@@ -42,4 +42,5 @@ void generateRandomSignature(char* out, unsigned seed);
 char nibbleToHexChar(unsigned value);
 
 // snprintf into `out` of `size` bytes.
-int formatText(char* out, unsigned size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int formatText(char* out, unsigned size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));

@@ -14,7 +14,9 @@
 namespace SpaceCrypto {
 namespace {
 
-const CryptoPP::byte* Bytes(const std::string& text) { return reinterpret_cast<const CryptoPP::byte*>(text.data()); }
+const CryptoPP::byte* Bytes(const std::string& text) {
+  return reinterpret_cast<const CryptoPP::byte*>(text.data());
+}
 
 std::string ToHex(const std::string& bytes) {
   std::string hex(2 * bytes.size() + 1, '\0');
@@ -27,16 +29,17 @@ std::string ToHex(const std::string& bytes) {
 // character is ignored).
 std::string FromHex(const std::string& hex) {
   std::string bytes(hex.size() / 2, '\0');
-  utilHexStr2CharStr(hex.data(), reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<int>(bytes.size()));
+  utilHexStr2CharStr(hex.data(), reinterpret_cast<unsigned char*>(&bytes[0]),
+                     static_cast<int>(bytes.size()));
   return bytes;
 }
 
 // Pumps all of `input` through `mode` with the default (PKCS #7) padding.
 std::string Transform(CryptoPP::StreamTransformation& mode, const std::string& input) {
   std::string output;
-  CryptoPP::StringSource source(
-      input, true,
-      new CryptoPP::StreamTransformationFilter(mode, new CryptoPP::StringSinkTemplate<std::string>(output)));
+  CryptoPP::StringSource source(input, true,
+                                new CryptoPP::StreamTransformationFilter(
+                                    mode, new CryptoPP::StringSinkTemplate<std::string>(output)));
   return output;
 }
 

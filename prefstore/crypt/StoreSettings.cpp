@@ -38,9 +38,9 @@ bool AllOf(const std::string& text, size_t length, bool (*test)(char)) {
 }
 
 bool HasTheirForm(const StoreSettings& s) {
-  bool upperHex = (s.randomMarker >= '0' && s.randomMarker <= '9') || (s.randomMarker >= 'A' && s.randomMarker <= 'F');
-  return s.initialisationVector.size() == 16 &&
-         AllOf(s.derivationText, 24, IsLetter) &&
+  bool upperHex = (s.randomMarker >= '0' && s.randomMarker <= '9') ||
+                  (s.randomMarker >= 'A' && s.randomMarker <= 'F');
+  return s.initialisationVector.size() == 16 && AllOf(s.derivationText, 24, IsLetter) &&
          s.hardwareMarkerValue <= 15 && IsAlnum(s.randomMarker) && !upperHex &&
          AllOf(s.signatureCharacters, 3, IsAlnum) && AllOf(s.placeholder, 10, IsAlnum);
 }

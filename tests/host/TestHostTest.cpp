@@ -214,20 +214,7 @@ TEST_F(FakeAppletHost, AllocatedRepliesAreReleasedOnceAndStaticOnesNever) {
 
 TEST_F(FakeAppletHost, WithoutAReleaseSlotTheLibraryGetsANullPointer) {
   ASSERT_EQ(host().Initialize(), 1);
-  HostMessage m = host().MessageTo("Echo", "x");
-  MessageStruct flat{};
-  flat.version = 2;
-  flat.targetType = m.targetType->c_str();
-  flat.targetID = m.targetID->c_str();
-  flat.targetVersion = m.targetVersion->c_str();
-  flat.targetInstanceID = m.targetInstanceID->c_str();
-  flat.sourceID = m.sourceID->c_str();
-  flat.sourceVersion = m.sourceVersion->c_str();
-  flat.sourceInstanceID = m.sourceInstanceID->c_str();
-  flat.message = m.message->c_str();
-  flat.xmlData = m.xmlData->c_str();
-  flat.requestID = "";
-  LibraryReply reply = host().ProcessRaw(&flat, false);
+  LibraryReply reply = host().Process(host().MessageTo("Echo", "x"), false);
   EXPECT_EQ(reply.text, "") << "the fake makes no copy that nobody could give back";
   EXPECT_FALSE(reply.withRelease);
 }

@@ -46,7 +46,8 @@ class FakeMachineRoot {
 
  private:
   void MakeParents(const std::string& absolute) {
-    for (size_t slash = absolute.find('/', 1); slash != std::string::npos; slash = absolute.find('/', slash + 1))
+    for (size_t slash = absolute.find('/', 1); slash != std::string::npos;
+         slash = absolute.find('/', slash + 1))
       mkdir((root_ + absolute.substr(0, slash)).c_str(), 0755);
   }
 
@@ -55,8 +56,8 @@ class FakeMachineRoot {
 
 std::string Hex(const platform::HardwareAddress& address) {
   char text[13];
-  snprintf(text, sizeof text, "%02x%02x%02x%02x%02x%02x", address[0], address[1], address[2], address[3],
-           address[4], address[5]);
+  snprintf(text, sizeof text, "%02x%02x%02x%02x%02x%02x", address[0], address[1], address[2],
+           address[3], address[4], address[5]);
   return text;
 }
 
@@ -72,11 +73,12 @@ TEST(LinuxMachineFacts, EmptyRootHasNoMachineFacts) {
 
 TEST(LinuxMachineFacts, MachineSerialIsTheTrimmedMachineIdElseTheDbusOne) {
   struct Case {
-    const char* etc;   // nullptr = no file
-    const char* dbus;  // nullptr = no file
+    const char* etc;       // nullptr = no file
+    const char* dbus;      // nullptr = no file
     const char* expected;  // nullptr = missing
   } cases[] = {
-      {"0123456789abcdef0123456789abcdef\n", "ffffffffffffffffffffffffffffffff\n", "0123456789abcdef0123456789abcdef"},
+      {"0123456789abcdef0123456789abcdef\n", "ffffffffffffffffffffffffffffffff\n",
+       "0123456789abcdef0123456789abcdef"},
       {nullptr, " 00112233445566778899aabbccddeeff \n", "00112233445566778899aabbccddeeff"},
       {"\n", "dbus-id\n", "dbus-id"},
       {" \n\t", nullptr, nullptr},
@@ -99,12 +101,12 @@ TEST(LinuxMachineFacts, MachineSerialIsTheTrimmedMachineIdElseTheDbusOne) {
 TEST(LinuxMachineFacts, PrimaryAddressIsTheLowestNamedWiredDeviceWithAPermanentAddress) {
   FakeMachineRoot machine;
   machine.AddInterface({"lo", "772", false, "0", "00:00:00:00:00:00"});
-  machine.AddInterface({"br0", "1", false, "3", "02:42:ac:11:00:01"});             // bridge: no device
-  machine.AddInterface({"eno0", "1", true, "0", "00:00:00:00:00:00"});             // zero address
-  machine.AddInterface({"eno1", "1", true, "1", "7a:11:22:33:44:55"});             // random address
+  machine.AddInterface({"br0", "1", false, "3", "02:42:ac:11:00:01"});  // bridge: no device
+  machine.AddInterface({"eno0", "1", true, "0", "00:00:00:00:00:00"});  // zero address
+  machine.AddInterface({"eno1", "1", true, "1", "7a:11:22:33:44:55"});  // random address
   machine.AddInterface({"enp3s0", "1", true, "0", "3C:7C:3F:0A:0B:0C"});
   machine.AddInterface({"wlp2s0", "1", true, "0", "a4:b1:c1:00:00:01"});
-  machine.AddInterface({"ib0", "32", true, "0", "80:00:02:08:fe:80"});             // not Ethernet
+  machine.AddInterface({"ib0", "32", true, "0", "80:00:02:08:fe:80"});  // not Ethernet
   machine.AddInterface({"enp1s0", "1", true, "0", "not-an-address"});
   auto address = platform::LinuxMachineFacts(machine.root()).PrimaryHardwareAddress();
   ASSERT_TRUE(address);
@@ -159,13 +161,16 @@ TEST(MachineFacts, ProcessUsesInstalledFactsElseTheLinuxFactsBelowTheRootPrefix)
   FakeMachineRoot machine;
   machine.Write("/etc/machine-id", "from-the-root-prefix\n");
   platform::SetSetting("root_prefix", machine.root() + "/");
-  EXPECT_EQ(platform::CurrentMachineFacts()->MachineSerial(), std::optional<std::string>("from-the-root-prefix"));
+  EXPECT_EQ(platform::CurrentMachineFacts()->MachineSerial(),
+            std::optional<std::string>("from-the-root-prefix"));
   {
     vorbtest::FakeMachineFacts fake;
     fake.machineSerial = "from-the-fake";
     vorbtest::ScopedMachineFacts installed(fake);
-    EXPECT_EQ(platform::CurrentMachineFacts()->MachineSerial(), std::optional<std::string>("from-the-fake"));
+    EXPECT_EQ(platform::CurrentMachineFacts()->MachineSerial(),
+              std::optional<std::string>("from-the-fake"));
   }
-  EXPECT_EQ(platform::CurrentMachineFacts()->MachineSerial(), std::optional<std::string>("from-the-root-prefix"));
+  EXPECT_EQ(platform::CurrentMachineFacts()->MachineSerial(),
+            std::optional<std::string>("from-the-root-prefix"));
   platform::ResetSetting("root_prefix");
 }

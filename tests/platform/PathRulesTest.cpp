@@ -70,6 +70,41 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"addExtension", AddTiff, "", "<none>"},
                       Case{"addExtension", AddTiff, "/", "<none>"}));
 
+TEST(PathRulesPosix, DirNameAndBaseNameAnswerAsLibgen) {
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* base;
+  } cases[] = {
+      {"/a/b/c", "/a/b", "c"}, {"a/b/", "a", "b"}, {"a//b//", "a", "b"}, {"a", ".", "a"},
+      {"/a", "/", "a"},        {"/", "/", "/"},    {"///", "/", "/"},    {"", ".", "."},
+      {"//a//b", "//a", "b"},  {"/a/", "/", "a"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::PosixDirName(c.path), c.dir) << c.path;
+    EXPECT_EQ(platform::PosixBaseName(c.path), c.base) << c.path;
+  }
+}
+
+TEST(PathRulesBase, OnlyAbsolutePathsBelowTheRootAreUsableBaseFolders) {
+  EXPECT_TRUE(platform::IsUsableBaseFolder("/home/u"));
+  EXPECT_TRUE(platform::IsUsableBaseFolder("/h/"));
+  EXPECT_FALSE(platform::IsUsableBaseFolder(""));
+  EXPECT_FALSE(platform::IsUsableBaseFolder("/"));
+  EXPECT_FALSE(platform::IsUsableBaseFolder("//"));
+  EXPECT_FALSE(platform::IsUsableBaseFolder("home/u"));
+}
+
+TEST(PathRulesBase, PlainFileNamesHoldNoSlashAndNoDotDot) {
+  EXPECT_TRUE(platform::IsPlainFileName("nmb.db"));
+  EXPECT_TRUE(platform::IsPlainFileName(".hidden"));
+  EXPECT_FALSE(platform::IsPlainFileName(""));
+  EXPECT_FALSE(platform::IsPlainFileName("a/b"));
+  EXPECT_FALSE(platform::IsPlainFileName(".."));
+  EXPECT_FALSE(platform::IsPlainFileName("x..y"));
+  EXPECT_FALSE(platform::IsPlainFileName("/"));
+}
+
 TEST(PathRulesExtension, RefusesAnExtensionWithASlash) {
   EXPECT_FALSE(platform::AppendingPathExtension("/tmp/a", "b/c"));
 }

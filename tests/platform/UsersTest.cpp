@@ -76,3 +76,10 @@ TEST(Users, LookupByNameAndByUidAgree) {
   EXPECT_EQ(byName->home, byUid->home);
   EXPECT_FALSE(platform::LookupUser(std::string("99999999999999999999")));
 }
+
+TEST(Users, GroupsAreFoundByNameOrNumber) {
+  EXPECT_EQ(platform::LookupGroup("root"), std::optional<gid_t>(0));
+  EXPECT_EQ(platform::LookupGroup("0"), std::optional<gid_t>(0));
+  EXPECT_FALSE(platform::LookupGroup("no-such-group-here"));
+  EXPECT_FALSE(platform::LookupGroup("99999999999999999999"));
+}

@@ -21,7 +21,9 @@ struct FakeMachineFacts : platform::MachineFacts {
   std::optional<std::string> userName;
 
   std::optional<std::string> MachineSerial() const override { return machineSerial; }
-  std::optional<platform::HardwareAddress> PrimaryHardwareAddress() const override { return hardwareAddress; }
+  std::optional<platform::HardwareAddress> PrimaryHardwareAddress() const override {
+    return hardwareAddress;
+  }
   std::optional<std::string> PlatformSerialNumber() const override { return platformSerial; }
   std::optional<std::string> UserName() const override { return userName; }
 };

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -36,8 +37,8 @@ std::mutex& CleanupMutex() {
   return mutex;
 }
 
-std::vector<key_t>& SemaphoreKeys() {
-  static std::vector<key_t> keys;
+std::set<key_t>& SemaphoreKeys() {
+  static std::set<key_t> keys;
   return keys;
 }
 
@@ -198,7 +199,7 @@ void RemoveSemaphoreSetAtExit(const std::string& path, int id) {
   key_t key = ftok(path.c_str(), id);
   if (key == -1) return;
   std::lock_guard<std::mutex> guard(CleanupMutex());
-  SemaphoreKeys().push_back(key);
+  SemaphoreKeys().insert(key);
 }
 
 }  // namespace vorbtest

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/files/FileContent.h"
 #include "platform/paths/PathRules.h"
 #include "platform/system/OSVersion.h"
 #include "platform/users/Users.h"
@@ -27,10 +28,6 @@ bool FormatLocalTime(time_t when, const char* format, std::string& out) {
   return true;
 }
 
-bool IsUsableHome(const std::string& home) {
-  return !home.empty() && home[0] == '/' && platform::CleanPath(home) != "/";
-}
-
 // mkdir with "already exists" counted as success. A folder this call made is
 // handed to `owner` when one is given; the descriptor is opened without
 // following links, so a planted link is never chowned.
@@ -42,19 +39,6 @@ bool MakeFolder(const std::string& path, const platform::UserAccount* owner) {
   bool handed = fchown(fd, owner->uid, owner->gid) == 0;
   close(fd);
   return handed;
-}
-
-bool WriteAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t written = write(fd, data, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    length -= static_cast<size_t>(written);
-  }
-  return true;
 }
 
 // Reads up to `length` bytes, retrying short reads until end of file.
@@ -125,11 +109,11 @@ bool getUserFolder(std::string& out) {
   auto console = platform::ConsoleUser();
   if (!console || console->uid == geteuid()) {
     std::string home;
-    if (!getUserFolderPath(home) || !IsUsableHome(home)) return false;
+    if (!getUserFolderPath(home) || !platform::IsUsableBaseFolder(home)) return false;
     out = home;
     return true;
   }
-  if (!IsUsableHome(console->home)) return false;
+  if (!platform::IsUsableBaseFolder(console->home)) return false;
   out = console->home;
   return true;
 }
@@ -240,7 +224,7 @@ bool copyContentOfFileToFile(const std::string& source, std::string& target) {
   char block[4096];
   for (;;) {
     ssize_t got = ReadBlock(in, block, sizeof block);
-    if (got < 0 || !WriteAll(out, block, static_cast<size_t>(got))) {
+    if (got < 0 || platform::WriteAll(out, block, static_cast<size_t>(got)) != 0) {
       complete = false;
       break;
     }

@@ -16,8 +16,22 @@ bool utilGetStringFromNativeString(const char* text, std::string& out);
 // `out` = `in`, every byte of it.
 bool utilGetNativeStringFromString(const std::string& in, std::string& out);
 
+// `out` = the bytes of `text` up to its NUL; a null `text` gives "".
+bool utilGetNativeStringFromArray(const char* text, std::string& out);
+
+// `out` = `text` in Unicode Normalization Form C (canonical decomposition,
+// then canonical composition). A null `text` gives ""; bytes that are not
+// valid UTF-8 are copied unchanged.
+bool utilGetNFCNativeStringFromArray(const char* text, std::string& out);
+
 // Number conversions: decimal text with a leading "-" for negative values and
 // no sign, padding or grouping otherwise.
 
 // `out` = `value` as printf "%d".
 bool utilGetNativeStringFromInt(int value, std::string& out);
+
+// `out` = `value` as printf "%ld".
+bool utilGetNativeStringFromLong(long value, std::string& out);
+
+// `out` = `value` as printf "%lld".
+bool utilGetStringFromLongLong(long long value, std::string& out);

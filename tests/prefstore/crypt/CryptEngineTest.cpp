@@ -14,7 +14,8 @@ using crypttest::FromHex;
 namespace {
 
 // 00 01 .. 1f: an AES-256 key that holds a NUL byte at its start.
-const std::string kKey = FromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+const std::string kKey =
+    FromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
 const std::string kOtherKey(32, 'K');
 
 class CryptEngineTest : public ::testing::Test {
@@ -37,7 +38,8 @@ class CryptEngineTest : public ::testing::Test {
 };
 
 bool IsUppercaseHex(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
 }  // namespace
@@ -99,7 +101,8 @@ TEST_F(CryptEngineTest, TextsThatDoNotDecryptWithTheKeyAnswerDecryptionFailed) {
   std::string stored;
   ASSERT_EQ(Engine(kKey)->encrypt("0123456789abcdef", stored), CE_SUCCESS);
   std::string lowercase = stored;
-  std::transform(lowercase.begin(), lowercase.end(), lowercase.begin(), [](char c) { return std::tolower(c); });
+  std::transform(lowercase.begin(), lowercase.end(), lowercase.begin(),
+                 [](char c) { return std::tolower(c); });
   struct Case {
     const char* what;
     std::string key;
@@ -215,7 +218,8 @@ TEST_F(CryptEngineTest, DigestsAreUppercaseHexOfSha256OrMd5) {
     int result;
     std::string out;
   } cases[] = {
-      {CE_HASH_SHA256, "abc", CE_SUCCESS, "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
+      {CE_HASH_SHA256, "abc", CE_SUCCESS,
+       "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
       {CE_HASH_MD5, "abc", CE_SUCCESS, "900150983CD24FB0D6963F7D28E17F72"},
       // printf 'a\0b' | sha256sum
       {CE_HASH_SHA256, std::string("a\0b", 3), CE_SUCCESS,

@@ -21,8 +21,8 @@ TEST(HexCodec, PairReadingStopsAtAnyCharacterThatIsNotAnUppercaseDigit) {
   struct Case {
     const char* in;
     unsigned char byte;
-  } cases[] = {{"00", 0x00}, {"FF", 0xFF}, {"7A", 0x7A}, {"A7", 0xA7}, {"0f", 0x00}, {"ff", 0x00},
-               {"G1", 0x00}, {"1G", 0x01}, {"F", 0x0F}, {"", 0x00}};
+  } cases[] = {{"00", 0x00}, {"FF", 0xFF}, {"7A", 0x7A}, {"A7", 0xA7}, {"0f", 0x00},
+               {"ff", 0x00}, {"G1", 0x00}, {"1G", 0x01}, {"F", 0x0F},  {"", 0x00}};
   for (const Case& c : cases) {
     unsigned char out = 0x55;
     utilHex2Char(c.in, out);

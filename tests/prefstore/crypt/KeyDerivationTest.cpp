@@ -45,8 +45,9 @@ TEST(KeyText, JumbleSwapsEachPairAndLeavesAnOddLastCharacter) {
   struct Case {
     std::string in;
     std::string out;
-  } cases[] = {{"", ""}, {"a", "a"}, {"ab", "ba"}, {"abcde", "badce"}, {"abcdef", "badcfe"},
-               {std::string("\0x", 2), std::string("x\0", 2)}};
+  } cases[] = {
+      {"", ""},           {"a", "a"},           {"ab", "ba"},
+      {"abcde", "badce"}, {"abcdef", "badcfe"}, {std::string("\0x", 2), std::string("x\0", 2)}};
   for (const Case& c : cases) {
     std::string text = c.in;
     EXPECT_TRUE(jumbleStr(text));
@@ -80,15 +81,18 @@ TEST(KeyText, MergeAppendsTheFirstHalvesThenTheRests) {
 TEST_F(KeyDerivationTest, DerivedKeysAreKnownAnswersOfSeedAndUserName) {
   vorbtest::FakeMachineFacts alice = AliceOnAMachine();
   vorbtest::ScopedMachineFacts facts(alice);
-  EXPECT_EQ(ToHex(Derive("1234567")), "710e08740374027675747106040b7302027073000f007d077576707e047b7402");
-  EXPECT_EQ(ToHex(Derive(kMachineId)), "0b007075750073020609740b73777671060c71040075060507067c0b74700571");
+  EXPECT_EQ(ToHex(Derive("1234567")),
+            "710e08740374027675747106040b7302027073000f007d077576707e047b7402");
+  EXPECT_EQ(ToHex(Derive(kMachineId)),
+            "0b007075750073020609740b73777671060c71040075060507067c0b74700571");
 }
 
 TEST_F(KeyDerivationTest, OneCharacterOfTheUserNameChangesTheKey) {
   vorbtest::FakeMachineFacts alicf = AliceOnAMachine();
   alicf.userName = "alicf";
   vorbtest::ScopedMachineFacts facts(alicf);
-  EXPECT_EQ(ToHex(Derive("1234567")), "70707500750c0074707c74090106037075750a7377097f0403747b7f75057477");
+  EXPECT_EQ(ToHex(Derive("1234567")),
+            "70707500750c0074707c74090106037075750a7377097f0403747b7f75057477");
 }
 
 TEST_F(KeyDerivationTest, TheThreeKeysComeFromTheirSeedsAndAreStable) {
@@ -130,9 +134,12 @@ TEST_F(KeyDerivationTest, EachFactChangesOnlyTheKeysItEnters) {
     bool key1Changes;
     bool key2Changes;
   } cases[] = {
-      {"machine serial", [](vorbtest::FakeMachineFacts& f) { f.machineSerial = "fedcba9876543210"; }, true, false},
-      {"hardware address", [](vorbtest::FakeMachineFacts& f) { f.hardwareAddress->at(5) ^= 1; }, false, true},
-      {"platform serial", [](vorbtest::FakeMachineFacts& f) { f.platformSerial = "C02XK1ABJG5J"; }, false, true},
+      {"machine serial",
+       [](vorbtest::FakeMachineFacts& f) { f.machineSerial = "fedcba9876543210"; }, true, false},
+      {"hardware address", [](vorbtest::FakeMachineFacts& f) { f.hardwareAddress->at(5) ^= 1; },
+       false, true},
+      {"platform serial", [](vorbtest::FakeMachineFacts& f) { f.platformSerial = "C02XK1ABJG5J"; },
+       false, true},
       {"user name", [](vorbtest::FakeMachineFacts& f) { f.userName = "bob"; }, true, true},
   };
   for (const Case& c : cases) {

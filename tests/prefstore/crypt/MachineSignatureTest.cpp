@@ -18,7 +18,8 @@ namespace {
 
 std::string DigestPart(const std::string& text) {
   std::string digest;
-  md5Base64(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned>(text.size()), digest);
+  md5Base64(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned>(text.size()),
+            digest);
   return digest.substr(0, 14);
 }
 
@@ -31,7 +32,8 @@ std::string Signature() {
 }
 
 void MakeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+  for (size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1))
     mkdir(path.substr(0, slash).c_str(), 0755);
   mkdir(path.c_str(), 0755);
 }
@@ -56,13 +58,15 @@ class MachineSignatureTest : public ::testing::Test {
 };
 
 bool IsBase64Character(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '/';
 }
 
 }  // namespace
 
 TEST_F(MachineSignatureTest, HardwareFormFromAFakeSysfsIsMarkerCharactersAndTwoDigests) {
-  vorbtest::ScopedMachineFacts facts(std::make_shared<platform::LinuxMachineFacts>(FakeSysfsMachine()));
+  vorbtest::ScopedMachineFacts facts(
+      std::make_shared<platform::LinuxMachineFacts>(FakeSysfsMachine()));
   const std::string signature = Signature();
   EXPECT_EQ(signature.substr(0, 4), "Axyz");
   EXPECT_EQ(signature.substr(4, 14), DigestPart("3c7c3f0a0b0c"));
@@ -83,7 +87,8 @@ TEST_F(MachineSignatureTest, AMissingFactIsReplacedByThePlaceholderDigest) {
   };
   for (const Case& c : cases) {
     vorbtest::FakeMachineFacts fake;
-    if (c.address) fake.hardwareAddress = platform::HardwareAddress{0x0a, 0x00, 0xff, 0x01, 0x02, 0xfe};
+    if (c.address)
+      fake.hardwareAddress = platform::HardwareAddress{0x0a, 0x00, 0xff, 0x01, 0x02, 0xfe};
     if (c.serial) fake.platformSerial = "SERIAL-42";
     vorbtest::ScopedMachineFacts facts(fake);
     const std::string signature = Signature();
@@ -94,7 +99,8 @@ TEST_F(MachineSignatureTest, AMissingFactIsReplacedByThePlaceholderDigest) {
 }
 
 TEST_F(MachineSignatureTest, WithBothFactsMissingTheRandomFormHas28Digits) {
-  vorbtest::ScopedMachineFacts facts(std::make_shared<platform::LinuxMachineFacts>(vorbtest::MakeTempDir("bare")));
+  vorbtest::ScopedMachineFacts facts(
+      std::make_shared<platform::LinuxMachineFacts>(vorbtest::MakeTempDir("bare")));
   const std::string signature = Signature();
   EXPECT_EQ(signature.substr(0, 4), "Rxyz");
   for (char c : signature.substr(4)) EXPECT_TRUE(c >= '0' && c <= '9') << signature;

@@ -11,7 +11,8 @@ namespace {
 std::string Digest(const std::string& data) {
   md5Context context;
   md5Init(context);
-  md5Update(context, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned>(data.size()));
+  md5Update(context, reinterpret_cast<const unsigned char*>(data.data()),
+            static_cast<unsigned>(data.size()));
   unsigned char digest[16];
   md5Final(context, digest);
   return crypttest::ToHex(std::string(reinterpret_cast<char*>(digest), 16));
@@ -19,7 +20,8 @@ std::string Digest(const std::string& data) {
 
 std::string Base64(const std::string& data) {
   std::string out = "previous";
-  md5Base64(reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned>(data.size()), out);
+  md5Base64(reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned>(data.size()),
+            out);
   return out;
 }
 
@@ -68,7 +70,8 @@ TEST(SignatureDigest, FeedingInPiecesGivesTheSameDigest) {
     md5Init(context);
     for (size_t at = 0; at < data.size(); at += piece) {
       size_t length = std::min(piece, data.size() - at);
-      md5Update(context, reinterpret_cast<const unsigned char*>(data.data() + at), static_cast<unsigned>(length));
+      md5Update(context, reinterpret_cast<const unsigned char*>(data.data() + at),
+                static_cast<unsigned>(length));
     }
     unsigned char digest[16];
     md5Final(context, digest);
@@ -81,8 +84,12 @@ TEST(SignatureDigest, Base64IsTheStandardPaddedAlphabet) {
     std::string data;
     const char* text;
   } cases[] = {
-      {"f", "Zg=="},      {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"foobar", "Zm9vYmFy"}, {std::string(1, '\0'), "AA=="},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"foobar", "Zm9vYmFy"},
+      {std::string(1, '\0'), "AA=="},
       {"\xfb\xff\xbf", "+/+/"},
   };
   for (const Case& c : cases) {

@@ -14,7 +14,8 @@ using Aes = SpaceCrypto::Crypt<CryptoPP::Rijndael>;
 using Sha256 = SpaceCrypto::Hash<CryptoPP::SHA256>;
 using Md5 = SpaceCrypto::Hash<CryptoPP::Weak1::MD5>;
 
-const std::string kKey32 = FromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+const std::string kKey32 =
+    FromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
 
 class SpaceCryptoTest : public ::testing::Test {
  protected:
@@ -117,7 +118,8 @@ TEST_F(SpaceCryptoTest, RawFlagsChooseBytesOrHexOnEachSide) {
 }
 
 TEST_F(SpaceCryptoTest, DamagedCipherTextSetsTheErrorWithCryptoppsMessage) {
-  for (const std::string& text : {FromHex("87B4284F573271CB59A5A667DF1645"), std::string(16, '\0')}) {
+  for (const std::string& text :
+       {FromHex("87B4284F573271CB59A5A667DF1645"), std::string(16, '\0')}) {
     Aes crypt;
     crypt.setRawOutput(1);
     crypt.setEncString(text);
@@ -145,7 +147,8 @@ TEST(SpaceCryptoHash, Sha256AndMd5GiveTheirStandardDigests) {
   raw.setRawOutput(1);
   raw.setPlain("abc");
   raw.addStr("abc");
-  EXPECT_EQ(crypttest::ToHex(raw.Encrypt()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(crypttest::ToHex(raw.Encrypt()),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 TEST(SpaceCryptoHash, MissingPlainTextIsAnError) {

@@ -27,11 +27,15 @@ TEST(StoreSettings, MalformedValuesAreRefusedAndChangeNothing) {
       {"a digit among the letters", [](prefstore::StoreSettings& s) { s.derivationText[3] = '3'; }},
       {"marker value 16", [](prefstore::StoreSettings& s) { s.hardwareMarkerValue = 16; }},
       {"random marker is a hex digit", [](prefstore::StoreSettings& s) { s.randomMarker = 'A'; }},
-      {"random marker is not alphanumeric", [](prefstore::StoreSettings& s) { s.randomMarker = '='; }},
-      {"two signature characters", [](prefstore::StoreSettings& s) { s.signatureCharacters = "xy"; }},
-      {"a blank signature character", [](prefstore::StoreSettings& s) { s.signatureCharacters = "x z"; }},
+      {"random marker is not alphanumeric",
+       [](prefstore::StoreSettings& s) { s.randomMarker = '='; }},
+      {"two signature characters",
+       [](prefstore::StoreSettings& s) { s.signatureCharacters = "xy"; }},
+      {"a blank signature character",
+       [](prefstore::StoreSettings& s) { s.signatureCharacters = "x z"; }},
       {"9-character placeholder", [](prefstore::StoreSettings& s) { s.placeholder = "PLACEHOLD"; }},
-      {"placeholder with a dash", [](prefstore::StoreSettings& s) { s.placeholder = "PLACE-HOLD"; }},
+      {"placeholder with a dash",
+       [](prefstore::StoreSettings& s) { s.placeholder = "PLACE-HOLD"; }},
   };
   const prefstore::StoreSettings before = prefstore::GetStoreSettings();
   for (const Case& c : cases) {
@@ -52,5 +56,6 @@ TEST(StoreSettings, OwnValuesDeriveTheSameDefaultKeyAsEver) {
   vorbtest::ScopedMachineFacts facts(fake);
   std::string key;
   ASSERT_TRUE(CryptEngine(CE_ENCRYPTION_DEFAULT, "").generateKey(key));
-  EXPECT_EQ(crypttest::ToHex(key), "767d010a767405720672750a01707c0004777c0105760a7472000e7200730700");
+  EXPECT_EQ(crypttest::ToHex(key),
+            "767d010a767405720672750a01707c0004777c0105760a7472000e7200730700");
 }

@@ -1,0 +1,13 @@
+#include "platform/process/ToolPaths.h"
+
+#include "platform/settings/Settings.h"
+
+namespace platform {
+
+std::string HdiutilPath() { return SettingOr("hdiutil_path", "/usr/bin/hdiutil"); }
+
+std::string DittoPath() { return SettingOr("ditto_path", "/usr/bin/ditto"); }
+
+std::string GioPath() { return SettingOr("gio_path", "/usr/bin/gio"); }
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#include "platform/folders/KnownFolders.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/settings/Settings.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+using platform::FindFolder;
+using platform::FolderDomain;
+using platform::FolderKind;
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+TEST(KnownFolders, MapEachDomainAndKindToItsPlace) {
+  std::string machine = platform::SettingOr("root_prefix", "");
+  struct Case {
+    FolderDomain domain;
+    FolderKind kind;
+    std::string place;
+  } cases[] = {
+      {FolderDomain::kUser, FolderKind::kHome, vorbtest::TestHome()},
+      {FolderDomain::kUser, FolderKind::kApplicationSupport, std::getenv("XDG_DATA_HOME")},
+      {FolderDomain::kLocal, FolderKind::kApplicationSupport, machine + "/var/lib"},
+      {FolderDomain::kSystem, FolderKind::kApplicationSupport, machine + "/var/lib"},
+      {FolderDomain::kLocal, FolderKind::kApplications, machine + "/opt"},
+      {FolderDomain::kLocal, FolderKind::kUtilities, machine + "/opt"},
+      {FolderDomain::kLocal, FolderKind::kPreferences, machine + "/etc"},
+  };
+  for (const Case& c : cases) {
+    std::string path;
+    EXPECT_EQ(FindFolder(c.domain, c.kind, true, path), 0) << c.place;
+    EXPECT_EQ(path, c.place);
+    EXPECT_TRUE(IsFolder(path)) << path;
+  }
+}
+
+TEST(KnownFolders, WithoutCreateAMissingFolderIsNotFound) {
+  platform::SetSetting("root_prefix", vorbtest::MakeTempDir("prefix"));
+  std::string path = "kept";
+  EXPECT_EQ(FindFolder(FolderDomain::kLocal, FolderKind::kPreferences, false, path), ENOENT);
+  EXPECT_EQ(FindFolder(FolderDomain::kLocal, FolderKind::kPreferences, true, path), 0);
+  EXPECT_EQ(FindFolder(FolderDomain::kLocal, FolderKind::kPreferences, false, path), 0);
+  platform::ResetSetting("root_prefix");
+}
+
+TEST(KnownFolders, CombinationsWithoutAPlaceAreNotFound) {
+  std::string path = "kept";
+  EXPECT_EQ(FindFolder(FolderDomain::kUser, FolderKind::kUtilities, true, path), ENOENT);
+  EXPECT_EQ(FindFolder(FolderDomain::kSystem, FolderKind::kApplications, true, path), ENOENT);
+  EXPECT_EQ(FindFolder(FolderDomain::kLocal, FolderKind::kHome, true, path), ENOENT);
+  EXPECT_EQ(path, "kept");
+}
+
+}  // namespace

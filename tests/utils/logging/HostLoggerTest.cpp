@@ -1,0 +1,333 @@
+// The host-style Logger. It is a process-wide singleton built at first use
+// below HOME, so every case builds its own in a child process with a HOME of
+// its own; the parent never touches the singleton.
+#include "utils/logging/Logger.h"
+
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "platform/settings/Settings.h"
+#include "tests/support/TestEnv.h"
+#include "tests/utils/logging/LogTargetTestSupport.h"
+#include "utils/locks/ZVNLoggingFileOperationFlag.h"
+
+using vorbtest::ScopedHome;
+
+namespace {
+
+struct Line {
+  std::string level, sessionId, domain, subDomain, component, a, b, message;
+};
+
+std::vector<Line> ParseLines(const std::string& content) {
+  std::vector<Line> lines;
+  for (const std::string& text : vorbtest::SplitLines(content)) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (int i = 0; i < 9; ++i) {
+      size_t bar = text.find(" | ", start);
+      if (bar == std::string::npos) break;
+      fields.push_back(text.substr(start, bar - start));
+      start = bar + 3;
+    }
+    fields.push_back(text.substr(start));
+    EXPECT_EQ(fields.size(), 10u) << text;
+    if (fields.size() != 10u) continue;
+    lines.push_back({fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7],
+                     fields[9]});
+  }
+  return lines;
+}
+
+// "LEVEL message" of each line.
+std::vector<std::string> Summary(const std::vector<Line>& lines) {
+  std::vector<std::string> summary;
+  for (const Line& line : lines)
+    summary.push_back(line.level.substr(1, line.level.size() - 2) + " " + line.message);
+  return summary;
+}
+
+// Failed assertions of the running test so far (in this process).
+int FailedParts() {
+  const testing::TestResult* result =
+      testing::UnitTest::GetInstance()->current_test_info()->result();
+  int failed = 0;
+  for (int i = 0; i < result->total_part_count(); ++i)
+    if (result->GetTestPartResult(i).failed()) ++failed;
+  return failed;
+}
+
+struct HostRun {
+  int status = -1;
+  std::string logPath;
+  std::vector<Line> lines;
+};
+
+// Builds a fresh Logger in a child with a HOME of its own and runs body on
+// it; prepare runs first, in the parent, with the user's log folder made.
+// Failures of EXPECTs inside the child make its status 1.
+HostRun RunHostLogger(const std::function<void(Logger&)>& body,
+                      const std::function<void(const std::string& logs)>& prepare = {}) {
+  ScopedHome home;
+  mkdir((home.path() + "/Library").c_str(), 0700);
+  mkdir(home.logs().c_str(), 0700);
+  if (prepare) prepare(home.logs());
+  HostRun run;
+  run.logPath = home.logs() + "/Skyloft/SLF/Mivra.log";
+  int failedBefore = FailedParts();
+  run.status = vorbtest::RunInChild([&] {
+    body(*Logger::getInstance());
+    return FailedParts() > failedBefore ? 1 : 0;
+  });
+  vorbtest::RemoveSemaphoreSetAtExit(home.path(), kZVNLoggingFileOperationId);
+  if (vorbtest::ModeOf(run.logPath) != 0) {
+    vorbtest::RemoveSemaphoreSetAtExit(run.logPath, vorbtest::kLogLockId);
+    run.lines = ParseLines(vorbtest::ReadFile(run.logPath));
+  }
+  return run;
+}
+
+void LogEveryLevel(Logger& logger) {
+  logger.logTrace("NMB", "%s", "trace");
+  logger.logDebug("NMB", "%s", "debug");
+  logger.logInfo("NMB", "%s", "info");
+  logger.logWarn("NMB", "%s", "warn");
+  logger.logError("NMB", "%s", "error");
+  logger.logFatal("NMB", "%s", "fatal");
+}
+
+const std::string kBuild = "INFO Build Version - 9.0.1.57";
+
+std::string SetTo(int level) { return "INFO Logging Level verbosity Set  to " + std::to_string(level); }
+
+}  // namespace
+
+TEST(HostLogger, WritesMivraLogInTheUsersLogFolderAndNothingBeforeALevelIsSet) {
+  HostRun run = RunHostLogger([](Logger& logger) {
+    logger.logFatal("NMB", "gated");
+    EXPECT_TRUE(logger.sendMessageToVORBLogger(vorb::INFO, "s", "RNQ", "sd", "C", "a", "b",
+                                               "direct %d"));
+    logger.logSimpleMessage("ERROR|||Comp|||simple");
+    logger.logSimpleMessage("DEBUG|||Comp|||below the threshold");
+  });
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(vorbtest::ModeOf(run.logPath), 0666u);
+  ASSERT_EQ(Summary(run.lines), (std::vector<std::string>{"INFO direct %d", "ERROR simple"}));
+  EXPECT_EQ(run.lines[0].sessionId, "s");
+  EXPECT_EQ(run.lines[0].a, "a");
+  EXPECT_EQ(run.lines[1].domain, "RNQ");
+  EXPECT_EQ(run.lines[1].component, "Comp");
+}
+
+TEST(HostLogger, LevelTableOpensTheGatesOfTheLevelAndAbove) {
+  struct Case {
+    int level;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {1, {"FATAL fatal"}},
+      {2, {"ERROR error", "FATAL fatal"}},
+      {3, {"WARN warn", "ERROR error", "FATAL fatal"}},
+      {4, {kBuild, SetTo(4), "INFO info", "WARN warn", "ERROR error", "FATAL fatal"}},
+      {5, {kBuild, SetTo(5), "DEBUG debug", "INFO info", "WARN warn", "ERROR error", "FATAL fatal"}},
+      {6, {kBuild, SetTo(6), "TRACE trace", "DEBUG debug", "INFO info", "WARN warn", "ERROR error",
+           "FATAL fatal"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    HostRun run = RunHostLogger([&](Logger& logger) {
+      logger.setLogLevel(static_cast<Log_Level>(c.level), "NMB", nullptr);
+      LogEveryLevel(logger);
+    });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(Summary(run.lines), c.lines);
+  }
+}
+
+TEST(HostLogger, SetLogLevelLinesCarryTheTagAndKeepTheSessionId) {
+  HostRun run = RunHostLogger([](Logger& logger) {
+    logger.setLogLevel(LOGGER_INFO, "NMB", nullptr);
+    logger.setLogLevel(LOGGER_INFO, "CryptEngine", "12345");
+    logger.setLogLevel(LOGGER_INFO, nullptr, nullptr);
+    logger.logInfo("Native-Utils", "after");
+  });
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(Summary(run.lines),
+            (std::vector<std::string>{kBuild, SetTo(4), kBuild, SetTo(4), "INFO after"}));
+  for (int i : {0, 1}) {
+    EXPECT_EQ(run.lines[i].sessionId, "") << "a null session id leaves the field";
+    EXPECT_EQ(run.lines[i].domain, "RNQ");
+    EXPECT_EQ(run.lines[i].subDomain, "NMB");
+    EXPECT_EQ(run.lines[i].component, "NMB");
+    EXPECT_EQ(run.lines[i].a, "");
+    EXPECT_EQ(run.lines[i].b, "");
+  }
+  EXPECT_EQ(run.lines[2].sessionId, "12345");
+  EXPECT_EQ(run.lines[2].component, "CryptEngine");
+  EXPECT_EQ(run.lines[4].sessionId, "12345");
+  EXPECT_EQ(run.lines[4].subDomain, "CryptEngine");
+  EXPECT_EQ(run.lines[4].component, "Native-Utils");
+}
+
+TEST(HostLogger, ServesTheUtilityLogChainThroughItsBase) {
+  HostRun run = RunHostLogger([](Logger& logger) {
+    logger.setLogLevel(LOGGER_INFO, nullptr, "777");
+    vorb::Logger& base = logger;
+    base.log(vorb::WARN, "", "FileUtils", "via %s", "base");
+  });
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(Summary(run.lines), (std::vector<std::string>{"WARN via base"}));
+  EXPECT_EQ(run.lines[0].sessionId, "777");
+  EXPECT_EQ(run.lines[0].domain, "RNQ");
+  EXPECT_EQ(run.lines[0].b, "FileUtils");
+}
+
+TEST(HostLogger, BuildVersionIsASetting) {
+  HostRun run = RunHostLogger([](Logger& logger) {
+    platform::SetSetting("build_version", "1.2.3.4");
+    logger.setLogLevel(LOGGER_INFO, "NMB", nullptr);
+  });
+  ASSERT_EQ(run.status, 0);
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines[0].message, "Build Version - 1.2.3.4");
+}
+
+TEST(HostLogger, MarkerFilesLowerTheLevelAndOpenTheGates) {
+  struct Case {
+    const char* marker;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"Mivra.trace", {kBuild, SetTo(4), "TRACE trace", "DEBUG debug", "INFO info", "WARN warn",
+                       "ERROR error", "FATAL fatal"}},
+      {"rnq.trace", {kBuild, SetTo(4), "TRACE trace", "DEBUG debug", "INFO info", "WARN warn",
+                     "ERROR error", "FATAL fatal"}},
+      {"Mivra.debug",
+       {kBuild, SetTo(4), "DEBUG debug", "INFO info", "WARN warn", "ERROR error", "FATAL fatal"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.marker);
+    HostRun run = RunHostLogger(
+        [](Logger& logger) {
+          logger.setLogLevel(LOGGER_INFO, "NMB", nullptr);
+          LogEveryLevel(logger);
+        },
+        [&](const std::string& logs) { vorbtest::WriteFile(logs + "/" + c.marker, ""); });
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(Summary(run.lines), c.lines);
+  }
+}
+
+TEST(HostLogger, GatesStayOpenButTheThresholdDropsLowerLines) {
+  HostRun run = RunHostLogger([](Logger& logger) {
+    logger.setLogLevel(LOGGER_TRACE, "NMB", nullptr);
+    logger.setLogLevel(LOGGER_FATAL, "NMB", nullptr);
+    EXPECT_EQ(logger.getCurrentLogLevel(), vorb::FATAL);
+    LogEveryLevel(logger);
+  });
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(Summary(run.lines), (std::vector<std::string>{kBuild, SetTo(6), "FATAL fatal"}));
+}
+
+TEST(HostLogger, UnknownLevelLeavesTheLevelAndStillReportsIt) {
+  HostRun run = RunHostLogger([](Logger& logger) {
+    logger.setLogLevel(static_cast<Log_Level>(7), "NMB", nullptr);
+    EXPECT_EQ(logger.getCurrentLogLevel(), vorb::INFO);
+    logger.logDebug("NMB", "debug");
+    logger.logInfo("NMB", "info");
+  });
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(Summary(run.lines), (std::vector<std::string>{kBuild, SetTo(7), "INFO info"}));
+}
+
+TEST(HostLogger, FormattedMessagesAreCutAfter1022Characters) {
+  std::string longText(2000, 'm');
+  HostRun run = RunHostLogger([&](Logger& logger) {
+    logger.setLogLevel(LOGGER_INFO, nullptr, nullptr);
+    logger.logError("NMB", "%s", longText.c_str());
+  });
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.lines.size(), 1u);
+  EXPECT_EQ(run.lines[0].message, std::string(1022, 'm'));
+}
+
+TEST(HostLogger, ParsesLevelComponentAndMessage) {
+  HostRun run = RunHostLogger([](Logger& logger) {
+    struct Case {
+      const char* text;
+      vorb::Log_Level level;
+      const char* component;
+      const char* message;
+    } cases[] = {
+        {"DEBUG|||Comp|||a message", vorb::DEBUG, "Comp", "a message"},
+        {"TRACE|||C|||x", vorb::TRACE, "C", "x"},
+        {"FATAL|||C|||with ||| inside", vorb::FATAL, "C", "with ||| inside"},
+        {"VERBOSE|||C|||x", vorb::INFO, "C", "x"},
+        {"ERROR|||only one", vorb::ERROR, "", "only one"},
+        {"no separators", vorb::INFO, "", "no separators"},
+        {nullptr, vorb::INFO, "", ""},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.text != nullptr ? c.text : "(null)");
+      vorb::Log_Level level = vorb::NONE;
+      std::string component = "old", message = "old";
+      logger.parseMessageFromSwf(c.text, level, component, message);
+      EXPECT_EQ(level, c.level);
+      EXPECT_EQ(component, c.component);
+      EXPECT_EQ(message, c.message);
+    }
+  });
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(HostLogger, LineWaitsWhileAnotherWriterOfTheUserHoldsTheWriteLock) {
+  ScopedHome home;
+  std::string logPath = home.logs() + "/Skyloft/SLF/Mivra.log";
+  ZVNLoggingFileOperationFlag other;
+  ASSERT_TRUE(other.createFlag());
+  vorbtest::RemoveSemaphoreSetAtExit(home.path(), kZVNLoggingFileOperationId);
+  ASSERT_TRUE(other.startFileOperation());
+  std::atomic<int> status{-100};
+  std::thread runner([&] {
+    status = vorbtest::RunInChild([] {
+      Logger::getInstance()->sendMessageToVORBLogger(vorb::ERROR, "", "RNQ", "", "T", "", "",
+                                                     "after");
+      return 0;
+    });
+  });
+  auto written = [&] { return vorbtest::ReadFile(logPath).find("| after") != std::string::npos; };
+  // While the lock is held the line cannot appear, however long we look.
+  EXPECT_FALSE(vorbtest::WaitFor(written, std::chrono::milliseconds(200)));
+  EXPECT_TRUE(other.endFileOperation());
+  runner.join();
+  vorbtest::RemoveSemaphoreSetAtExit(logPath, vorbtest::kLogLockId);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(written());
+  other.finalizeFlag();
+}
+
+TEST(HostLogger, BuildsNoPathAndNoLockOnTheRootAsHome) {
+  key_t rootKey = ftok("/", kZVNLoggingFileOperationId);
+  if (semget(rootKey, 0, 0) >= 0) GTEST_SKIP() << "a lock keyed on / exists on this machine";
+  // As nobody, so that a fault could not make folders below / either.
+  int status = vorbtest::RunAsNobody([] {
+    setenv("HOME", "/", 1);
+    Logger* logger = Logger::getInstance();
+    logger->setLogLevel(LOGGER_TRACE, "NMB", nullptr);
+    logger->logFatal("NMB", "nowhere");
+    bool sent = logger->sendMessageToVORBLogger(vorb::FATAL, "", "", "", "", "", "", "nowhere");
+    return sent ? 1 : 0;
+  });
+  if (status == -2 || status == 254) GTEST_SKIP() << "cannot run as nobody here";
+  int stray = semget(rootKey, 0, 0);
+  if (stray >= 0) semctl(stray, 0, IPC_RMID);
+  EXPECT_EQ(status, 0) << "without a usable home no line can be sent";
+  EXPECT_LT(stray, 0) << "no lock is keyed on /";
+  EXPECT_EQ(vorbtest::ModeOf("/Library/Logs/Skyloft"), 0u);
+}

@@ -1,0 +1,394 @@
+#include "utils/logging/LogTargetDefault.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "utils/logging/LoggingSupport.h"
+
+namespace vorb {
+namespace {
+
+constexpr int kLockId = 11;
+constexpr time_t kSegmentCheckInterval = 900;
+constexpr size_t kMessageBufferSize = 4096;
+constexpr const char* kTokenNotice = "Found access/device token. Log skipped.";
+constexpr const char* kKeepLogsMarker = "rnq.trace";
+constexpr int kMaxPruneDepth = 32;
+
+// A message that carries an access token: "eyJ" and, from there on, ".eyJ".
+bool CarriesToken(const char* message) {
+  const char* first = std::strstr(message, "eyJ");
+  return first != nullptr && std::strstr(first, ".eyJ") != nullptr;
+}
+
+long long SizeLimit(Log_Level level) {
+  switch (level) {
+    case TRACE:
+      return 52428800;
+    case DEBUG:
+      return 20971520;
+    default:
+      return 10485760;
+  }
+}
+
+// True when the keep-logs marker holds exactly "keeplogs" (up to a NUL).
+bool KeepLogs(const std::string& markerPath) {
+  char buffer[1024] = {0};
+  if (FILE* marker = std::fopen(markerPath.c_str(), "rb")) {
+    size_t got = std::fread(buffer, 1, 9, marker);
+    (void)got;
+    std::fclose(marker);
+  }
+  return std::strcmp(buffer, "keeplogs") == 0;
+}
+
+// Every entry below the folder open on dirFd, as paths relative to the top
+// folder, parents before their contents. Symbolic links are listed but never
+// followed.
+void ListEntries(int dirFd, const std::string& prefix, int depth,
+                 std::vector<std::string>& out) {
+  DIR* dir = fdopendir(dirFd);
+  if (dir == nullptr) {
+    close(dirFd);
+    return;
+  }
+  while (dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    std::string relative = prefix.empty() ? name : prefix + "/" + name;
+    out.push_back(relative);
+    struct stat info;
+    if (depth >= kMaxPruneDepth || fstatat(dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(info.st_mode))
+      continue;
+    int child = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (child >= 0) ListEntries(child, relative, depth + 1, out);
+  }
+  closedir(dir);
+}
+
+std::vector<std::string> EntriesBelow(const std::string& folder) {
+  std::vector<std::string> entries;
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) ListEntries(fd, "", 0, entries);
+  return entries;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The names pruning works with: the folder, the log's base name, the live
+// file's name and "<base name> <date>" for today and the n - 1 days before.
+struct PruneNames {
+  std::string folder;
+  std::string baseName;
+  std::string liveName;
+  std::vector<std::string> datePrefixes;
+
+  bool isDated(const std::string& entry) const {
+    return std::any_of(datePrefixes.begin(), datePrefixes.end(),
+                       [&](const std::string& prefix) { return StartsWith(entry, prefix); });
+  }
+};
+
+PruneNames NamesFor(const std::string& filePath, int n) {
+  PruneNames names;
+  std::string base = filePath;
+  removeFileExtension(base);
+  std::string extension;
+  getFileExtension(filePath, extension);
+  size_t slash = base.rfind('/');
+  names.folder = slash == std::string::npos ? std::string() : base.substr(0, slash);
+  names.baseName = slash == std::string::npos ? base : base.substr(slash + 1);
+  for (int i = 0; i < n; ++i) {
+    std::string date;
+    getOffSetDate(date, -i);
+    names.datePrefixes.push_back(names.baseName + " " + date);
+  }
+  names.liveName = names.baseName;
+  addFileExtension(names.liveName, extension);
+  return names;
+}
+
+std::string InFolder(const std::string& folder, const std::string& entry) {
+  return folder + "/" + entry;
+}
+
+// The kernel's id of the calling thread in decimal, asked once per thread. A
+// child made by fork asks again (its one thread has an id of its own).
+thread_local std::string cachedThreadId;
+
+const std::string& CurrentThreadIdText() {
+  static const bool resetInChildren =
+      pthread_atfork(nullptr, nullptr, [] { cachedThreadId.clear(); }) == 0;
+  (void)resetInChildren;
+  if (cachedThreadId.empty()) cachedThreadId = std::to_string(gettid());
+  return cachedThreadId;
+}
+
+}  // namespace
+
+LogTargetDefault::LogTargetDefault(const char* identifierText) { setIdentifier(identifierText); }
+
+LogTargetDefault::~LogTargetDefault() {
+  if (binaryLock) {
+    binaryLock->finalize();
+    binaryLock.reset();
+  }
+  stream.close();
+}
+
+bool LogTargetDefault::SetStreamHandle(LogFileStream& s) {
+  struct stat info;
+  bool existed = lstat(filePath.c_str(), &info) == 0;
+  bool ok = s.open(filePath);
+  if (!existed && ok && fchmod(s.descriptor(), 0666) != 0)
+    std::fprintf(stderr, "\n Error Set File permissions. errno = %s", std::strerror(errno));
+  return ok;
+}
+
+bool LogTargetDefault::SetStreamPath(const char* name) {
+  std::string logs;
+  if (!getTempPath(logs)) return false;
+  filePath = logs + "/" + (name != nullptr ? name : "");
+  return true;
+}
+
+bool LogTargetDefault::onRegisterTarget() {
+  if (!enabled) return false;
+  if (filePath.empty() && !SetStreamPath(fileName.c_str())) return false;
+  if (!SetStreamHandle(stream)) return false;
+  if (!binaryLock) {
+    binaryLock = std::make_unique<BinaryLock>();
+    // Without a set every later wait fails and nothing is written.
+    binaryLock->create(filePath, kLockId);
+  }
+  timeval now;
+  getCurrentTime(now);
+  lastSegmentCheck = lastLineTime = now.tv_sec;
+  if (binaryLock->wait()) {
+    SegmentLogFile(true);
+    binaryLock->release();
+  }
+  registered = true;
+  return true;
+}
+
+bool LogTargetDefault::onUnregisterTarget() {
+  stream.close();
+  if (binaryLock) {
+    binaryLock->finalize();
+    binaryLock.reset();
+  }
+  registered = false;
+  return true;
+}
+
+bool LogTargetDefault::writeLog(Log_Level level, const char* sessionId, const char* domain,
+                                const char* subDomain, const char* component, const char* a,
+                                const char* b, const char* format, va_list* args,
+                                unsigned long long timeMs) {
+  if (level < getLogLevel()) return true;
+  // The message depends only on the caller's arguments: it is formatted
+  // before the locks are taken, so they are held for the line alone.
+  const char* message = format != nullptr ? format : "";
+  char formatted[kMessageBufferSize];
+  if (args != nullptr && format != nullptr) {
+    formatted[0] = '\0';
+    getLogMessage(formatted, sizeof formatted, format, args);
+    message = formatted;
+  }
+  std::lock_guard<std::mutex> guard(writeMutex);
+  if (!binaryLock) return true;
+  if (!binaryLock->wait()) return true;
+  if (lastLineTime - lastSegmentCheck >= kSegmentCheckInterval && SegmentLogFile(true))
+    lastSegmentCheck = lastLineTime;
+  line.clear();
+  formatLog(timeMs, level, sessionId, domain, subDomain, component, a, b, message, line);
+  WriteStream(line.c_str());
+  binaryLock->release();
+  return true;
+}
+
+void LogTargetDefault::WriteStream(const char* text) {
+  if (text == nullptr) return;
+  stream.writeLine(text, std::strlen(text));
+}
+
+void LogTargetDefault::formatLog(unsigned long long timeMs, Log_Level level,
+                                 const char* sessionId, const char* domain,
+                                 const char* subDomain, const char* component, const char* a,
+                                 const char* b, const char* message, std::string& out) {
+  char time[256];
+  getTimeStr(timeMs, time);
+  if (message == nullptr) message = "";
+  if (CarriesToken(message)) {
+    message = kTokenNotice;
+    level = WARN;
+  }
+  out += time;
+  out += separator;
+  out += '[';
+  out += getLogLevelString(level);
+  out += ']';
+  out += separator;
+  for (const char* text : {sessionId, domain, subDomain, component, a, b}) {
+    if (text != nullptr) out += text;
+    out += separator;
+  }
+  out += getCurrentThreadID();
+  out += separator;
+  out += message;
+}
+
+void LogTargetDefault::getTimeStr(unsigned long long timeMs, char* buffer) {
+  time_t seconds;
+  long micros;
+  if (timeMs != 0) {
+    seconds = static_cast<time_t>(timeMs / 1000);
+    micros = static_cast<long>(timeMs % 1000) * 1000;
+  } else {
+    timeval now;
+    getCurrentTime(now);
+    seconds = now.tv_sec;
+    micros = static_cast<long>(now.tv_usec);
+  }
+  lastLineTime = seconds;
+  // "%x %X" changes once a second; each thread keeps the text of its last one.
+  thread_local time_t cachedSecond = -1;
+  thread_local char local[240] = {0};
+  thread_local size_t localLength = 0;
+  if (seconds != cachedSecond) {
+    struct tm parts;
+    localLength = 0;
+    if (localtime_r(&seconds, &parts) != nullptr)
+      localLength = strftime(local, sizeof local, "%x %X", &parts);
+    cachedSecond = seconds;
+  }
+  // buffer = local + ":" + the milliseconds as "%.3d" (always 000 to 999 here).
+  int millis = static_cast<int>(micros / 1000);
+  std::memcpy(buffer, local, localLength);
+  char* end = buffer + localLength;
+  *end++ = ':';
+  *end++ = static_cast<char>('0' + millis / 100);
+  *end++ = static_cast<char>('0' + millis / 10 % 10);
+  *end++ = static_cast<char>('0' + millis % 10);
+  *end = '\0';
+}
+
+std::string LogTargetDefault::getCurrentThreadID() {
+  if (!showThreadId) return std::string();
+  return CurrentThreadIdText();
+}
+
+std::string LogTargetDefault::getLogLevelString(Log_Level level) {
+  switch (level) {
+    case TRACE:
+      return "TRACE";
+    case DEBUG:
+      return "DEBUG";
+    case INFO:
+      return "INFO";
+    case WARN:
+      return "WARN";
+    case ERROR:
+      return "ERROR";
+    case FATAL:
+      return "FATAL";
+    case NONE:
+      return "NONE";
+  }
+  return "ALL";
+}
+
+bool LogTargetDefault::SegmentLogFile(bool) {
+  size_t slash = filePath.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : filePath.substr(0, slash);
+  bool keepLogs = KeepLogs(folder + "//" + kKeepLogsMarker);
+  long long size = 0;
+  bool sizeKnown = getFileSize(filePath, size);
+  if (!sizeKnown || size < SizeLimit(getLogLevel())) return sizeKnown;
+
+  std::string copyPath = filePath;
+  appendTimeStampToFile(copyPath);
+  // A copy of this second exists already (made by this or another writer of
+  // the file): it is never overwritten, the next check segments instead.
+  struct stat existing;
+  if (lstat(copyPath.c_str(), &existing) == 0) return false;
+
+  stream.close();
+  long long copied = -1;
+  if (copyContentOfFileToFile(filePath, copyPath) && getFileSize(copyPath, copied) &&
+      copied == size) {
+    cleanFile();
+  } else {
+    // An incomplete copy would repeat lines that the live file still holds.
+    unlink(copyPath.c_str());
+  }
+  bool result = SetStreamHandle(stream);
+  if (!keepLogs) removeLogFilesExceptLastN(2);
+  return result;
+}
+
+bool LogTargetDefault::cleanFile() {
+  bool emptied = stream.open(filePath, true);
+  stream.close();
+  return emptied;
+}
+
+int LogTargetDefault::removeLogFilesExceptLastN(int n) {
+  if (n <= 0) return 0;
+  PruneNames names = NamesFor(filePath, n);
+  std::vector<std::string> candidates;
+  for (const std::string& entry : EntriesBelow(names.folder)) {
+    if (!StartsWith(entry, names.baseName)) continue;
+    if (names.isDated(entry) || entry == names.liveName) {
+      candidates.push_back(InFolder(names.folder, entry));
+    } else {
+      std::remove(InFolder(names.folder, entry).c_str());
+    }
+  }
+  std::sort(candidates.begin(), candidates.end());
+  size_t keep = static_cast<size_t>(n) + 1;
+  for (size_t i = 0; i + keep < candidates.size(); ++i) std::remove(candidates[i].c_str());
+  return 0;
+}
+
+int LogTargetDefault::removeLogFilesBeforeNDays(int n) {
+  if (n <= 0) return 0;
+  PruneNames names = NamesFor(filePath, n);
+  for (const std::string& entry : EntriesBelow(names.folder)) {
+    if (StartsWith(entry, names.baseName) && !names.isDated(entry) && entry != names.liveName)
+      std::remove(InFolder(names.folder, entry).c_str());
+  }
+  return 0;
+}
+
+bool LogTargetDefault::renameLogFile() {
+  std::string newPath = filePath;
+  if (!removeFileExtension(newPath)) return false;
+  std::string stamp;
+  getDatetime(stamp);
+  newPath += " " + stamp;
+  std::string extension;
+  if (getFileExtension(filePath, extension) && !addFileExtension(newPath, extension))
+    return false;
+  if (fileExistsAtPath(newPath)) return false;
+  if (!renamePathToPath(filePath, newPath)) return false;
+  renamedFilePath = newPath;
+  return true;
+}
+
+}  // namespace vorb

@@ -1,0 +1,232 @@
+#include "utils/logging/Logger.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/settings/Settings.h"
+#include "utils/locks/ZVNLoggingFileOperationFlag.h"
+#include "utils/logging/LogTargetDefault.h"
+#include "utils/logging/LoggingCore.h"
+#include "utils/logging/LoggingSupport.h"
+
+namespace {
+
+constexpr const char* kIdentifier = "RNQ";
+constexpr const char* kSeparator = "|||";
+constexpr size_t kMessageBufferSize = 1024;
+
+vorb::Log_Level TargetLevel(Log_Level level) {
+  switch (level) {
+    case LOGGER_FATAL:
+      return vorb::FATAL;
+    case LOGGER_ERROR:
+      return vorb::ERROR;
+    case LOGGER_WARN:
+      return vorb::WARN;
+    case LOGGER_INFO:
+      return vorb::INFO;
+    case LOGGER_DEBUG:
+      return vorb::DEBUG;
+    case LOGGER_TRACE:
+      return vorb::TRACE;
+  }
+  return vorb::NONE;
+}
+
+bool IsLoggerLevel(int level) { return level >= LOGGER_FATAL && level <= LOGGER_TRACE; }
+
+vorb::Log_Level LevelOfWord(const std::string& word) {
+  struct Entry {
+    const char* word;
+    vorb::Log_Level level;
+  };
+  static const Entry entries[] = {{"INFO", vorb::INFO},   {"DEBUG", vorb::DEBUG},
+                                  {"ERROR", vorb::ERROR}, {"WARN", vorb::WARN},
+                                  {"FATAL", vorb::FATAL}, {"TRACE", vorb::TRACE}};
+  for (const Entry& entry : entries)
+    if (word == entry.word) return entry.level;
+  return vorb::INFO;
+}
+
+}  // namespace
+
+Logger* Logger::pLogger = nullptr;
+
+Logger* Logger::getInstance() {
+  static Logger instance;
+  return &instance;
+}
+
+Logger::Logger() : vorb::Logger(kIdentifier) {
+  // The user's log folder; nothing is made, and no lock keyed, on a home that
+  // is missing, relative or the root.
+  std::string logs;
+  bool usableHome = vorb::getTempPath(logs);
+  flag = std::make_unique<ZVNLoggingFileOperationFlag>();
+  if (usableHome) flag->createFlag();
+  target = std::make_unique<vorb::LogTargetDefault>(kIdentifier);
+  target->setLogLevel(vorb::INFO);
+  target->setLogFile("Mivra.log", "");
+  core->registerTarget(target.get());
+  domain = kIdentifier;
+}
+
+Logger::~Logger() {
+  pLogger = nullptr;
+  flag->finalizeFlag();
+  flag.reset();
+  if (target) {
+    core->unregisterTarget(target.get());
+    target.reset();
+  }
+}
+
+void Logger::setLogLevel(Log_Level level, const char* tag, const char* sessionIdText) {
+  if (IsLoggerLevel(level)) target->setLogLevel(TargetLevel(level));
+  vorb::Log_Level current = target->getLogLevel();
+  if (current <= vorb::TRACE) traceGate = true;
+  if (current <= vorb::DEBUG) debugGate = true;
+  if (current <= vorb::INFO) infoGate = true;
+  if (current <= vorb::WARN) warnGate = true;
+  if (current <= vorb::ERROR) errorGate = true;
+  if (current <= vorb::FATAL) fatalGate = true;
+  {
+    std::lock_guard<std::mutex> guard(textMutex);
+    if (tag != nullptr) subDomain = tag;
+    if (sessionIdText != nullptr) sessionId = sessionIdText;
+  }
+  if (tag == nullptr) return;
+  std::string build = platform::SettingOr("build_version", "9.0.1.57");
+  char message[kMessageBufferSize];
+  std::snprintf(message, sizeof message, "Build Version - %s", build.c_str());
+  sendWithFields(vorb::INFO, tag, message);
+  std::snprintf(message, sizeof message, "Logging Level verbosity Set  to %d",
+                static_cast<int>(level));
+  sendWithFields(vorb::INFO, tag, message);
+}
+
+void Logger::copyTexts(std::string& session, std::string& sub) {
+  std::lock_guard<std::mutex> guard(textMutex);
+  session = sessionId;
+  sub = subDomain;
+}
+
+void Logger::sendWithFields(vorb::Log_Level level, const char* tag, const char* message) {
+  std::string session, sub;
+  copyTexts(session, sub);
+  sendMessageToVORBLogger(level, session.c_str(), domain.c_str(), sub.c_str(), tag, "", "",
+                          message);
+}
+
+void Logger::logGated(const std::atomic<bool>& gate, vorb::Log_Level level, const char* tag,
+                      const char* format, va_list arguments) {
+  if (!gate.load(std::memory_order_relaxed) || format == nullptr) return;
+  char message[kMessageBufferSize];
+  vsnprintf(message, sizeof message - 1, format, arguments);
+  sendWithFields(level, tag, message);
+}
+
+#define VORB_HOST_LOG(gate, level)                 \
+  do {                                             \
+    va_list arguments;                             \
+    va_start(arguments, format);                   \
+    logGated(gate, level, tag, format, arguments); \
+    va_end(arguments);                             \
+  } while (0)
+
+void Logger::logTrace(const char* tag, const char* format, ...) {
+  VORB_HOST_LOG(traceGate, vorb::TRACE);
+}
+void Logger::logDebug(const char* tag, const char* format, ...) {
+  VORB_HOST_LOG(debugGate, vorb::DEBUG);
+}
+void Logger::logInfo(const char* tag, const char* format, ...) {
+  VORB_HOST_LOG(infoGate, vorb::INFO);
+}
+void Logger::logWarn(const char* tag, const char* format, ...) {
+  VORB_HOST_LOG(warnGate, vorb::WARN);
+}
+void Logger::logError(const char* tag, const char* format, ...) {
+  VORB_HOST_LOG(errorGate, vorb::ERROR);
+}
+void Logger::logFatal(const char* tag, const char* format, ...) {
+  VORB_HOST_LOG(fatalGate, vorb::FATAL);
+}
+
+#undef VORB_HOST_LOG
+
+bool Logger::sendMessageToVORBLogger(vorb::Log_Level level, const char* sessionIdText,
+                                     const char* domainText, const char* subDomainText,
+                                     const char* componentText, const char* a, const char* b,
+                                     const char* message) {
+  std::lock_guard<std::mutex> guard(sendMutex);
+  if (!flag->startFileOperation()) return false;
+  core->log(kIdentifier, level, sessionIdText, domainText, subDomainText, componentText, a, b,
+            message, 0);
+  return flag->endFileOperation();
+}
+
+void Logger::logSimpleMessage(const char* text) {
+  vorb::Log_Level level = vorb::INFO;
+  std::string componentText, message;
+  parseMessageFromSwf(text, level, componentText, message);
+  sendWithFields(level, componentText.c_str(), message.c_str());
+}
+
+void Logger::parseMessageFromSwf(const char* text, vorb::Log_Level& level,
+                                 std::string& componentText, std::string& message) {
+  level = vorb::INFO;
+  componentText.clear();
+  message.clear();
+  if (text == nullptr) return;
+  std::string whole = text;
+  size_t first = whole.find(kSeparator);
+  if (first == std::string::npos) {
+    message = whole;
+    return;
+  }
+  level = LevelOfWord(whole.substr(0, first));
+  size_t rest = first + std::strlen(kSeparator);
+  size_t second = whole.find(kSeparator, rest);
+  if (second == std::string::npos) {
+    message = whole.substr(rest);
+    return;
+  }
+  componentText = whole.substr(rest, second - rest);
+  message = whole.substr(second + std::strlen(kSeparator));
+}
+
+int Logger::getLogMessage(char* buffer, unsigned long size, const char* format,
+                          va_list* arguments) {
+  return vorb::getLogMessage(buffer, size, format, arguments);
+}
+
+vorb::Log_Level Logger::getCurrentLogLevel() { return target->getLogLevel(); }
+
+char* Logger::getCurrentTime() {
+  thread_local char buffer[64];
+  time_t now = time(nullptr);
+  if (ctime_r(&now, buffer) == nullptr) {
+    buffer[0] = '\0';
+    return buffer;
+  }
+  size_t length = std::strlen(buffer);
+  if (length > 0 && buffer[length - 1] == '\n') buffer[length - 1] = '\0';
+  return buffer;
+}
+
+bool Logger::GetNativeStringFromString(const std::string& in, std::string& out) {
+  out = in;
+  return true;
+}
+
+bool Logger::finalize() { return true; }
+
+void Logger::logit(vorb::Log_Level level, const char* a, const char* b, const char* format,
+                   va_list arguments) {
+  std::string session, sub;
+  copyTexts(session, sub);
+  core->log(targetIdentifier.c_str(), level, session.c_str(), domain.c_str(), sub.c_str(),
+            component.c_str(), a, b, format, arguments, 0);
+}

@@ -1,0 +1,121 @@
+#pragma once
+// Logger: the process-wide host-style log of the preferences store and the
+// native utility functions. One object, built at first use by getInstance and
+// destroyed at process exit. It writes "Mivra.log" in
+// <console user's home>/Library/Logs/Skyloft/SLF through its own file target
+// (identifier "RNQ"), and every line is written holding first the per-user
+// write lock (ZVNLoggingFileOperationFlag, shared by every process of the
+// user), then the file's own lock inside the target.
+//
+// Levels: setLogLevel takes the Log_Level scale below (1 fatal .. 6 trace,
+// standing for vorb levels 60 .. 10), which the level marker files may lower.
+// logTrace .. logFatal write only once a setLogLevel has opened their gate; a
+// gate is never closed again, and the target's threshold drops what is below
+// it. Messages are cut after 1022 characters. The tag of a line is its
+// component.
+//
+// Threads: every operation may run on any thread. The gates are atomic; the
+// session id and sub-domain set by setLogLevel are guarded by a mutex. The
+// threads of one process queue on an in-process mutex before they take the
+// per-user write lock, which is contended only between processes.
+
+#include <atomic>
+#include <cstdarg>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "utils/logging/LogLevel.h"
+#include "utils/logging/VorbLogger.h"
+
+class ZVNLoggingFileOperationFlag;
+
+namespace vorb {
+class LogTargetDefault;
+}
+
+// The host-style log's own level scale (the argument of Logger::setLogLevel).
+enum Log_Level : int {
+  LOGGER_FATAL = 1,
+  LOGGER_ERROR = 2,
+  LOGGER_WARN = 3,
+  LOGGER_INFO = 4,
+  LOGGER_DEBUG = 5,
+  LOGGER_TRACE = 6,
+};
+
+class Logger : public vorb::Logger {
+ public:
+  static Logger* getInstance();
+  // Set to null when the instance is destroyed; nothing else uses it.
+  static Logger* pLogger;
+
+  Logger(const Logger&) = delete;
+  Logger& operator=(const Logger&) = delete;
+
+  // A level from 1 to 6 sets the target's level (lowered by the markers);
+  // another value leaves it. Opens the gates of the target's level and every
+  // level above. A non-null tag becomes the sub-domain of later lines, a
+  // non-null sessionId their session id; with a tag, the build version and
+  // "Logging Level verbosity Set  to <level>" are logged at INFO.
+  void setLogLevel(Log_Level level, const char* tag, const char* sessionId);
+
+  // One line at 10 .. 60 with the tag as component, when the level's gate is
+  // open; nothing otherwise (the arguments are not even formatted).
+  void logTrace(const char* tag, const char* format, ...) VORB_PRINTF_FORMAT(3, 4);
+  void logDebug(const char* tag, const char* format, ...) VORB_PRINTF_FORMAT(3, 4);
+  void logInfo(const char* tag, const char* format, ...) VORB_PRINTF_FORMAT(3, 4);
+  void logWarn(const char* tag, const char* format, ...) VORB_PRINTF_FORMAT(3, 4);
+  void logError(const char* tag, const char* format, ...) VORB_PRINTF_FORMAT(3, 4);
+  void logFatal(const char* tag, const char* format, ...) VORB_PRINTF_FORMAT(3, 4);
+
+  // The finished message to the target under the per-user write lock, past
+  // every gate. False when the lock cannot be taken (the line is lost).
+  bool sendMessageToVORBLogger(vorb::Log_Level level, const char* sessionId, const char* domain,
+                               const char* subDomain, const char* component, const char* a,
+                               const char* b, const char* message);
+  // Writes "<LEVEL>|||<component>|||<message>" past every gate.
+  void logSimpleMessage(const char* text);
+  // Splits "<LEVEL>|||<component>|||<message>". An unknown level word gives
+  // INFO. With fewer separators: one gives the level word and the message,
+  // none gives INFO and the whole text as message; the component stays empty.
+  void parseMessageFromSwf(const char* text, vorb::Log_Level& level, std::string& component,
+                           std::string& message);
+  // vsnprintf into buffer with size - 1 and its result; with no argument list
+  // (null) 0 and the buffer untouched.
+  int getLogMessage(char* buffer, unsigned long size, const char* format, va_list* arguments);
+  vorb::Log_Level getCurrentLogLevel();
+  // The ctime text of now without its line end, in a buffer of the calling
+  // thread that the next call overwrites.
+  char* getCurrentTime();
+  bool GetNativeStringFromString(const std::string& in, std::string& out);
+  // Does nothing; true.
+  bool finalize();
+
+  // The base's record (no gate, no per-user lock), with the session id and
+  // sub-domain read under their mutex.
+  void logit(vorb::Log_Level level, const char* a, const char* b, const char* format,
+             va_list arguments) override;
+
+ private:
+  Logger();
+  ~Logger();
+
+  // A gated line with the logger's session id, domain and sub-domain.
+  void logGated(const std::atomic<bool>& gate, vorb::Log_Level level, const char* tag,
+                const char* format, va_list arguments);
+  void sendWithFields(vorb::Log_Level level, const char* tag, const char* message);
+  // The session id and sub-domain, read under their mutex.
+  void copyTexts(std::string& session, std::string& sub);
+
+  std::unique_ptr<vorb::LogTargetDefault> target;
+  std::unique_ptr<ZVNLoggingFileOperationFlag> flag;
+  std::atomic<bool> traceGate{false};
+  std::atomic<bool> debugGate{false};
+  std::atomic<bool> infoGate{false};
+  std::atomic<bool> warnGate{false};
+  std::atomic<bool> errorGate{false};
+  std::atomic<bool> fatalGate{false};
+  std::mutex textMutex;
+  std::mutex sendMutex;
+};

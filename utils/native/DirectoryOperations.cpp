@@ -1,0 +1,102 @@
+#include "utils/native/DirectoryOperations.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files/FileTree.h"
+#include "platform/paths/MachinePaths.h"
+#include "platform/paths/PathRules.h"
+#include "utils/native/NativeLog.h"
+#include "utils/native/PathExistence.h"
+#include "utils/native/UUIDString.h"
+
+namespace {
+
+// True when the folder has an entry other than "." and "..". Unreadable
+// folders count as not empty.
+bool HasEntries(const std::string& path) {
+  DIR* folder = opendir(path.c_str());
+  if (folder == nullptr) return true;
+  bool found = false;
+  while (struct dirent* entry = readdir(folder)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      found = true;
+      break;
+    }
+  }
+  closedir(folder);
+  return found;
+}
+
+}  // namespace
+
+bool utilCreateDirectoryPath(std::string& path, bool) {
+  return utilCreateDirectoryPathWithAttributes(path.c_str(), kKeepOwnerAndMode, kKeepOwnerAndMode, 0775);
+}
+
+bool utilCreateDirectoryPathWithAttributes(const char* path, unsigned owner, unsigned group,
+                                           unsigned short mode) {
+  if (path == nullptr) return false;
+  struct stat info;
+  std::string parent = platform::PosixDirName(path);
+  if (parent != path && lstat(parent.c_str(), &info) != 0)
+    utilCreateDirectoryPathWithAttributes(parent.c_str(), owner, group, mode);
+
+  bool made = lstat(path, &info) == 0 || mkdir(path, mode) == 0 || errno == EEXIST;
+  if (!made || owner == kKeepOwnerAndMode || group == kKeepOwnerAndMode) return made;
+  if (lchown(path, owner, group) != 0) return false;
+  return fchmodat(AT_FDCWD, path, mode & 07777, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool utilCreateAndGetTempFolderPath(std::string& out) {
+  std::string uuid;
+  utilGetUUIDString(uuid);
+  std::string path = platform::MachinePath("/tmp/" + uuid);
+  if (!utilCreateDirectoryPath(path)) return false;
+  out = path;
+  return true;
+}
+
+bool utilDeleteFolder(const std::string& path, bool, bool) {
+  if (path.empty()) return true;
+  int error = platform::RemoveTree(path);
+  if (error == 0) return true;
+  Logger::getInstance()->logInfo(kNativeUtilsTag, "NOTE Could not remove existing backup path. Error %s.",
+                                 NativeErrorText(error).c_str());
+  return false;
+}
+
+bool utilDeleteFolderIfEmpty(const std::string& path) {
+  if (path.empty()) return true;
+  if (!utilFolderExitsAtPath(path)) {
+    Logger::getInstance()->logWarn(kNativeUtilsTag, "utilDeleteFolderIfEmpty.Not a directory: %s.", path.c_str());
+    return false;
+  }
+  if (HasEntries(path)) {
+    Logger::getInstance()->logInfo(kNativeUtilsTag, "utilDeleteFolderIfEmpty.Files exist at path. %s.",
+                                   path.c_str());
+    return false;
+  }
+  // rmdir rather than a tree removal: content that arrives meanwhile stays.
+  struct stat info;
+  bool isLink = lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  if ((isLink ? unlink(path.c_str()) : rmdir(path.c_str())) == 0) return true;
+  int error = errno;
+  Logger::getInstance()->logWarn(kNativeUtilsTag, "utilDeleteFolderIfEmpty.Could not remove path:%s Error:%s.",
+                                 path.c_str(), NativeErrorText(error).c_str());
+  return false;
+}
+
+bool utilRenamePathToPath(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  int error = errno;
+  Logger::getInstance()->logFatal(kNativeUtilsTag, "Failed to rename. Error code (%d:%s). Directory from %s to %s.",
+                                  error, NativeErrorText(error).c_str(), from.c_str(), to.c_str());
+  return false;
+}
