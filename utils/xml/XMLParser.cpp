@@ -1,6 +1,5 @@
 #include "utils/xml/XMLParser.h"
 
-#include <fcntl.h>
 #include <libxml/entities.h>
 #include <libxml/globals.h>
 #include <libxml/parser.h>
@@ -10,11 +9,8 @@
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +18,7 @@
 #include <exception>
 #include <mutex>
 
+#include "platform/files/FileContent.h"
 #include "utils/logging/LogLevel.h"
 #include "utils/strings/UtilityLog.h"
 
@@ -158,57 +155,10 @@ xmlDocPtr ParseBytes(const char* bytes, size_t size, int options, ErrorSink& sin
   return doc;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    error = std::strerror(S_ISDIR(info.st_mode) ? EISDIR : errno);
-    ::close(fd);
-    return false;
-  }
-  std::string content;
-  char chunk[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (got == 0) break;
-    content.append(chunk, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  bytes.swap(content);
-  return true;
-}
-
-// Writes beside the target and renames into place, so that a reader sees the
-// old file or the new one, never a part.
-bool WriteFileAtomically(const std::string& path, const char* bytes, size_t size) {
-  std::string temporary = path + ".XXXXXX";
-  int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
-  if (fd < 0) return false;
-  bool written = true;
-  size_t done = 0;
-  while (written && done < size) {
-    ssize_t put = ::write(fd, bytes + done, size - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0)
-      written = false;
-    else
-      done += static_cast<size_t>(put);
-  }
-  written = written && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-  written = (::close(fd) == 0) && written;
-  if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temporary.c_str());
-  return false;
+// strerror's text, safe on any thread.
+std::string ErrorText(int error) {
+  char buffer[256];
+  return strerror_r(error, buffer, sizeof buffer);
 }
 
 bool IsTextLike(const xmlNode* node) {
@@ -618,10 +568,9 @@ bool XMLParser::initWithXMLPath(const std::string& path) {
     return false;
   }
   std::string bytes;
-  std::string readError;
-  if (!ReadWholeFile(path, bytes, readError)) {
+  if (int error = platform::ReadWholeFile(path, bytes)) {
     log(kWarn, "ERROR invalid xml file path. Could not read data from path %s", path.c_str());
-    log(kWarn, "Error Description %s", readError.c_str());
+    log(kWarn, "Error Description %s", ErrorText(error).c_str());
     return false;
   }
   retained->documents.reserve(retained->documents.size() + 1);
@@ -659,7 +608,7 @@ bool XMLParser::writeXMLToFilePathInUTF8(const std::string& path) const {
     ErrorScope scope(&sink);
     if (!Serialize(static_cast<xmlDocPtr>(document), xml)) return false;
   }
-  return WriteFileAtomically(path, xml.data(), xml.size());
+  return platform::WriteFileAtomically(path, xml.data(), xml.size()) == 0;
 }
 
 bool XMLParser::nodeExistsXQuery(const std::string& query) {
