@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <mutex>
 
 #include "platform/files/FileContent.h"
@@ -59,6 +60,7 @@ void InitializeLibrary() {
 // The first error (not warning) that libxml2 reported during one operation.
 struct ErrorSink {
   int errors = 0;
+  bool refused = false;
   int code = 0;
   int line = 0;
   int column = 0;
@@ -270,6 +272,52 @@ void ForEachInSubtree(xmlNodePtr root, Visit visit) {
       }
     }
   }
+}
+
+// Entity references are kept as references, but reading a string value
+// expands them: a small text that refers to a large entity many times would
+// read back as gigabytes. A document whose references expand to more than
+// this (plus ten times its own size) is refused as a parse error.
+constexpr size_t kExpansionAllowance = 1 << 20;
+
+bool ExpansionWithinLimit(xmlDocPtr doc, size_t inputSize) {
+  if (doc->intSubset == nullptr || doc->intSubset->entities == nullptr) return true;
+  const size_t limit = kExpansionAllowance + 10 * inputSize;
+  std::map<const void*, size_t> expandedLength;
+  size_t total = 0;
+  bool within = true;
+  for (xmlNodePtr top = doc->children; top != nullptr && within; top = top->next) {
+    if (top->type == XML_DTD_NODE) continue;
+    ForEachInSubtree(top, [&](xmlNodePtr node) {
+      if (!within || node->type != XML_ENTITY_REF_NODE) return;
+      const void* entity = xmlGetDocEntity(doc, node->name);
+      auto known = expandedLength.find(entity);
+      if (known == expandedLength.end()) {
+        xmlChar* content = xmlNodeGetContent(node);
+        size_t length = content != nullptr ? std::strlen(Text(content)) : 0;
+        xmlFree(content);
+        known = expandedLength.emplace(entity, length).first;
+      }
+      total += known->second;
+      within = total <= limit;
+    });
+  }
+  return within;
+}
+
+// Parses and checks the expansion of entity references; a document that
+// expands too far comes back with `refused` set.
+xmlDocPtr ParseDocument(const char* bytes, size_t size, int options, ErrorSink& sink) {
+  xmlDocPtr doc = ParseBytes(bytes, size, options, sink);
+  if (doc != nullptr && !ExpansionWithinLimit(doc, size)) {
+    sink.refused = true;
+    if (sink.errors++ == 0) {
+      sink.code = XML_ERR_ENTITY_LOOP;
+      sink.line = 0;
+      sink.column = 0;
+    }
+  }
+  return doc;
 }
 
 // Entity references point at declarations of their document; before a
@@ -548,7 +596,7 @@ bool XMLParser::initWithXMLString(const std::string& xml) {
     xmlDocPtr doc;
     {
       ErrorScope scope(&sink);
-      doc = ParseBytes(xml.data(), xml.size(), kStringOptions, sink);
+      doc = ParseDocument(xml.data(), xml.size(), kStringOptions, sink);
     }
     if (doc != nullptr) retained->documents.push_back(doc);
     if (doc != nullptr && sink.errors == 0) {
@@ -578,10 +626,10 @@ bool XMLParser::initWithXMLPath(const std::string& path) {
   xmlDocPtr doc;
   {
     ErrorScope scope(&sink);
-    doc = ParseBytes(bytes.data(), bytes.size(), kFileOptions, sink);
+    doc = ParseDocument(bytes.data(), bytes.size(), kFileOptions, sink);
   }
   if (doc != nullptr) retained->documents.push_back(doc);
-  if (doc != nullptr && xmlDocGetRootElement(doc) != nullptr) {
+  if (doc != nullptr && !sink.refused && xmlDocGetRootElement(doc) != nullptr) {
     document = doc;
     return true;
   }

@@ -531,6 +531,28 @@ TEST_F(XMLParserTest, ExternalEntitiesAndDtdsAreNeverRead) {
   close(watch);
 }
 
+// A small text that refers to a large entity many times would read back as
+// gigabytes; it is refused as a parse error. Entities of a sensible size stay.
+TEST_F(XMLParserTest, RefusesEntityExpansionFarBeyondTheText) {
+  std::string flood = "<!DOCTYPE r [<!ENTITY a \"" + std::string(50000, 'x') + "\">]><r>";
+  for (int i = 0; i < 30000; ++i) flood += "&a;";
+  flood += "</r>";
+  XMLParser parser;
+  EXPECT_FALSE(parser.initWithXMLString(flood));
+  EXPECT_FALSE(parser.isInitialized());
+
+  const std::string path = vorbtest::MakeTempDir("flood") + "/flood.xml";
+  vorbtest::WriteFile(path, flood);
+  EXPECT_FALSE(XMLParser().initWithXMLPath(path));
+
+  XMLParser modest;
+  ASSERT_TRUE(modest.initWithXMLString(
+      "<!DOCTYPE r [<!ENTITY co \"Zorvan Systems\">]><r><v>&co; &co;</v></r>"));
+  std::string value;
+  ASSERT_TRUE(modest.stringValueForXQuery("//v", value));
+  EXPECT_EQ(value, "Zorvan Systems Zorvan Systems");
+}
+
 TEST_F(XMLParserTest, ReadsAndWritesFiles) {
   const std::string folder = vorbtest::MakeTempDir("files");
   const std::string path = folder + "/doc.xml";
