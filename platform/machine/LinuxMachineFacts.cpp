@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/posix/UniqueFd.h"
 #include "platform/users/Users.h"
 
 namespace platform {
@@ -22,25 +23,11 @@ struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The content of a small regular file, or nothing when it cannot be read or
 // is larger than kMaxFactFileSize.
 std::optional<std::string> ReadFactFile(const std::string& path) {
-  Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) return std::nullopt;
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) return std::nullopt;
   struct stat info;
   if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   std::string content;

@@ -12,6 +12,7 @@
 
 #include "platform/files/FileContent.h"
 #include "platform/paths/PathRules.h"
+#include "platform/posix/UniqueFd.h"
 #include "platform/system/OSVersion.h"
 #include "platform/users/Users.h"
 
@@ -34,11 +35,8 @@ bool FormatLocalTime(time_t when, const char* format, std::string& out) {
 bool MakeFolder(const std::string& path, const platform::UserAccount* owner) {
   if (mkdir(path.c_str(), 0700) != 0) return errno == EEXIST;
   if (owner == nullptr) return true;
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool handed = fchown(fd, owner->uid, owner->gid) == 0;
-  close(fd);
-  return handed;
+  platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return fd.valid() && fchown(fd.get(), owner->uid, owner->gid) == 0;
 }
 
 // Reads up to `length` bytes, retrying short reads until end of file.
@@ -213,26 +211,20 @@ bool getFileSize(const std::string& path, long long& size) {
 }
 
 bool copyContentOfFileToFile(const std::string& source, std::string& target) {
-  int in = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (in < 0) return false;
-  int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (out < 0) {
-    close(in);
-    return false;
-  }
-  bool complete = true;
+  platform::UniqueFd in(open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!in.valid()) return false;
+  platform::UniqueFd out(
+      open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!out.valid()) return false;
   char block[4096];
   for (;;) {
-    ssize_t got = ReadBlock(in, block, sizeof block);
-    if (got < 0 || platform::WriteAll(out, block, static_cast<size_t>(got)) != 0) {
-      complete = false;
-      break;
-    }
+    ssize_t got = ReadBlock(in.get(), block, sizeof block);
+    if (got < 0 || platform::WriteAll(out.get(), block, static_cast<size_t>(got)) != 0)
+      return false;
     if (static_cast<size_t>(got) < sizeof block) break;
   }
-  close(in);
-  if (close(out) != 0) complete = false;
-  return complete;
+  // A write-back error can show only when the target is closed.
+  return close(out.release()) == 0;
 }
 
 bool appendTimeStampToFile(std::string& path) {

@@ -1,6 +1,7 @@
-// The machine-wide deployment lock, keyed on "/tmp". Its key is shared by
-// the whole machine, so this executable runs alone and skips when the key is
-// in use already.
+// The locks keyed on "/tmp": the machine-wide deployment lock and the
+// counting lock of the system type. Their keys are shared by the whole
+// machine, so this executable runs alone and skips when a key is in use
+// already.
 #include <sys/ipc.h>
 #include <sys/sem.h>
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/Subprocess.h"
+#include "utils/locks/ZVNSemaphoreLock.h"
 #include "utils/locks/ZVNSystemLevelDeploymentLock.h"
 
 using vorbtest::Subprocess;
@@ -58,3 +60,22 @@ TEST(ZVNSystemLevelDeploymentLock, IsLockedProbesWithoutKeepingTheLock) {
   EXPECT_TRUE(lock.releaseLock());
 }
 
+
+// Every type but the user one keys the counting lock on "/tmp".
+TEST(ZVNSemaphoreLock, TypesOtherThanUserKeyOnTmp) {
+  constexpr int kId = 0xA8;
+  key_t key = ftok("/tmp", kId);
+  if (semget(key, 0, 0) >= 0) GTEST_SKIP() << "another program uses the key of /tmp and " << kId;
+  for (LockType type : {LockTypeSystem, static_cast<LockType>(2), static_cast<LockType>(-1)}) {
+    {
+      ZVNSemaphoreLock lock(kId, 3, type);
+      int set = semget(key, 0, 0);
+      ASSERT_GE(set, 0) << type;
+      EXPECT_EQ(semctl(set, 0, GETVAL), 3) << type;
+      EXPECT_TRUE(lock.AcquireLock());
+      EXPECT_EQ(lock.getCurrentLockCount(), 2);
+      EXPECT_TRUE(lock.releaseLock());
+    }
+    EXPECT_LT(semget(key, 0, 0), 0) << "the last user removed the set, type " << type;
+  }
+}

@@ -239,6 +239,9 @@ TEST(ZVNLoggingFlags, FileFlagIsKeyedOnTheHomeFolderAndBufferFlagElsewhere) {
   EXPECT_TRUE(fileFlag.endFileOperation());
   EXPECT_EQ(ValueOf(set, 1), 1);
 
+  // The buffer flag's id is the process id or the one above it.
+  vorbtest::RemoveSemaphoreSetAtExit(home, static_cast<int>(getpid()));
+  vorbtest::RemoveSemaphoreSetAtExit(home, static_cast<int>(getpid()) + 1);
   ZVNLoggingBufferOperationFlag bufferFlag;
   ASSERT_TRUE(bufferFlag.createFlag());
   EXPECT_TRUE(bufferFlag.startBufferOperation());
