@@ -1,6 +1,7 @@
 #include "utils/logging/LogFileStream.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -12,11 +13,23 @@ LogFileStream::~LogFileStream() { close(); }
 
 bool LogFileStream::open(const std::string& path, bool truncate) {
   close();
-  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
+  // O_NONBLOCK: a pipe planted at the path must not hold the open up until a
+  // reader comes; it has no effect on a regular file.
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
+              (truncate ? O_TRUNC : O_APPEND);
+  int fd;
   do {
-    fd_ = ::open(path.c_str(), flags, 0666);
-  } while (fd_ < 0 && errno == EINTR);
-  return fd_ >= 0;
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
 }
 
 void LogFileStream::close() {

@@ -4,9 +4,10 @@
 // The file is opened for writing without following a symbolic link at its
 // path (a planted link makes the open fail), and every write goes to the
 // file's end (O_APPEND), so several processes can share one file as long as
-// they take turns. Each line is handed to the system in one call, so nothing
-// stays buffered in the process. The descriptor is closed on exec and by the
-// destructor.
+// they take turns. Only a regular file is used: anything else at the path (a
+// pipe, a device) makes the open fail without waiting. Each line is handed to
+// the system in one call, so nothing stays buffered in the process. The
+// descriptor is closed on exec and by the destructor.
 //
 // Not thread-safe: the owning target serialises its use.
 

@@ -1,6 +1,5 @@
 #include "utils/logging/LogTargetDefault.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/files/FolderEntries.h"
 #include "utils/logging/LoggingSupport.h"
 
 namespace vorb {
@@ -42,47 +42,18 @@ long long SizeLimit(Log_Level level) {
   }
 }
 
-// True when the keep-logs marker holds exactly "keeplogs" (up to a NUL).
+// True when the keep-logs marker holds exactly "keeplogs" (up to a NUL). The
+// folder is shared: a pipe planted as the marker reads as empty instead of
+// holding the segmentation (and with it every writer) up.
 bool KeepLogs(const std::string& markerPath) {
   char buffer[1024] = {0};
-  if (FILE* marker = std::fopen(markerPath.c_str(), "rb")) {
-    size_t got = std::fread(buffer, 1, 9, marker);
-    (void)got;
-    std::fclose(marker);
+  int marker = open(markerPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (marker >= 0) {
+    while (read(marker, buffer, 9) < 0 && errno == EINTR) {
+    }
+    close(marker);
   }
   return std::strcmp(buffer, "keeplogs") == 0;
-}
-
-// Every entry below the folder open on dirFd, as paths relative to the top
-// folder, parents before their contents. Symbolic links are listed but never
-// followed.
-void ListEntries(int dirFd, const std::string& prefix, int depth,
-                 std::vector<std::string>& out) {
-  DIR* dir = fdopendir(dirFd);
-  if (dir == nullptr) {
-    close(dirFd);
-    return;
-  }
-  while (dirent* entry = readdir(dir)) {
-    const char* name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    std::string relative = prefix.empty() ? name : prefix + "/" + name;
-    out.push_back(relative);
-    struct stat info;
-    if (depth >= kMaxPruneDepth || fstatat(dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISDIR(info.st_mode))
-      continue;
-    int child = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (child >= 0) ListEntries(child, relative, depth + 1, out);
-  }
-  closedir(dir);
-}
-
-std::vector<std::string> EntriesBelow(const std::string& folder) {
-  std::vector<std::string> entries;
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) ListEntries(fd, "", 0, entries);
-  return entries;
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
@@ -120,10 +91,6 @@ PruneNames NamesFor(const std::string& filePath, int n) {
   names.liveName = names.baseName;
   addFileExtension(names.liveName, extension);
   return names;
-}
-
-std::string InFolder(const std::string& folder, const std::string& entry) {
-  return folder + "/" + entry;
 }
 
 // The kernel's id of the calling thread in decimal, asked once per thread. A
@@ -352,26 +319,28 @@ int LogTargetDefault::removeLogFilesExceptLastN(int n) {
   if (n <= 0) return 0;
   PruneNames names = NamesFor(filePath, n);
   std::vector<std::string> candidates;
-  for (const std::string& entry : EntriesBelow(names.folder)) {
+  for (const std::string& entry : platform::ListEntriesBelow(names.folder, kMaxPruneDepth)) {
     if (!StartsWith(entry, names.baseName)) continue;
     if (names.isDated(entry) || entry == names.liveName) {
-      candidates.push_back(InFolder(names.folder, entry));
+      candidates.push_back(entry);
     } else {
-      std::remove(InFolder(names.folder, entry).c_str());
+      platform::RemoveEntryBelow(names.folder, entry);
     }
   }
+  // Entries of one folder: sorting the relative paths sorts the full ones.
   std::sort(candidates.begin(), candidates.end());
   size_t keep = static_cast<size_t>(n) + 1;
-  for (size_t i = 0; i + keep < candidates.size(); ++i) std::remove(candidates[i].c_str());
+  for (size_t i = 0; i + keep < candidates.size(); ++i)
+    platform::RemoveEntryBelow(names.folder, candidates[i]);
   return 0;
 }
 
 int LogTargetDefault::removeLogFilesBeforeNDays(int n) {
   if (n <= 0) return 0;
   PruneNames names = NamesFor(filePath, n);
-  for (const std::string& entry : EntriesBelow(names.folder)) {
+  for (const std::string& entry : platform::ListEntriesBelow(names.folder, kMaxPruneDepth)) {
     if (StartsWith(entry, names.baseName) && !names.isDated(entry) && entry != names.liveName)
-      std::remove(InFolder(names.folder, entry).c_str());
+      platform::RemoveEntryBelow(names.folder, entry);
   }
   return 0;
 }

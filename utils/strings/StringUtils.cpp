@@ -22,11 +22,13 @@ bool HasHexPrefix(const std::string& text) {
   return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
 }
 
-// The hexadecimal digits after a "0x" prefix, up to the first other character.
+// The hexadecimal digits after a "0x" prefix, up to the first other character;
+// more than 64 bits of them saturate.
 uint64_t ReadHexAfterPrefix(const std::string& text) {
   uint64_t value = 0;
   for (size_t i = 2; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
     char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+    if (value > (UINT64_MAX >> 4)) return UINT64_MAX;
     value = value * 16 + static_cast<uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
   }
   return value;
@@ -94,7 +96,10 @@ int64_t StringUtils::UTF8ToLong(const std::string& text, void*) { return ReadDec
 
 int64_t StringUtils::NativeStringToLong(const std::string& text, void*) {
   if (text.empty()) return 0;
-  if (HasHexPrefix(text)) return static_cast<int64_t>(ReadHexAfterPrefix(text));
+  if (HasHexPrefix(text)) {
+    uint64_t value = ReadHexAfterPrefix(text);
+    return value > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(value);
+  }
   return ReadDecimal(text);
 }
 

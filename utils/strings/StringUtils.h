@@ -41,7 +41,8 @@ class StringUtils {
   static int NativeStringToInt(const std::string& text, void* logger);
   static int64_t UTF8ToLong(const std::string& text, void* logger);
   // Hexadecimal when the text starts with "0x" or "0X" (at its very first
-  // character), else decimal as UTF8ToLong; 0 without digits.
+  // character), else decimal as UTF8ToLong; 0 without digits. Hexadecimal
+  // values beyond the result type saturate as well.
   static int64_t NativeStringToLong(const std::string& text, void* logger);
 
   // "%d", "%ld", "%lld" and "%f" (six decimals, every integer digit). True.
@@ -55,8 +56,9 @@ class StringUtils {
   // "0x" and the address in lowercase hexadecimal without leading zeros
   // ("0x0" for null). True.
   static bool PtrToNativeStr(const void* pointer, std::string& out, void* logger);
-  // The address of such a text ("0x" or "0X" prefix), else the decimal
-  // number of the text; null without digits.
+  // The address of such a text ("0x" or "0X" prefix; more than 64 bits give
+  // the highest address), else the decimal number of the text; null without
+  // digits.
   static void* NativeStrToPtr(const std::string& text, void* logger);
 
   // out = a new UUID as 36 uppercase characters, groups 8-4-4-4-12. True.

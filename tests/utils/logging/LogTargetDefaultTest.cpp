@@ -1,5 +1,6 @@
 #include "utils/logging/LogTargetDefault.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +80,15 @@ TEST(LogTargetDefault, TokenFilterReplacesMessagesThatCarryTokens) {
     EXPECT_EQ(line, std::string("06/30/14 17:05:09:123 | ") + c.level + " | s | d | sd | c | a | b | " +
                         Tid() + " | " + c.written);
   }
+}
+
+TEST(LogTargetDefault, HiddenThreadIdLeavesTheFieldEmptyAndKeepsItsSeparator) {
+  struct HiddenThreadTarget : vorb::LogTargetDefault {
+    HiddenThreadTarget() : vorb::LogTargetDefault("T") { showThreadId = false; }
+  } target;
+  std::string line;
+  target.formatLog(kJune30, vorb::INFO, "s", "d", "sd", "c", "a", "b", "m", line);
+  EXPECT_EQ(line, "06/30/14 17:05:09:123 | [INFO] | s | d | sd | c | a | b |  | m");
 }
 
 TEST_F(LogTargetFixture, TokenFilterAppliesToFormattedMessages) {
@@ -192,6 +202,22 @@ TEST_F(LogTargetFixture, LinkPlantedAfterSetLogFileMakesRegistrationFail) {
   ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
   EXPECT_FALSE(vorb::LoggingCore::getInstance()->registerTarget(target.get()));
   EXPECT_EQ(vorbtest::ReadFile(victim), "untouched");
+}
+
+TEST_F(LogTargetFixture, PipeAtTheLogPathIsRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+  for (bool withReader : {false, true}) {
+    SCOPED_TRACE(withReader ? "a reader holds the pipe" : "nobody reads the pipe");
+    int reader = withReader ? open(path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    int status = vorbtest::RunInChild(
+        [&] {
+          vorb::LogTargetDefault other("T");
+          return other.setLogFile("Mivra.log", folder.c_str()) ? 1 : 0;
+        },
+        std::chrono::seconds(5));
+    EXPECT_EQ(status, 0) << "-1: the open waited for a reader; 1: the pipe was taken";
+    if (reader >= 0) close(reader);
+  }
 }
 
 TEST(LogTargetDefault, LevelMarkersInTheUserLogFolderDecideInTheirOrder) {

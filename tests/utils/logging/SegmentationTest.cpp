@@ -71,7 +71,11 @@ std::string LocalDate(int days) {
   return date;
 }
 
-// The copy names the target can choose within the next few seconds.
+// Seconds ahead for which a test takes every copy name, far more than any
+// such test needs even on a slow, loaded machine.
+constexpr int kBlockedSeconds = 60;
+
+// The copy names the target can choose within the next `seconds` seconds.
 std::vector<std::string> UpcomingCopyNames(int seconds) {
   std::vector<std::string> names;
   time_t now = time(nullptr);
@@ -183,7 +187,7 @@ TEST_F(LogTargetFixture, FailedCopyLeavesTheLiveFileAsItWas) {
 
 TEST_F(LogTargetFixture, CopyOfTheSameSecondIsNeverOverwritten) {
   ASSERT_TRUE(Open());
-  std::vector<std::string> blockers = UpcomingCopyNames(3);
+  std::vector<std::string> blockers = UpcomingCopyNames(kBlockedSeconds);
   for (const std::string& name : blockers) WriteFile(folder + "/" + name, "earlier copy");
   MakeSparse(path, kDefaultLimit);
   WriteFile(folder + "/rnq.trace", "keeplogs");
@@ -225,6 +229,19 @@ TEST_F(LogTargetFixture, KeepLogsMarkerMustHoldExactlyKeeplogs) {
   MakeSparse(path, kDefaultLimit);
   ASSERT_TRUE(target->SegmentLogFile(true));
   EXPECT_EQ(vorbtest::ModeOf(old), 0u) << "no marker: pruned";
+}
+
+TEST_F(LogTargetFixture, PipeAsTheKeepLogsMarkerIsNoMarkerAndHoldsNothingUp) {
+  ASSERT_TRUE(Open());
+  std::string old = folder + "/Mivra 2000-01-01 00-00-00.log";
+  WriteFile(old, "old copy");
+  ASSERT_EQ(mkfifo((folder + "/rnq.trace").c_str(), 0666), 0);
+  MakeSparse(path, kDefaultLimit);
+  int status = vorbtest::RunInChild([&] { return target->SegmentLogFile(true) ? 0 : 1; },
+                                    std::chrono::seconds(5));
+  EXPECT_EQ(status, 0) << "-1: the check waited for a writer of the pipe";
+  EXPECT_EQ(SizeOf(path), 0);
+  EXPECT_EQ(vorbtest::ModeOf(old), 0u) << "pruned: a pipe holds no \"keeplogs\"";
 }
 
 TEST_F(LogTargetFixture, PruningKeepsTheLiveFileAndTheTwoNewestCopies) {
@@ -323,7 +340,7 @@ TEST_F(LogTargetFixture, RenamedFileKeepsReceivingLinesThroughTheOpenStream) {
 
 TEST_F(LogTargetFixture, RenameRefusesToReplaceAFile) {
   ASSERT_TRUE(Open());
-  std::vector<std::string> blockers = UpcomingCopyNames(3);
+  std::vector<std::string> blockers = UpcomingCopyNames(kBlockedSeconds);
   for (const std::string& name : blockers) WriteFile(folder + "/" + name, "earlier");
   EXPECT_FALSE(target->renameLogFile());
   EXPECT_EQ(target->getRenamedFilePath(), "");

@@ -60,7 +60,8 @@ TEST(StringUtils, NativeStringToLongReadsHexOnlyAtTheVeryStart) {
     int64_t value;
   } cases[] = {{"0x1F", 31}, {"0X1f", 31},  {"42", 42}, {"-42", -42}, {"12abc", 12},
                {"abc", 0},   {"", 0},       {" 0x1F", 0}, {"0x", 0},  {"0xfg", 15},
-               {"0x7fffffffffffffff", INT64_MAX}};
+               {"0x7fffffffffffffff", INT64_MAX}, {"0x8000000000000000", INT64_MAX},
+               {"0xffffffffffffffff", INT64_MAX}, {"0x10000000000000001", INT64_MAX}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(StringUtils::NativeStringToLong(c.text, nullptr), c.value);
@@ -98,6 +99,11 @@ TEST(StringUtils, PointersRoundTripThroughText) {
   EXPECT_EQ(StringUtils::NativeStrToPtr("0XFF", nullptr), reinterpret_cast<void*>(0xff));
   EXPECT_EQ(StringUtils::NativeStrToPtr("4096", nullptr), reinterpret_cast<void*>(4096));
   EXPECT_EQ(StringUtils::NativeStrToPtr("none", nullptr), nullptr);
+  EXPECT_EQ(StringUtils::NativeStrToPtr("0xffffffffffffffff", nullptr),
+            reinterpret_cast<void*>(UINTPTR_MAX));
+  EXPECT_EQ(StringUtils::NativeStrToPtr("0x10000000000000000", nullptr),
+            reinterpret_cast<void*>(UINTPTR_MAX))
+      << "more digits than an address holds saturate instead of wrapping to null";
 }
 
 TEST(StringUtils, GUIDTextsAreNewUppercaseUUIDs) {

@@ -1,0 +1,72 @@
+#include "platform/files/FolderEntries.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/posix/UniqueFd.h"
+
+namespace platform {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+bool IsDotOrDotDot(const char* name) {
+  return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+// Lists the folder open on `fd` (taken over) into out, each entry prefixed.
+void ListFolder(int fd, const std::string& prefix, int depthLeft, std::vector<std::string>& out) {
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return;
+  }
+  while (dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (IsDotOrDotDot(name)) continue;
+    std::string relative = prefix.empty() ? name : prefix + "/" + name;
+    out.push_back(relative);
+    struct stat info;
+    if (depthLeft <= 0 || fstatat(dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(info.st_mode))
+      continue;
+    int child = openat(dirfd(dir), name, kFolderFlags | O_NOFOLLOW);
+    if (child >= 0) ListFolder(child, relative, depthLeft - 1, out);
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
+std::vector<std::string> ListEntriesBelow(const std::string& folder, int maxDepth) {
+  std::vector<std::string> entries;
+  int fd = open(folder.c_str(), kFolderFlags);
+  if (fd >= 0) ListFolder(fd, "", maxDepth, entries);
+  return entries;
+}
+
+int RemoveEntryBelow(const std::string& folder, const std::string& relative) {
+  UniqueFd dir(open(folder.c_str(), kFolderFlags));
+  if (!dir.valid()) return errno;
+  size_t start = 0;
+  for (size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1) {
+    std::string part = relative.substr(start, slash - start);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return EINVAL;
+    UniqueFd next(openat(dir.get(), part.c_str(), kFolderFlags | O_NOFOLLOW));
+    if (!next.valid()) return errno;
+    dir = std::move(next);
+  }
+  std::string name = relative.substr(start);
+  if (name.empty() || IsDotOrDotDot(name.c_str())) return EINVAL;
+  if (unlinkat(dir.get(), name.c_str(), 0) == 0) return 0;
+  if (errno != EISDIR) return errno;
+  return unlinkat(dir.get(), name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+}  // namespace platform
