@@ -15,11 +15,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/RateReporter.h"
 #include "utils/logging/LogTargetDefault.h"
 #include "utils/logging/Logger.h"
 #include "utils/logging/LoggingCore.h"
@@ -67,36 +67,6 @@ BENCHMARK(BM_HostLogger)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_LogTargetDefault)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_Spdlog)->Threads(1)->Threads(4)->UseRealTime();
 
-// Keeps the rate of every benchmark for the ratios: the median of its
-// repetitions when there are several, else its one run.
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      auto rate = run.counters.find("items_per_second");
-      if (rate == run.counters.end()) continue;
-      std::string name = run.run_name.str();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians[name] = rate->second.value;
-      } else if (run.run_type == Run::RT_Iteration) {
-        single[name] = rate->second.value;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double rate(const std::string& name) const {
-    for (const auto* rates : {&medians, &single}) {
-      auto found = rates->find(name);
-      if (found != rates->end()) return found->second;
-    }
-    return 0.0;
-  }
-
- private:
-  std::map<std::string, double> medians;
-  std::map<std::string, double> single;
-};
-
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 
 }  // namespace
@@ -120,16 +90,7 @@ int main(int argc, char** argv) {
   spdLogger->set_pattern("%m/%d/%y %H:%M:%S:%e | [%^%l%$] |  | RNQ | NMB | NMB |  |  | %t | %v");
   spdLogger->flush_on(spdlog::level::trace);
 
-  // Unless told otherwise: five repetitions in random order, reported as
-  // aggregates, since the machine may be busy with other work meanwhile.
-  std::vector<char*> arguments(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=5";
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  std::string aggregates = "--benchmark_report_aggregates_only=true";
-  if (argc == 1) {
-    for (std::string* flag : {&repetitions, &interleave, &aggregates})
-      arguments.push_back(flag->data());
-  }
+  std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 5);
   int count = static_cast<int>(arguments.size());
   benchmark::Initialize(&count, arguments.data());
   RateReporter reporter;

@@ -16,7 +16,5 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
 
-
-# Every fuzz target for a bounded time (VORB_FUZZ_SECONDS, default 60) from its
-# seed corpus; a crash fails the run.
-"$root/scripts/fuzz.sh" "${VORB_FUZZ_SECONDS:-60}"
+# A bounded run of every fuzz target on its corpus (clang, ASan+libFuzzer).
+"$root/scripts/fuzz.sh" 60

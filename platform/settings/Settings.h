@@ -20,6 +20,11 @@
 //                   ("9.0.1.57")
 //   admin_group     the administrators' group, by name or number, that owns
 //                   folders made for links to installed programs ("sudo")
+//   nmb_busy_timeout_ms  the store's SQLite busy time-out per statement (2000)
+//   nmb_busy_tries       runs of a store statement that meets a lock (6)
+//   nmb_busy_pause_us    the store's sleep after each such run (500000)
+//   ca_file         a file of CA certificates that TLS peers of the HTTP client
+//                   are verified against ("" = the system's CA store)
 //
 // Secrets (the store's fixed inputs) are not settings of this kind: they are
 // kept by the store itself and never read from the environment.

@@ -34,7 +34,11 @@ Subprocess::Subprocess(const std::vector<std::string>& argv, const Options& opti
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+  if (options.stdoutPath.empty())
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (options.gateReadFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.gateReadFd, 3);
   if (!options.stderrPath.empty())
     posix_spawn_file_actions_addopen(&actions, 2, options.stderrPath.c_str(),

@@ -23,6 +23,9 @@ class Subprocess {
     int gateReadFd = -1;
     // Standard error of the child goes to this file when set ("" = inherit).
     std::string stderrPath;
+    // Standard output goes to this file when set, instead of the pipe that
+    // ReadLine reads (for servers that write much and are never read).
+    std::string stdoutPath;
   };
 
   Subprocess(const std::vector<std::string>& argv, const Options& options);

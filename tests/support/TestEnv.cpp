@@ -1,6 +1,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <ftw.h>
+#include <sched.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
@@ -77,17 +78,37 @@ int WaitChild(pid_t child, std::chrono::milliseconds deadline) {
   }
 }
 
-}  // namespace
-
-void IsolateProcess() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/vorbtest-XXXXXX";
+// A new temporary root folder from the pattern.
+std::string MakeRoot(const std::string& pattern) {
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  Root() = buffer.data();
+  return buffer.data();
+}
+
+}  // namespace
+
+void IsolateProcess() {
+  // System V keys come from ftok, which keeps only 16 bits of an inode, so two
+  // test processes running at once can meet on one key and remove each
+  // other's sets. Where the process may, it takes an IPC namespace of its own
+  // (shared with the children it starts): its sets can meet no one else's and
+  // vanish with it. Elsewhere it at least picks a home folder whose per-user
+  // log key is not in use.
+  bool privateIpc = geteuid() == 0 && unshare(CLONE_NEWIPC) == 0;
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/vorbtest-XXXXXX";
+  std::vector<std::string> rejected;
+  Root() = MakeRoot(pattern);
+  MakeFolder(Root() + "/home", 0755);
+  while (!privateIpc && rejected.size() < 16 &&
+         semget(ftok((Root() + "/home").c_str(), 0x7FFFFF9B), 0, 0) >= 0) {
+    rejected.push_back(Root());  // kept until the end, so its inode is not handed out again
+    Root() = MakeRoot(pattern);
+    MakeFolder(Root() + "/home", 0755);
+  }
+  for (const std::string& folder : rejected) RemoveTree(folder);
   const std::string& root = Root();
-  MakeFolder(root + "/home", 0755);
   MakeFolder(root + "/tmp", 0777);
   MakeFolder(root + "/run", 0700);
   MakeFolder(root + "/machine", 0755);

@@ -17,6 +17,20 @@ class StringUtils {
  public:
   StringUtils() = delete;
 
+  // ---- Replacement and gzip --------------------------------------------
+  // Neither logs.
+
+  // Replaces every occurrence of `search` in `text`, in place, from the left;
+  // text brought in by a replacement is not searched again ("a" by "aa" in
+  // "aa" gives "aaaa"). An empty `search` leaves the text unchanged.
+  static void Replace(std::string& text, const std::string& search, const std::string& replacement);
+
+  // Inflates the first gzip member of `input` into `output` (NUL bytes
+  // included); bytes after that member are ignored. Empty input gives an
+  // empty output and true. False, with `output` empty, for input that is not
+  // gzip data, is cut short, or would inflate to more than 64 MiB.
+  static bool GunzipString(const std::string& input, std::string& output);
+
   // ---- Text conversions --------------------------------------------------
   // None of these logs; the logger arguments have no effect.
 

@@ -1,0 +1,356 @@
+// Operations per second of the preferences store against SQLite used
+// directly, with values of 16 B, 256 B and 4 KB, on store files in a
+// temporary folder:
+//   A  the store as the applet uses it: a reference made, one operation, freed
+//   B  the store with one reference held
+//   C  SQLite with one connection and prepared statements, doing the same
+//      transactions on the same schema with stored values of the same length
+//   D  SQLite opening and closing its connection for every operation
+// Prints the rates and the ratios B/C and A/D for set, get, list and
+// delete (medians of interleaved repetitions). The first reference of the
+// process, which derives the store keys, is timed apart, and so is one line
+// of the host-style log, which every store operation writes.
+//
+// Everything is written below a temporary folder (HOME and the machine
+// folders included) that is removed at the end.
+#include <benchmark/benchmark.h>
+#include <ftw.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/RateReporter.h"
+#include "prefstore/api/NMBInterface.h"
+#include "utils/logging/Logger.h"
+
+namespace {
+
+const char kDomain[] = "bench";
+const char kSubDomain[] = "records";
+const char kKey[] = "key";
+// Records in the sub-domain that a listing returns.
+constexpr int kListed = 20;
+
+const char kCreateData[] =
+    "CREATE TABLE IF NOT EXISTS nmb_data ( domain varchar(25), subDomain varchar(25), key varchar(100), value "
+    "TEXT, PRIMARY KEY (domain, subDomain, key) );";
+const char kCreateMeta[] =
+    "CREATE TABLE IF NOT EXISTS nmb_meta ( key varchar(25), value TEXT, constraint pk PRIMARY KEY (key) );"
+    "INSERT OR REPLACE INTO nmb_meta (key,value) VALUES ('schema_version', '1');"
+    "INSERT OR REPLACE INTO nmb_meta (key,value) VALUES ('schema_compatibility_version', '1');";
+const char kBegin[] = "BEGIN TRANSACTION \"setValueTransaction\"";
+const char kEnd[] = "END TRANSACTION \"setValueTransaction\"";
+const char kInsert[] = "INSERT OR REPLACE INTO nmb_data (domain, subDomain, key, value) VALUES (?, ?, ?, ?)";
+const char kSelect[] = "SELECT value FROM nmb_data WHERE domain = ? AND subDomain = ? AND key = ?";
+const char kList[] = "SELECT key FROM nmb_data WHERE domain = ? AND subDomain = ?";
+const char kDelete[] = "DELETE FROM nmb_data WHERE domain = ? AND subDomain = ? AND key = ?";
+
+std::string& Folder() {
+  static std::string folder;
+  return folder;
+}
+
+std::string PlainValue(int64_t size) { return std::string(static_cast<size_t>(size), 'p'); }
+
+// Uppercase hex of the length the store writes for a value of `size` bytes.
+std::string StoredLike(int64_t size) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex(static_cast<size_t>(32 * (size / 16 + 1)), '0');
+  for (size_t i = 0; i < hex.size(); ++i) hex[i] = kDigits[(i * 7 + 3) % 16];
+  return hex;
+}
+
+std::string PathFor(const benchmark::State& state, const char* kind) {
+  return Folder() + "/" + kind + "-" + std::to_string(state.range(0)) + ".db";
+}
+
+// ---- The store ----
+
+NMBLibStruct* Reference(const std::string& path) {
+  NMBLibStruct* ref = nmb_createLibRef(path.c_str());
+  if (ref == nullptr) std::fprintf(stderr, "no reference on %s\n", path.c_str());
+  return ref;
+}
+
+void Release(NMBLibStruct* ref) {
+  void* raw = ref;
+  nmb_freeLibRef(&raw);
+}
+
+enum class Op { kSet, kGet, kList, kDelete };
+
+// Records that an operation of `op` finds, written by the store.
+void PrepareStore(const std::string& path, Op op, const std::string& value) {
+  NMBLibStruct* ref = Reference(path);
+  if (ref == nullptr) return;
+  nmb_setValueForKey(ref, kDomain, kSubDomain, kKey, value.c_str());
+  if (op == Op::kList) {
+    for (int i = 0; i < kListed; ++i)
+      nmb_setValueForKey(ref, kDomain, kSubDomain, ("k" + std::to_string(i)).c_str(), value.c_str());
+  }
+  Release(ref);
+}
+
+// One operation of `op` on `ref`; false when it failed.
+bool StoreOp(NMBLibStruct* ref, Op op, const std::string& value, std::vector<char>& buffer) {
+  switch (op) {
+    case Op::kSet:
+      return nmb_setValueForKey(ref, kDomain, kSubDomain, kKey, value.c_str()) == 0;
+    case Op::kGet: {
+      char* data = buffer.data();
+      unsigned int size = static_cast<unsigned int>(buffer.size());
+      return nmb_getValueForKey(ref, kDomain, kSubDomain, kKey, &data, &size, true) == 0;
+    }
+    case Op::kList: {
+      NMBData** list = nullptr;
+      return nmb_getRecordsForFields(ref, "key", kDomain, kSubDomain, nullptr, &list) == 0;
+    }
+    case Op::kDelete:
+      return nmb_deleteRecordForFields(ref, kDomain, kSubDomain, kKey) == 0;
+  }
+  return false;
+}
+
+template <bool kHeld>
+void StoreBenchmark(benchmark::State& state, Op op) {
+  const std::string path = PathFor(state, kHeld ? "storeB" : "storeA");
+  const std::string value = PlainValue(state.range(0));
+  std::vector<char> buffer(value.size() + 1);
+  PrepareStore(path, op, value);
+  NMBLibStruct* held = kHeld ? Reference(path) : nullptr;
+  for (auto _ : state) {
+    if (op == Op::kDelete) {
+      state.PauseTiming();
+      NMBLibStruct* writer = kHeld ? held : Reference(path);
+      nmb_setValueForKey(writer, kDomain, kSubDomain, kKey, value.c_str());
+      if (!kHeld) Release(writer);
+      state.ResumeTiming();
+    }
+    NMBLibStruct* ref = kHeld ? held : Reference(path);
+    if (ref == nullptr || !StoreOp(ref, op, value, buffer)) {
+      state.SkipWithError("store operation failed");
+      break;
+    }
+    if (!kHeld) Release(ref);
+  }
+  if (held != nullptr) Release(held);
+  state.SetItemsProcessed(state.iterations());
+}
+
+// ---- SQLite directly ----
+
+struct Statements {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* end = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* select = nullptr;
+  sqlite3_stmt* list = nullptr;
+  sqlite3_stmt* remove = nullptr;
+
+  bool Open(const std::string& path) {
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return false;
+    sqlite3_busy_timeout(db, 2000);
+    return Prepare(kBegin, &begin) && Prepare(kEnd, &end) && Prepare(kInsert, &insert) &&
+           Prepare(kSelect, &select) && Prepare(kList, &list) && Prepare(kDelete, &remove);
+  }
+  void Close() {
+    for (sqlite3_stmt* statement : {begin, end, insert, select, list, remove}) sqlite3_finalize(statement);
+    sqlite3_close(db);
+    *this = Statements();
+  }
+  bool Prepare(const char* sql, sqlite3_stmt** out) { return sqlite3_prepare_v2(db, sql, -1, out, nullptr) == SQLITE_OK; }
+
+  // Binds the texts from the first parameter on, steps to the end, resets;
+  // each row's first column is read. False unless it ended with SQLITE_DONE.
+  static bool Run(sqlite3_stmt* statement, std::initializer_list<const std::string*> texts) {
+    int index = 0;
+    for (const std::string* text : texts)
+      sqlite3_bind_text(statement, ++index, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
+    int code;
+    while ((code = sqlite3_step(statement)) == SQLITE_ROW)
+      benchmark::DoNotOptimize(sqlite3_column_text(statement, 0));
+    sqlite3_reset(statement);
+    return code == SQLITE_DONE;
+  }
+
+  bool Write(sqlite3_stmt* statement, std::initializer_list<const std::string*> texts) {
+    return Run(begin, {}) && Run(statement, texts) && Run(end, {});
+  }
+};
+
+const std::string kDomainText = kDomain;
+const std::string kSubDomainText = kSubDomain;
+const std::string kKeyText = kKey;
+
+bool RawOp(Statements& s, Op op, const std::string& stored) {
+  switch (op) {
+    case Op::kSet:
+      return s.Write(s.insert, {&kDomainText, &kSubDomainText, &kKeyText, &stored});
+    case Op::kGet:
+      return Statements::Run(s.select, {&kDomainText, &kSubDomainText, &kKeyText});
+    case Op::kList:
+      return Statements::Run(s.list, {&kDomainText, &kSubDomainText});
+    case Op::kDelete:
+      return s.Write(s.remove, {&kDomainText, &kSubDomainText, &kKeyText});
+  }
+  return false;
+}
+
+void PrepareRaw(const std::string& path, Op op, const std::string& stored) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, kCreateData, nullptr, nullptr, nullptr);
+  sqlite3_exec(db, kCreateMeta, nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  Statements s;
+  if (!s.Open(path)) return;
+  RawOp(s, Op::kSet, stored);
+  if (op == Op::kList) {
+    for (int i = 0; i < kListed; ++i) {
+      const std::string key = "k" + std::to_string(i);
+      s.Write(s.insert, {&kDomainText, &kSubDomainText, &key, &stored});
+    }
+  }
+  s.Close();
+}
+
+template <bool kHeld>
+void RawBenchmark(benchmark::State& state, Op op) {
+  const std::string path = PathFor(state, kHeld ? "rawC" : "rawD");
+  const std::string stored = StoredLike(state.range(0));
+  PrepareRaw(path, op, stored);
+  Statements held;
+  if (kHeld && !held.Open(path)) state.SkipWithError("cannot open");
+  for (auto _ : state) {
+    if (op == Op::kDelete) {
+      state.PauseTiming();
+      Statements writer;
+      if (!kHeld) writer.Open(path);
+      RawOp(kHeld ? held : writer, Op::kSet, stored);
+      if (!kHeld) writer.Close();
+      state.ResumeTiming();
+    }
+    Statements once;
+    if (!kHeld && !once.Open(path)) {
+      state.SkipWithError("cannot open");
+      break;
+    }
+    if (!RawOp(kHeld ? held : once, op, stored)) {
+      state.SkipWithError("sqlite operation failed");
+      break;
+    }
+    if (!kHeld) once.Close();
+  }
+  if (kHeld) held.Close();
+  state.SetItemsProcessed(state.iterations());
+}
+
+// One INFO line of the host-style log, as each store operation writes two
+// of them (and a reference made and freed four more).
+void BM_HostLogLine(benchmark::State& state) {
+  Logger* logger = Logger::getInstance();
+  for (auto _ : state) {
+    logger->logInfo("NMB", "Successfully updated nmb.db for fields domain:%s subdomain:%s key:%s in nmb_setValueForKey",
+                    kDomain, kSubDomain, kKey);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+const char* const kOpNames[] = {"set", "get", "list", "delete"};
+const char* const kModes[] = {"A_StoreRefPerOp", "B_StoreRefHeld", "C_SqlitePrepared", "D_SqliteOpenPerOp"};
+
+std::string BenchmarkName(int mode, int op) { return std::string(kModes[mode]) + "/" + kOpNames[op]; }
+
+void RegisterAll() {
+  benchmark::RegisterBenchmark("HostLogLine", BM_HostLogLine)->Unit(benchmark::kMicrosecond)->UseRealTime();
+  for (int op = 0; op < 4; ++op) {
+    Op which = static_cast<Op>(op);
+    using Function = void (*)(benchmark::State&, Op);
+    const Function functions[] = {StoreBenchmark<false>, StoreBenchmark<true>, RawBenchmark<true>,
+                                  RawBenchmark<false>};
+    for (int mode = 0; mode < 4; ++mode) {
+      benchmark::RegisterBenchmark(BenchmarkName(mode, op).c_str(), functions[mode], which)
+          ->Arg(16)
+          ->Arg(256)
+          ->Arg(4096)
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
+    }
+  }
+}
+
+// The first reference of the process derives the keys; later ones do not.
+void TimeFirstReference() {
+  const std::string path = Folder() + "/first.db";
+  auto start = std::chrono::steady_clock::now();
+  NMBLibStruct* first = Reference(path);
+  auto firstDone = std::chrono::steady_clock::now();
+  Release(first);
+  auto laterStart = std::chrono::steady_clock::now();
+  constexpr int kLater = 20;
+  for (int i = 0; i < kLater; ++i) Release(Reference(path));
+  auto laterDone = std::chrono::steady_clock::now();
+  using Micro = std::chrono::duration<double, std::micro>;
+  std::printf("First reference of the process (key derivation, new file): %.0f us; later references: %.0f us\n\n",
+              Micro(firstDone - start).count(), Micro(laterDone - laterStart).count() / kLater);
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char pattern[] = "/tmp/bench_store-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  Folder() = pattern;
+  setenv("HOME", Folder().c_str(), 1);
+  setenv("XDG_DATA_HOME", (Folder() + "/data").c_str(), 1);
+  setenv("VORB_CONSOLE_USER", "", 1);
+  setenv("TZ", "UTC", 1);
+  // Machine facts below the folder: a machine serial, so the first key is used.
+  setenv("VORB_ROOT_PREFIX", (Folder() + "/machine").c_str(), 1);
+  mkdir((Folder() + "/machine").c_str(), 0755);
+  mkdir((Folder() + "/machine/etc").c_str(), 0755);
+  if (FILE* id = std::fopen((Folder() + "/machine/etc/machine-id").c_str(), "w")) {
+    std::fputs("0f1e2d3c4b5a69788796a5b4c3d2e1f0\n", id);
+    std::fclose(id);
+  }
+
+  TimeFirstReference();
+  RegisterAll();
+
+  std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 3);
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  RateReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  std::printf("\nOperations per second (A ref per op, B ref held, C SQLite prepared, D SQLite open per op):\n");
+  std::printf("  %-7s %6s %10s %10s %10s %10s %7s %7s\n", "op", "value", "A", "B", "C", "D", "B/C", "A/D");
+  for (int op = 0; op < 4; ++op) {
+    for (int size : {16, 256, 4096}) {
+      double rates[4];
+      for (int mode = 0; mode < 4; ++mode)
+        rates[mode] = reporter.rate(BenchmarkName(mode, op) + "/" + std::to_string(size) + "/real_time");
+      if (rates[2] <= 0 || rates[3] <= 0) continue;
+      std::printf("  %-7s %6d %10.0f %10.0f %10.0f %10.0f %7.2f %7.2f\n", kOpNames[op], size, rates[0], rates[1],
+                  rates[2], rates[3], rates[1] / rates[2], rates[0] / rates[3]);
+    }
+  }
+  double line = reporter.rate("HostLogLine/real_time");
+  if (line > 0) {
+    std::printf("\nOne INFO line of the host-style log: %.1f us. Every operation above writes two; a reference\n"
+                "made and freed (A) writes four more.\n",
+                1e6 / line);
+  }
+  benchmark::Shutdown();
+  nftw(Folder().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  return 0;
+}

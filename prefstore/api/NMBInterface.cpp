@@ -1,0 +1,458 @@
+#include "prefstore/api/NMBInterface.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "prefstore/StoreLog.h"
+#include "prefstore/api/NMBInternal.h"
+#include "prefstore/api/NMBLibStruct.h"
+#include "prefstore/crypt/CryptEngine.h"
+
+namespace {
+
+// Holds m_keysLock for a scope.
+class KeysLockGuard {
+ public:
+  KeysLockGuard() { NMBLibStruct::m_keysLock.acquireLock(); }
+  ~KeysLockGuard() { NMBLibStruct::m_keysLock.freeLock(); }
+  KeysLockGuard(const KeysLockGuard&) = delete;
+  KeysLockGuard& operator=(const KeysLockGuard&) = delete;
+};
+
+struct StoreKeys {
+  std::string key1;
+  std::string key2;
+  std::string keyDefault;
+};
+
+// The keys as they are now, read under the lock that guards their derivation.
+StoreKeys CurrentKeys() {
+  KeysLockGuard guard;
+  return {NMBLibStruct::Key1, NMBLibStruct::Key2, NMBLibStruct::KeyDefault};
+}
+
+// Derives each store key that is still empty; a key that fails stays empty
+// and is tried again by the next reference.
+void DeriveMissingKeys() {
+  KeysLockGuard guard;
+  CryptEngine::GenerateHDSerialList();
+  if (!NMBLibStruct::Key1.empty() && !NMBLibStruct::Key2.empty() && !NMBLibStruct::KeyDefault.empty()) return;
+  CryptEngine engine(CE_ENCRYPTION_DEFAULT, "");
+  std::string key;
+  if (NMBLibStruct::Key1.empty()) {
+    if (engine.generateKey1(key)) {
+      NMBLibStruct::Key1 = key;
+    } else {
+      STORE_LOG_WARN("CryptEngine", "Failed in key1 generation");
+    }
+  }
+  if (NMBLibStruct::Key2.empty()) {
+    if (engine.generateKey2(key)) {
+      NMBLibStruct::Key2 = key;
+    } else {
+      STORE_LOG_ERROR("CryptEngine", "Failed in key2 generation");
+    }
+  }
+  if (NMBLibStruct::KeyDefault.empty()) {
+    if (engine.generateKey(key)) {
+      NMBLibStruct::KeyDefault = key;
+    } else {
+      STORE_LOG_ERROR("CryptEngine", "Failed in default key generation");
+    }
+  }
+}
+
+// True when the reference has an open database, or a pending re-creation
+// could be consumed.
+bool IsReady(NMBLibStruct* ref) {
+  return ref->database.nmd_isInitialized() || ref->database.nmd_consumeRecreatedDB() == NMD_OK;
+}
+
+// `out` = the plain text of a stored value, tried with Key1, then Key2.
+// 0, -1 (no Key2), or -10 after deleting the record that no key decrypts.
+int DecryptStoredValue(NMBLibStruct* ref, const std::string& domain, const std::string& subDomain,
+                       const std::string& key, const std::string& stored, std::string& out) {
+  StoreKeys keys = CurrentKeys();
+  CryptEngine engine(CE_ENCRYPTION_DEFAULT, "");
+  if (keys.key1.empty()) {
+    NMB_LOG_WARN("key1 is empty");
+  } else if (engine.initialize(CE_ENCRYPTION_DEFAULT, keys.key1) && engine.decrypt(stored, out) == CE_SUCCESS) {
+    NMB_LOG_TRACE("decrypted using a1 in nmb_getValueForKey");
+    return 0;
+  } else {
+    NMB_LOG_WARN("Failed to decrypt in nmb_getValueForKey using Key1");
+  }
+  if (keys.key2.empty()) {
+    NMB_LOG_ERROR("key2 is empty");
+    return -1;
+  }
+  if (engine.initialize(CE_ENCRYPTION_DEFAULT, keys.key2) && engine.decrypt(stored, out) == CE_SUCCESS) {
+    NMB_LOG_TRACE("decrypted using a2 in nmb_getValueForKey");
+    return 0;
+  }
+  NMB_LOG_ERROR("Failed to decrypt in nmb_getValueForKey using Key2");
+  NMB_LOG_INFO("Deleting record with fields domain:%s subDomain:%s key:%s", domain.c_str(), subDomain.c_str(),
+               key.c_str());
+  ref->database.nmd_deleteRecordWithFields(domain, subDomain, key);
+  return -10;
+}
+
+int GetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key, char** valueBuf,
+                   unsigned int* size, bool decrypt) {
+  NMB_LOG_TRACE("Performing get value for Key ...in nmb_getValueForKey");
+  if (ref == nullptr || domain == nullptr || subDomain == nullptr || key == nullptr || size == nullptr ||
+      (valueBuf != nullptr && *valueBuf == nullptr)) {
+    NMB_LOG_WARN("Invalid arguments in get value for key...in nmb_getValueForKey");
+    return -3;
+  }
+  if (*domain == '\0') {
+    NMB_LOG_WARN("Invalid domain to getValForKey");
+    return -3;
+  }
+  if (*subDomain == '\0') {
+    NMB_LOG_WARN("Invalid sub domain to getValForKey");
+    return -3;
+  }
+  if (*key == '\0') {
+    NMB_LOG_WARN("Invalid key to getValForKey");
+    return -3;
+  }
+  NMB_LOG_TRACE("nmb_getValueForkey called with inRef=%p", static_cast<void*>(ref));
+  if (!IsReady(ref)) {
+    NMB_LOG_WARN("NMB db is not initialized, can not proceed for getValForKey");
+    return -1;
+  }
+  const std::vector<std::string> columns = {"value"};
+  std::vector<nmbData> rows;
+  NmdStatus status = ref->database.nmd_getRecordsWithFields(columns, domain, subDomain, key, rows);
+  if (_nmb_handle_NMDReturnedStatus(ref, status)) {
+    NMB_LOG_INFO("Initial call to nmd_getRecordsWithFields was a failure, retrying after recovery");
+    rows.clear();
+    status = ref->database.nmd_getRecordsWithFields(columns, domain, subDomain, key, rows);
+    if (status != NMD_OK) NMB_LOG_INFO("Retried call to nmd_getRecordsWithFields was a failure");
+  }
+  if (status != NMD_OK) {
+    NMB_LOG_WARN("Failed in getting records for fields in nmb_getValueForKey with error as: %d", status);
+    return -1;
+  }
+  if (rows.empty()) {
+    NMB_LOG_INFO("No Record found for the input fields in nmb_getValueForKey");
+    return -8;
+  }
+  std::string value = std::move(rows[0].value);
+  if (decrypt && !value.empty()) {
+    std::string plain;
+    int result = DecryptStoredValue(ref, domain, subDomain, key, value, plain);
+    if (result != 0) return result;
+    value = std::move(plain);
+  }
+  if (valueBuf == nullptr) {
+    *size = static_cast<unsigned int>(value.size() + 1);
+    NMB_LOG_INFO("returning size of value as:%d in nmb_getValueForKey", static_cast<int>(*size));
+    return 0;
+  }
+  if (*size <= value.size()) {
+    NMB_LOG_ERROR("Insufficient buffer size...in nmb_getValueForKey");
+    *size = static_cast<unsigned int>(value.size() + 1);
+    return -4;
+  }
+  std::strncpy(*valueBuf, value.c_str(), *size);
+  NMB_LOG_INFO("Successfully retreived value from nmb domain:%s subdomain:%s key:%s in nmb_getValueForKey", domain,
+               subDomain, key);
+  return 0;
+}
+
+int SetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key,
+                   const char* value) {
+  NMB_LOG_TRACE("Performing set value for key ...");
+  if (ref == nullptr || domain == nullptr || subDomain == nullptr || key == nullptr || value == nullptr) {
+    NMB_LOG_ERROR("Invalid arguments in set value for key...");
+    return -3;
+  }
+  if (*domain == '\0') {
+    NMB_LOG_WARN("Invalid domain to setValForKey");
+    return -3;
+  }
+  if (*subDomain == '\0') {
+    NMB_LOG_WARN("Invalid sub domain to setValForKey");
+    return -3;
+  }
+  if (*key == '\0') {
+    NMB_LOG_WARN("Invalid key to setValForKey");
+    return -3;
+  }
+  NMB_LOG_TRACE("nmb_setValueForkey called with inRef=%p", static_cast<void*>(ref));
+  if (!IsReady(ref)) {
+    NMB_LOG_WARN("NMB db is not initialized, can not proceed for setValForKey");
+    return -1;
+  }
+  std::string stored;
+  if (*value != '\0') {
+    StoreKeys keys = CurrentKeys();
+    const std::string* cipherKey = &keys.key1;
+    if (cipherKey->empty()) {
+      if (!keys.key2.empty()) {
+        NMB_LOG_WARN("PrimaryKey is empty, trying Fallback Key");
+        cipherKey = &keys.key2;
+      } else {
+        NMB_LOG_ERROR("key generated from MSIG cannot be null ");
+        cipherKey = &keys.keyDefault;
+      }
+    }
+    CryptEngine engine(CE_ENCRYPTION_DEFAULT, "");
+    if (!engine.initialize(CE_ENCRYPTION_DEFAULT, *cipherKey)) {
+      NMB_LOG_ERROR("Failed to initialize crypt Engine in nmb_setValueForKey");
+      return -1;
+    }
+    if (engine.encrypt(value, stored) != CE_SUCCESS) {
+      NMB_LOG_ERROR("failed to encrypt in nmb_setValueForKey");
+      return -1;
+    }
+  }
+  NmdStatus status = ref->database.nmd_setValueWithFields(domain, subDomain, key, stored);
+  if (_nmb_handle_NMDReturnedStatus(ref, status)) {
+    NMB_LOG_INFO("Initial call to nmd_setValueWithFields was a failure, retrying after recovery");
+    status = ref->database.nmd_setValueWithFields(domain, subDomain, key, stored);
+    if (status != NMD_OK) {
+      NMB_LOG_INFO("Retried call to nmd_setValueWithFields failed with error: %d", status);
+      return -1;
+    }
+  } else if (status != NMD_OK) {
+    return -1;
+  }
+  NMB_LOG_INFO("Successfully updated nmb.db for fields domain:%s subdomain:%s key:%s in nmb_setValueForKey", domain,
+               subDomain, key);
+  return 0;
+}
+
+// The four texts of a row, in the order they are copied into a record.
+struct FieldCopy {
+  std::string nmbData::*row;
+  char* NMBData::*record;
+  const char* failed;
+  const char* copied;
+};
+
+const FieldCopy kFieldCopies[] = {
+    {&nmbData::domain, &NMBData::domain, "Failed in copying domain to recordData in nmb_getRecords",
+     "Copied domain data at record index :%d in nmb_getRecords"},
+    {&nmbData::subDomain, &NMBData::subDomain, "Failed in copying subDomain to recordData in nmb_getRecords",
+     "Copied subDomain data at record index :%d in nmb_getRecords"},
+    {&nmbData::key, &NMBData::key, "Failed in copying key to recordData in nmb_getRecords",
+     "Copied key data at record index :%d in nmb_getRecords"},
+    {&nmbData::value, &NMBData::value, "Failed in copying value to recordData in nmb_getRecords",
+     "Copied value data at record index :%d in nmb_getRecords"},
+};
+
+// A record list of the rows' non-empty texts; null when memory runs out.
+NMBData** MakeRecordList(const std::vector<nmbData>& rows) {
+  NMBData** list = static_cast<NMBData**>(std::calloc(rows.size() + 1, sizeof(NMBData*)));
+  if (list == nullptr) {
+    NMB_LOG_FATAL("Failed in memory allocation to record list in nmb_getRecords");
+    return nullptr;
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    NMBData* record = static_cast<NMBData*>(std::calloc(1, sizeof(NMBData)));
+    if (record == nullptr) {
+      NMB_LOG_FATAL("Failed in memory allocation to record list in nmb_getRecords");
+      _nmb_freeRecordData(&list);
+      return nullptr;
+    }
+    list[i] = record;
+    for (const FieldCopy& field : kFieldCopies) {
+      const std::string& text = rows[i].*field.row;
+      if (text.empty()) continue;
+      if (!_nmb_copyDataBuffer(&(record->*field.record), text)) {
+        NMB_LOG_FATAL("%s", field.failed);
+        _nmb_freeRecordData(&list);
+        return nullptr;
+      }
+      NMB_LOG_TRACE(field.copied, static_cast<int>(i));
+    }
+  }
+  return list;
+}
+
+int GetRecordsForFields(NMBLibStruct* ref, const char* fieldName, const char* domain, const char* subDomain,
+                        const char* key, NMBData*** out) {
+  NMB_LOG_INFO("Performing nmb_getRecords...");
+  if (ref == nullptr || domain == nullptr || subDomain == nullptr || out == nullptr || fieldName == nullptr) {
+    NMB_LOG_ERROR("Invalid arguments to nmb_getRecords...");
+    return -3;
+  }
+  if (*domain == '\0') {
+    NMB_LOG_WARN("Invalid domain to nmb_getRecordsForFields");
+    return -3;
+  }
+  if (*subDomain == '\0') {
+    NMB_LOG_WARN("Invalid subDomain to nmb_getRecordsForFields");
+    return -3;
+  }
+  if (key != nullptr && *key == '\0') {
+    NMB_LOG_WARN("Invalid key to nmb_getRecordsForFields");
+    return -3;
+  }
+  if (*fieldName == '\0') {
+    NMB_LOG_WARN("Invalid fieldname to nmb_getRecordsForFields");
+    return -3;
+  }
+  NMB_LOG_TRACE("nmb_getRecordsForFeilds called with inRef=%p", static_cast<void*>(ref));
+  if (!IsReady(ref)) {
+    NMB_LOG_WARN("NMB db is not initialized, can not proceed for nmb_getRecordsForFields");
+    return -1;
+  }
+  if (ref->records != nullptr) {
+    NMB_LOG_DEBUG("Freeing already allocated buffer to libref records in nmb_getRecords");
+    _nmb_freeRecordData(&ref->records);
+    ref->records = nullptr;
+  }
+  const std::vector<std::string> columns = {fieldName};
+  const std::string keyText = key != nullptr ? key : "";
+  std::vector<nmbData> rows;
+  NmdStatus status = ref->database.nmd_getRecordsWithFields(columns, domain, subDomain, keyText, rows);
+  if (_nmb_handle_NMDReturnedStatus(ref, status)) {
+    NMB_LOG_INFO("Initial call to nmd_getRecordsWithFields was a failure, retrying after recovery");
+    rows.clear();
+    status = ref->database.nmd_getRecordsWithFields(columns, domain, subDomain, keyText, rows);
+    if (status != NMD_OK) NMB_LOG_INFO("Retried call to nmd_getRecordsWithFields was a failure");
+  }
+  if (status != NMD_OK) {
+    NMB_LOG_WARN("Failed in getting records for fields in nmb_getRecords with error as : %d", status);
+    return -1;
+  }
+  if (rows.empty()) {
+    NMB_LOG_INFO("No Record found for the input fields in nmb_getRecords");
+    return -8;
+  }
+  NMBData** list = MakeRecordList(rows);
+  if (list == nullptr) return -1;
+  *out = list;
+  ref->records = list;
+  NMB_LOG_TRACE("Data provided successfully datacount:%d in nmb_getRecords", static_cast<int>(rows.size()));
+  return 0;
+}
+
+int DeleteRecordForFields(NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key) {
+  if (ref == nullptr || domain == nullptr || subDomain == nullptr) {
+    NMB_LOG_ERROR("Invalid arguments to nmb_deleteRecordForFields...");
+    return -3;
+  }
+  if (*domain == '\0') {
+    NMB_LOG_WARN("Invalid domain to nmb_deleteRecordForFields");
+    return -3;
+  }
+  if (*subDomain == '\0') {
+    NMB_LOG_WARN("Invalid subDomain to nmb_deleteRecordForFields");
+    return -3;
+  }
+  if (key != nullptr && *key == '\0') {
+    NMB_LOG_WARN("Invalid key to nmb_deleteRecordForFields");
+    return -3;
+  }
+  NMB_LOG_TRACE("nmb_deleteRecordForFeilds called with inRef=%p", static_cast<void*>(ref));
+  if (!IsReady(ref)) {
+    NMB_LOG_WARN("NMB db is not initialized, can not proceed for nmb_deleteRecordForFields");
+    return -1;
+  }
+  const std::string keyText = key != nullptr ? key : "";
+  NmdStatus status = ref->database.nmd_deleteRecordWithFields(domain, subDomain, keyText);
+  if (_nmb_handle_NMDReturnedStatus(ref, status)) {
+    NMB_LOG_INFO("Initial call to nmd_deleteRecordWithFields was a failure, retrying after recovery");
+    status = ref->database.nmd_deleteRecordWithFields(domain, subDomain, keyText);
+    if (status != NMD_OK) NMB_LOG_INFO("Retried call to nmd_deleteRecordWithFields was a failure");
+  }
+  if (status != NMD_OK) {
+    NMB_LOG_ERROR("Failed in deleting records for fields in nmb_deleteRecordForFields with error as : %d", status);
+    return -9;
+  }
+  NMB_LOG_INFO("Successfully deleted records in nmb.db for domain:%s subDomain:%s key:%s nmb_deleteRecordForFields",
+               domain, subDomain, keyText.c_str());
+  return 0;
+}
+
+}  // namespace
+
+// Every export answers as for a failure when anything throws (memory).
+
+struct NMBLibStruct* nmb_createLibRef(const char* dbPath) {
+  try {
+    prefstore::StoreLogSwitchOn();
+    auto ref = std::make_unique<NMBLibStruct>();
+    NMB_LOG_TRACE("new nmb ref created with ref=%p", static_cast<void*>(ref.get()));
+    if (_nmb_getPrefsFilePathWithFallbacks(dbPath, ref->prefsFilePath) != 0) {
+      NMB_LOG_ERROR("Failed to get pref file path...in nmb_createLibRef");
+      return nullptr;
+    }
+    DeriveMissingKeys();
+    if (ref->database.nmd_openSession(ref->prefsFilePath) != NMD_OK) {
+      NMB_LOG_ERROR("Failed opening nmb database session in nmb_createLibRef");
+      return nullptr;
+    }
+    NMB_LOG_TRACE("Successfully opened nmb session, db location:%s in nmb_createLibRef", ref->prefsFilePath.c_str());
+    return ref.release();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+int nmb_freeLibRef(void** ref) {
+  try {
+    if (ref == nullptr || *ref == nullptr) {
+      NMB_LOG_INFO("Released NMB refrence successfully in nmb_freeLibRef");
+      return 0;
+    }
+    NMBLibStruct* lib = static_cast<NMBLibStruct*>(*ref);
+    if (lib->database.nmd_closeSession() != NMD_OK) {
+      NMB_LOG_ERROR("Failed in closing nmb db session, nmb can not be released in nmb_freeLibRef");
+      return -1;
+    }
+    if (lib->records != nullptr) _nmb_freeRecordData(&lib->records);
+    delete lib;
+    *ref = nullptr;
+    NMB_LOG_INFO("Released NMB refrence successfully in nmb_freeLibRef");
+    return 0;
+  } catch (...) {
+    return -1;
+  }
+}
+
+int nmb_getValueForKey(struct NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key,
+                       char** valueBuf, unsigned int* size, bool decrypt) {
+  try {
+    return GetValueForKey(ref, domain, subDomain, key, valueBuf, size, decrypt);
+  } catch (...) {
+    return -1;
+  }
+}
+
+int nmb_setValueForKey(struct NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key,
+                       const char* value) {
+  try {
+    return SetValueForKey(ref, domain, subDomain, key, value);
+  } catch (...) {
+    return -1;
+  }
+}
+
+int nmb_getRecordsForFields(struct NMBLibStruct* ref, const char* fieldName, const char* domain,
+                            const char* subDomain, const char* key, NMBData*** out) {
+  try {
+    return GetRecordsForFields(ref, fieldName, domain, subDomain, key, out);
+  } catch (...) {
+    return -1;
+  }
+}
+
+int nmb_deleteRecordForFields(struct NMBLibStruct* ref, const char* domain, const char* subDomain,
+                              const char* key) {
+  try {
+    return DeleteRecordForFields(ref, domain, subDomain, key);
+  } catch (...) {
+    return -1;
+  }
+}
+
+void nmb_shutdown(void) {}

@@ -1,0 +1,474 @@
+#include "prefstore/db/nmbDb.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+
+#include "prefstore/StoreLog.h"
+#include "prefstore/db/FileAttributes.h"
+#include "prefstore/db/NmdRetry.h"
+#include "prefstore/db/NmdStatement.h"
+#include "prefstore/db/SqlRunners.h"
+#include "prefstore/db/StoreFile.h"
+#include "utils/native/DirectoryOperations.h"
+#include "utils/native/NativeConversions.h"
+#include "utils/native/PathExistence.h"
+#include "utils/native/PathsAndVolumes.h"
+
+std::atomic<bool> nmbDb::m_RecreateFileOnPermIssue{true};
+
+namespace {
+
+const std::string kSetValueTransaction = "setValueTransaction";
+const std::string kCreateTransaction = "CREATE DB";
+const std::string kCheckTransaction = "checkSchemaTransaction";
+
+const char kCreateDataTable[] =
+    "CREATE TABLE IF NOT EXISTS nmb_data ( domain varchar(25), subDomain varchar(25), key varchar(100), value "
+    "TEXT, PRIMARY KEY (domain, subDomain, key) );";
+const char kCreateMetaTable[] =
+    "CREATE TABLE IF NOT EXISTS nmb_meta ( key varchar(25), value TEXT, constraint pk PRIMARY KEY (key) )";
+const char kWriteMeta[] = "INSERT OR REPLACE INTO nmb_meta (key,value) VALUES (?, ?)";
+const char kWriteRecord[] = "INSERT OR REPLACE INTO nmb_data (domain, subDomain, key, value) VALUES (?, ?, ?, ?)";
+const char kReadValue[] = "SELECT value FROM nmb_data WHERE domain = ? AND subDomain = ? AND key = ?";
+const char kCountStoreTables[] =
+    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('nmb_data', 'nmb_meta')";
+
+// The one spelling of a column name that may enter a statement, or null.
+const char* WhitelistedColumn(const std::string& name) {
+  for (const char* column : {"domain", "subDomain", "key", "value"})
+    if (name == column) return column;
+  return nullptr;
+}
+
+NmdStatement DeleteStatement(const std::string& domain, const std::string& subDomain, const std::string& key) {
+  NmdStatement statement("DELETE FROM nmb_data");
+  createWhereClause(domain, subDomain, key, statement);
+  return statement;
+}
+
+}  // namespace
+
+void nmbDb::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+nmbDb::nmbDb() = default;
+
+nmbDb::~nmbDb() {
+  if (handle) nmd_closeSession();
+}
+
+NmdStatus nmbDb::run(const NmdStatement& statement, std::string* text) {
+  return executeGeneralSQLQuery(handle.get(), statement, text, &statements);
+}
+
+int nmbDb::closeOnce() {
+  statements.Clear();
+  int code = sqlite3_close(handle.get());
+  if (code == SQLITE_OK) handle.release();
+  return code;
+}
+
+bool nmbDb::nmd_isInitialized() { return handle != nullptr; }
+
+NmdStatus nmbDb::nmd_openSession(const std::string& path) {
+  if (handle) {
+    NMB_LOG_INFO("NMB db session is already initialized in nmd_openSession");
+    return NMD_OK;
+  }
+  std::string nativePath;
+  if (!utilGetNativeStringFromArray(path.c_str(), nativePath)) {
+    NMB_LOG_INFO("Failed in converting nmb db path from string to wide");
+    return NMD_FAILED;
+  }
+  NmdStatus status;
+  if (utilFileExitsAtPath(nativePath)) {
+    setFileAttributesToDefault(nativePath);
+    status = nmd_initDbWithPath(path, false);
+  } else {
+    status = nmd_initDbWithPath(path, true);
+  }
+  // Only a damaged file (already removed by the failed open) is made anew.
+  if (status != NMD_CORRUPT) return status;
+  if (!prefstore::DeleteStoreFile(nativePath)) return status;
+  NMB_LOG_INFO("Deleted nmb.db file with incorrect permissions now recreating one with default permissions");
+  return nmd_initDbWithPath(path, true);
+}
+
+NmdStatus nmbDb::nmd_initDbWithPath(const std::string& path, bool create) {
+  if (path.empty()) return NMD_INVALID_ARGUMENTS;
+  std::string nativePath;
+  if (!utilGetNativeStringFromArray(path.c_str(), nativePath)) {
+    NMB_LOG_WARN("Failed while converting dbPath from string to NativeString");
+    return NMD_FAILED;
+  }
+  if (!utilFileExitsAtPath(nativePath)) {
+    if (!create) {
+      NMB_LOG_WARN("NMB db file is not present at path:%s", nativePath.c_str());
+      return NMD_NOT_PRESENT;
+    }
+    std::string folder = nativePath;
+    if (!utilRemoveFileSpec(folder)) {
+      NMB_LOG_ERROR("Failed in removing db name from its path");
+      return NMD_NOT_PRESENT;
+    }
+    if (!utilCreateDirectoryPath(folder)) {
+      NMB_LOG_ERROR("Failed in directory creation at path");
+      return NMD_NOT_PRESENT;
+    }
+    if (!prefstore::CreateEmptyStoreFile(nativePath)) {
+      NMB_LOG_WARN("Failed in creating nmb database file at path:%s", nativePath.c_str());
+      return NMD_PERMISSION_DENIED;
+    }
+  }
+  sqlite3* raw = nullptr;
+  int code = sqlite3_open(nativePath.c_str(), &raw);
+  std::unique_ptr<sqlite3, Closer> opened(raw);
+  if (code != SQLITE_OK) {
+    NMB_LOG_WARN("Failed in opening nmb database error:%d  errorMsg:%s", code, sqlite3_errmsg(raw));
+    return nmdErrSqliteErrMap(code);
+  }
+  if (sqlite3_busy_timeout(raw, prefstore::NmdBusyTimeoutMs()) != SQLITE_OK)
+    NMB_LOG_WARN("Failed in setting timeout for the database");
+  statements.Clear();
+  handle = std::move(opened);
+  NmdStatus status = nmd_createUpdateDb();
+  if (status != NMD_OK) {
+    if (closeOnce() != SQLITE_OK) {
+      NMB_LOG_WARN("Failed in closing sqlite db in nmd_initDbWithPath");
+      handle.reset();
+    }
+    if (status == NMD_CORRUPT) prefstore::DeleteStoreFile(nativePath);
+    return status;
+  }
+  databasePath = path;
+  return NMD_OK;
+}
+
+NmdStatus nmbDb::nmd_createUpdateDb() {
+  if (!handle) {
+    NMB_LOG_WARN("NMB db is not initialized in nmd_createUpdateDb");
+    return NMD_NOT_INITIALIZED;
+  }
+  // The checks of an existing store read under one shared lock.
+  bool reading = nmd_beginTransaction(kCheckTransaction) == NMD_OK;
+  auto endReading = [&] {
+    if (reading && nmd_endTransaction(kCheckTransaction) != NMD_OK) nmd_rollbackTransaction(kCheckTransaction);
+    reading = false;
+  };
+  std::string count;
+  NmdStatus status = run(NmdStatement("select count(*) from sqlite_master"), &count);
+  if (status != NMD_OK) {
+    NMB_LOG_WARN("Failed in looking for nmb_data table");
+    endReading();
+    return status;
+  }
+  if (count == "0") {
+    endReading();
+    return nmd_createNMDSchema();
+  }
+  status = nmd_updateNMDSchema();
+  endReading();
+  return status;
+}
+
+NmdStatus nmbDb::nmd_createNMDSchema() {
+  if (!handle) {
+    NMB_LOG_WARN("NMB db is not initialized in nmd_createNMDSchema");
+    return NMD_NOT_INITIALIZED;
+  }
+  NmdStatus status = nmd_beginTransaction(kCreateTransaction);
+  if (status != NMD_OK) {
+    NMB_LOG_WARN("Failed in begin db create transaction");
+  } else if ((status = run(NmdStatement(kCreateDataTable), nullptr)) != NMD_OK) {
+    NMB_LOG_WARN("Failed in create nmb_data table creation");
+  } else if ((status = run(NmdStatement(kCreateMetaTable), nullptr)) != NMD_OK) {
+    NMB_LOG_WARN("Failed in create nmb_meta table creation");
+  } else if ((status = run(NmdStatement(kWriteMeta, {"schema_version", "1"}), nullptr)) ==
+             NMD_OK) {
+    status = run(NmdStatement(kWriteMeta, {"schema_compatibility_version", "1"}), nullptr);
+  }
+  if (status != NMD_OK) {
+    nmd_rollbackTransaction(kCreateTransaction);
+    return status;
+  }
+  if (nmd_endTransaction(kCreateTransaction) != NMD_OK) {
+    NMB_LOG_WARN("Failed in end nmb db creation");
+    nmd_rollbackTransaction(kCreateTransaction);
+    return NMD_TRANSACTION_FAILED;
+  }
+  return NMD_OK;
+}
+
+NmdStatus nmbDb::nmd_getNmdSchemaVersion(std::string& version, std::string& compatibility) {
+  if (!handle) {
+    NMB_LOG_WARN("NMB db is not initialized in nmd_getNmdSchemaVersion");
+    return NMD_NOT_INITIALIZED;
+  }
+  NmdStatus status = run(NmdStatement("SELECT value FROM nmb_meta WHERE key='schema_version'"), &version);
+  if (status != NMD_OK) return status;
+  return run(NmdStatement("SELECT value FROM nmb_meta WHERE key='schema_compatibility_version'"), &compatibility);
+}
+
+NmdStatus nmbDb::nmd_updateNMDSchema() {
+  if (!handle) {
+    NMB_LOG_WARN("NMB db is not initialized in nmd_updateNMDSchema");
+    return NMD_NOT_INITIALIZED;
+  }
+  std::string tables;
+  NmdStatus status = run(NmdStatement(kCountStoreTables), &tables);
+  if (status != NMD_OK) {
+    NMB_LOG_WARN("Failed in looking for nmb_data table");
+    return status;
+  }
+  if (tables != "2") {
+    NMB_LOG_WARN("NMB db does not hold the nmb_data and nmb_meta tables");
+    return NMD_CORRUPT;
+  }
+  std::string version, compatibility;
+  status = nmd_getNmdSchemaVersion(version, compatibility);
+  if (status != NMD_OK) {
+    NMB_LOG_WARN("Failed in retreiving the current db version");
+    return status;
+  }
+  if (std::atoi(compatibility.c_str()) < 1 || std::atoi(version.c_str()) < 1) {
+    NMB_LOG_INFO("Db version is less than the version expected by library, functionality not implemented yet");
+  } else {
+    NMB_LOG_INFO("Schema version and schema compatibility version are same or greater than current\n");
+  }
+  return NMD_OK;
+}
+
+NmdStatus nmbDb::nmd_closeSession() {
+  if (!handle) return NMD_OK;
+  int tries = prefstore::NmdBusyTries();
+  int code = SQLITE_OK;
+  for (int i = 0; i < tries; ++i) {
+    code = closeOnce();
+    if (code == SQLITE_OK) return NMD_OK;
+    if ((code & 0xFF) != SQLITE_BUSY) break;
+    prefstore::NmdBusyPause();
+  }
+  NMB_LOG_WARN("Failed to close nmb database with sqliteCloseStatus as %d", code);
+  return nmdErrSqliteErrMap(code);
+}
+
+NmdStatus nmbDb::executeTransaction(const std::string& command, const std::string& name) {
+  if (!handle) {
+    NMB_LOG_WARN("NMB db is not initialized in nmd_beginTransaction");
+    return NMD_NOT_INITIALIZED;
+  }
+  if (name.empty() || command.empty()) {
+    NMB_LOG_WARN("Invalid arguments to nmd begin transaction");
+    return NMD_INVALID_ARGUMENTS;
+  }
+  std::string sql = command + "\"";
+  for (char c : name) {
+    if (c == '"') sql += '"';
+    sql += c;
+  }
+  sql += "\"";
+  return run(NmdStatement(sql), nullptr);
+}
+
+NmdStatus nmbDb::nmd_beginTransaction(const std::string& name) {
+  return executeTransaction("BEGIN TRANSACTION ", name);
+}
+
+NmdStatus nmbDb::nmd_rollbackTransaction(const std::string& name) {
+  return executeTransaction("ROLLBACK TRANSACTION ", name);
+}
+
+NmdStatus nmbDb::nmd_endTransaction(const std::string& name) { return executeTransaction("END TRANSACTION ", name); }
+
+NmdStatus nmbDb::nmd_setValueWithFields(const std::string& domain, const std::string& subDomain,
+                                        const std::string& key, const std::string& value) {
+  if (!handle) {
+    NMB_LOG_WARN("NMB db is not initialized in nmd_setValueWithFields");
+    return NMD_NOT_INITIALIZED;
+  }
+  if (domain.empty() || subDomain.empty() || key.empty()) {
+    NMB_LOG_WARN("Invalid arguments to nmd_setValueWithFields");
+    return NMD_INVALID_ARGUMENTS;
+  }
+  NmdStatus status = nmd_beginTransaction(kSetValueTransaction);
+  if (status != NMD_OK) {
+    NMB_LOG_ERROR("Failed in begin set transaction in nmd_setValueWithFields with error as : %d", status);
+    return NMD_TRANSACTION_FAILED;
+  }
+  status = run(NmdStatement(kWriteRecord, {domain, subDomain, key, value}), nullptr);
+  if (status == NMD_PERMISSION_DENIED && m_RecreateFileOnPermIssue.exchange(false)) {
+    NMB_LOG_INFO("Permission issue while setting value in database");
+    nmd_rollbackTransaction(kSetValueTransaction);
+    if (closeOnce() != SQLITE_OK) {
+      NMB_LOG_ERROR("Failed in closing the database");
+      return NMD_PERMISSION_DENIED;
+    }
+    const std::string path = databasePath;
+    if (prefstore::DeleteStoreFile(path)) {
+      NMB_LOG_INFO("Deleted nmb.db file with incorrect permissions now recreating one with default permissions");
+      nmd_initDbWithPath(path, true);
+    } else {
+      NMB_LOG_ERROR("Failed in deleting the database file");
+    }
+    return NMD_PERMISSION_DENIED;
+  }
+  if (status != NMD_OK) {
+    NMB_LOG_ERROR("Failed in setting value for key in nmd_setValueWithFields with error as : %d", status);
+    if (nmd_rollbackTransaction(kSetValueTransaction) != NMD_OK)
+      NMB_LOG_ERROR("Failed in rollback set transaction in nmd_setValueWithFields");
+    return status;
+  }
+  status = nmd_endTransaction(kSetValueTransaction);
+  if (status != NMD_OK) {
+    NMB_LOG_ERROR("Failed in end set transaction in nmd_setValueWithFields with error: %d", status);
+    nmd_rollbackTransaction(kSetValueTransaction);
+    return NMD_TRANSACTION_FAILED;
+  }
+  return NMD_OK;
+}
+
+NmdStatus nmbDb::nmd_setValueWithFieldsNoTransaction(const std::string& domain, const std::string& subDomain,
+                                                     const std::string& key, const std::string& value) {
+  if (!handle) {
+    NMB_LOG_WARN("NMB db is not initialized in nmd_setValueWithFields");
+    return NMD_NOT_INITIALIZED;
+  }
+  if (domain.empty() || subDomain.empty() || key.empty()) {
+    NMB_LOG_WARN("Invalid arguments to nmd_setValueWithFields");
+    return NMD_INVALID_ARGUMENTS;
+  }
+  NmdStatus status =
+      run(NmdStatement(kWriteRecord, {domain, subDomain, key, value}), nullptr);
+  if (status != NMD_OK)
+    NMB_LOG_ERROR("Failed in setting value for key in nmd_setValueWithFields with error as : %d", status);
+  return status;
+}
+
+NmdStatus nmbDb::nmd_getValueWithFields(const std::string& domain, const std::string& subDomain,
+                                        const std::string& key, std::string* value) {
+  if (!handle) {
+    NMB_LOG_WARN("NMB db is not initialized in nmd_getValueWithFields");
+    return NMD_NOT_INITIALIZED;
+  }
+  if (domain.empty() || subDomain.empty() || key.empty()) {
+    NMB_LOG_WARN("Invalid arguments to nmd_getValueWithFields");
+    return NMD_INVALID_ARGUMENTS;
+  }
+  return run(NmdStatement(kReadValue, {domain, subDomain, key}), value);
+}
+
+NmdStatus nmbDb::nmd_getRecordsWithFields(const std::vector<std::string>& columns, const std::string& domain,
+                                          const std::string& subDomain, const std::string& key,
+                                          std::vector<nmbData>& rows, bool) {
+  if (columns.empty()) {
+    NMB_LOG_WARN("Invalid arguments to nmd_getRecordsWithFields");
+    return NMD_INVALID_ARGUMENTS;
+  }
+  NmdStatement statement("SELECT ");
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const char* column = WhitelistedColumn(columns[i]);
+    if (column == nullptr) {
+      NMB_LOG_WARN("Invalid arguments to nmd_getRecordsWithFields");
+      return NMD_INVALID_ARGUMENTS;
+    }
+    if (i > 0) statement.sql += ", ";
+    statement.sql += column;
+  }
+  statement.sql += " FROM nmb_data";
+  createWhereClause(domain, subDomain, key, statement);
+  return executeNmbDataSQLQuery(handle.get(), statement, &rows, &statements);
+}
+
+NmdStatus nmbDb::nmd_deleteRecordWithFields(const std::string& domain, const std::string& subDomain,
+                                            const std::string& key) {
+  if (!handle) {
+    NMB_LOG_WARN("NMB db is not initialized in nmd_deleteRecordWithFields");
+    return NMD_NOT_INITIALIZED;
+  }
+  if (domain.empty() || subDomain.empty()) {
+    NMB_LOG_WARN("Invalid arguments to nmd_deleteRecordWithFields");
+    return NMD_INVALID_ARGUMENTS;
+  }
+  NmdStatus status = nmd_beginTransaction(kSetValueTransaction);
+  if (status != NMD_OK) {
+    NMB_LOG_ERROR("Failed in begin set transaction in nmd_deleteRecordWithFields with error as : %d", status);
+    return NMD_TRANSACTION_FAILED;
+  }
+  status = run(DeleteStatement(domain, subDomain, key), nullptr);
+  if (status != NMD_OK) {
+    NMB_LOG_ERROR("Failed in setting value for key in nmd_deleteRecordWithFields with error as : %d", status);
+    if (nmd_rollbackTransaction(kSetValueTransaction) != NMD_OK)
+      NMB_LOG_ERROR("Failed in rollback set transaction in nmd_deleteRecordWithFields");
+    return status;
+  }
+  status = nmd_endTransaction(kSetValueTransaction);
+  if (status != NMD_OK) {
+    NMB_LOG_ERROR("Failed in end set transaction in nmd_deleteRecordWithFields with error: %d", status);
+    nmd_rollbackTransaction(kSetValueTransaction);
+    return NMD_TRANSACTION_FAILED;
+  }
+  return NMD_OK;
+}
+
+NmdStatus nmbDb::nmd_deleteRecordWithFieldsNoTransaction(const std::string& domain, const std::string& subDomain,
+                                                         const std::string& key) {
+  if (!handle) {
+    NMB_LOG_WARN("NMB db is not initialized in nmd_deleteRecordWithFieldsNoTransaction");
+    return NMD_NOT_INITIALIZED;
+  }
+  if (domain.empty() || subDomain.empty()) {
+    NMB_LOG_WARN(
+        "Invalid arguments to nmd_deleteRecordWithFieldsNoTransaction, passed are domain=%s and subDomain=%s",
+        domain.c_str(), subDomain.c_str());
+    return NMD_INVALID_ARGUMENTS;
+  }
+  NmdStatus status = run(DeleteStatement(domain, subDomain, key), nullptr);
+  if (status != NMD_OK)
+    NMB_LOG_ERROR("Failed in executeGeneralSQLQuery in nmd_deleteRecordWithFields with error as : %d", status);
+  return status;
+}
+
+NmdStatus nmbDb::nmd_checkDBfileWriteable() {
+  NmdStatus status = nmd_setValueWithFields("DummyDomain", "DummySubDomain", "DummyKey", "DummyValue");
+  if (status != NMD_OK) return status;
+  if (nmd_deleteRecordWithFields("DummyDomain", "DummySubDomain", "DummyKey") != NMD_OK)
+    NMB_LOG_INFO("Failed to delete dummy record entered in nmb.db");
+  return NMD_OK;
+}
+
+NmdStatus nmbDb::nmd_tryDBDeleteRecreate() {
+  if (!handle) {
+    NMB_LOG_WARN("NMB db is not initialized in nmd_tryDBDeleteRecreate");
+    return NMD_NOT_INITIALIZED;
+  }
+  NmdStatus closed = nmd_closeSession();
+  if (closed != NMD_OK)
+    NMB_LOG_WARN("NMB db session closing failed in nmd_tryDBDeleteRecreate with nmdStatus: %d ", closed);
+  const std::string path = databasePath;
+  if (prefstore::DeleteStoreFile(path)) {
+    NMB_LOG_INFO("Deleted corrupted nmb.db file successfully in nmd_tryDBDeleteRecreate");
+    NmdStatus status = nmd_initDbWithPath(path, true);
+    if (status != NMD_OK)
+      NMB_LOG_INFO("failed in recreating DB after corrupted DB deletion in nmd_tryDBDeleteRecreate");
+    return status;
+  }
+  recreatePending = true;
+  NMB_LOG_INFO("Deletion of corrup nmb.db file failed in nmd_tryDBDeleteRecreate - there might be other open handles");
+  return closed;
+}
+
+NmdStatus nmbDb::nmd_consumeRecreatedDB() {
+  if (!recreatePending) {
+    NMB_LOG_TRACE("Sqlite db is already properly initialized so nmd_consumeRecreatedDB is a no-op");
+    return NMD_OK;
+  }
+  const std::string path = databasePath;
+  NmdStatus status = nmd_initDbWithPath(path, false);
+  if (status == NMD_OK) status = nmd_checkDBfileWriteable();
+  if (status == NMD_OK) {
+    recreatePending = false;
+    return NMD_OK;
+  }
+  NMB_LOG_TRACE("failed in nmd_initDbWithPath in nmd_consumeRecreatedDB");
+  return status == NMD_CORRUPT ? nmd_tryDBDeleteRecreate() : status;
+}

@@ -1,0 +1,244 @@
+#include "utils/http/HTTPTransaction.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/ports/MessagePort.h"
+#include "platform/text/Utf8.h"
+#include "utils/http/HTTPAuthentication.h"
+#include "utils/http/HTTPConnector.h"
+#include "utils/http/HTTPRequestMessage.h"
+#include "utils/http/HTTPResponseMessage.h"
+#include "utils/http/HTTPStream.h"
+#include "utils/http/HTTPSyntax.h"
+#include "utils/strings/StringUtils.h"
+#include "utils/strings/UtilityLog.h"
+
+namespace VORBUtils {
+namespace {
+
+constexpr char kClassName[] = "HTTPConnector";
+constexpr int kDebug = 20;
+constexpr int kWarn = 40;
+constexpr int kError = 50;
+constexpr int32_t kCancelMessageId = 1;
+
+// A received name or value that can be handed on as text: no control
+// characters but tabs.
+bool IsReceivedText(const std::string& text) {
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+// The response's fields with one entry per name (names compared without
+// case, the first spelling kept), repeated values joined with ", ".
+std::vector<std::pair<std::string, std::string>> FieldsByName(const HTTPResponseMessage& response) {
+  std::vector<std::pair<std::string, std::string>> fields;
+  for (const auto& field : response.fields) {
+    bool merged = false;
+    for (auto& existing : fields) {
+      if (httpsyntax::EqualsIgnoringCase(existing.first, field.first)) {
+        existing.second.append(", ").append(field.second);
+        merged = true;
+        break;
+      }
+    }
+    if (!merged) fields.push_back(field);
+  }
+  return fields;
+}
+
+void ReadResponseHeaderFields(const HTTPResponseMessage& response,
+                              std::map<std::string, std::string>& responseHeaders, void* logger) {
+  UtilityLog(logger, kDebug, kClassName, "Reading HTTP response header...");
+  if (!response.headerComplete) {
+    UtilityLog(logger, kError, kClassName, "Response Header is not complete.");
+    return;
+  }
+  std::vector<std::pair<std::string, std::string>> fields = FieldsByName(response);
+  if (fields.empty()) {
+    UtilityLog(logger, kError, kClassName, "Response Header count is 0.");
+    return;
+  }
+  for (size_t index = 0; index < fields.size(); ++index) {
+    const auto& field = fields[index];
+    if (field.first.empty() || !IsReceivedText(field.first) || !IsReceivedText(field.second)) {
+      UtilityLog(logger, kWarn, kClassName,
+                 "Unable to get HTTP response header key and value at index %d",
+                 static_cast<int>(index));
+      continue;
+    }
+    responseHeaders[field.first] = field.second;
+  }
+}
+
+}  // namespace
+
+void addHTTPHeader(HTTPRequestMessage& request, const std::string& name, const std::string& value) {
+  if (name.empty() || value.empty()) return;
+  request.setHeaderField(name, value);
+}
+
+void addHTTPHeaders(HTTPRequestMessage& request, const HTTPRequest& record) {
+  struct Default {
+    const char* name;
+    const char* value;
+    bool wanted;
+  };
+  const Default defaults[] = {
+      {"User-Agent", "Skyloft", true},
+      {"Content-Type", "text/xml; charset=utf-8", true},
+      {"Connection", "close", true},
+      {"Accept-Encoding", "compress, gzip", record.acceptGzip},
+  };
+  for (const Default& field : defaults) {
+    if (field.wanted && record.headers.count(field.name) == 0)
+      addHTTPHeader(request, field.name, field.value);
+  }
+  for (const auto& field : record.headers) addHTTPHeader(request, field.first, field.second);
+}
+
+bool applyAuthenticationCredentials(HTTPRequestMessage& request,
+                                    const HTTPResponseMessage* response,
+                                    const std::string& userName, const std::string& password,
+                                    void* logger) {
+  std::optional<HTTPAuthentication> authentication;
+  if (response != nullptr) authentication = HTTPAuthentication::CreateFromResponse(*response);
+  if (!authentication) {
+    UtilityLog(logger, kError, kClassName,
+               "Failed to create authentication object from response in "
+               "applyAuthenticationCredentials");
+    return false;
+  }
+  StreamError error;
+  if (!authentication->isValid(error)) {
+    UtilityLog(logger, kError, kClassName,
+               "Failed to create proxy authentication object. Stream error: %d, %d in "
+               "applyAuthenticationCredentials",
+               static_cast<int>(error.domain), static_cast<int>(error.code));
+    return false;
+  }
+  if (!platform::IsValidUtf8(userName)) {
+    UtilityLog(logger, kError, kClassName,
+               "Failed allocate userName obj in applyAuthenticationCredentials");
+    return false;
+  }
+  if (!platform::IsValidUtf8(password)) {
+    UtilityLog(logger, kError, kClassName,
+               "Failed allocate password obj in applyAuthenticationCredentials");
+    return false;
+  }
+  if (!authentication->applyCredentials(request, userName, password, error)) {
+    UtilityLog(logger, kError, kClassName,
+               "Failed to apply credentials to authenticate. Stream error: %d, %d in "
+               "applyAuthenticationCredentials",
+               static_cast<int>(error.domain), static_cast<int>(error.code));
+    return false;
+  }
+  return true;
+}
+
+void MyMessagePortCallBack(int32_t messageId, HTTPStream* stream) {
+  if (messageId == kCancelMessageId) stream->cancel();
+}
+
+HTTPConnectorResponse performHTTPTransaction(HTTPRequestMessage& request,
+                                             std::unique_ptr<HTTPResponseMessage>& response,
+                                             const HTTPRequest& record,
+                                             std::map<std::string, std::string>* responseHeaders,
+                                             std::string& responseBody, void* logger,
+                                             HTTPConnector* connector) {
+  const std::string portName = "Cancel Port" + connector->getCancelPortGUID();
+  std::string urlText = record.url;
+  if (record.port != 0) {
+    std::string portText;
+    StringUtils::IntToNativeString(record.port, portText, logger);
+    urlText += ":" + portText;
+  }
+  urlText += record.path;
+
+  std::string logged = httpsyntax::WithoutUserInfo(urlText);
+  StringUtils::Replace(logged, "%", "%%");
+  UtilityLog(logger, kDebug, kClassName, "URL: %s", logged.c_str());
+
+  if (request.empty() && !request.create(record.method, urlText)) return kHTTPConnectorFailure;
+  addHTTPHeaders(request, record);
+  if ((record.method == "PUT" || record.method == "POST") && !record.body.empty()) {
+    char length[16];
+    std::snprintf(length, sizeof length, "%5d", static_cast<int>(record.body.size()));
+    addHTTPHeader(request, "Content-Length", length);
+    request.setBody(record.body);
+  } else {
+    request.setBody({});
+  }
+
+  HTTPStream stream(request);
+  if (!stream.created()) return kHTTPConnectorFailure;
+  platform::LocalMessagePort cancelPort(
+      portName, [&stream](int32_t messageId) { MyMessagePortCallBack(messageId, &stream); });
+
+  StreamError openError;
+  if (!stream.open(openError)) {
+    connector->mExtendedCodeSet = true;
+    connector->mExtendedCode = openError.extendedCode();
+    return kHTTPConnectorFailure;
+  }
+  const StreamStatus status = stream.wait(record.timeout);
+  cancelPort.invalidate();
+
+  UtilityLog(logger, kDebug, kClassName, "HTTP stream status received: %d.",
+             static_cast<int>(status));
+  HTTPConnectorResponse result = kHTTPConnectorTimeout;
+  if (status == kStreamStatusError) {
+    const StreamError& error = stream.error();
+    UtilityLog(logger, kError, kClassName, "Stream error: %d, %d", static_cast<int>(error.domain),
+               static_cast<int>(error.code));
+    connector->mExtendedCodeSet = true;
+    connector->mExtendedCode = error.extendedCode();
+    result = stream.errorResult();
+  } else if (status == kStreamStatusAtEnd) {
+    response = stream.takeResponseHeader();
+    if (!response) {
+      UtilityLog(logger, kError, kClassName, "Unable to get Response Header properties");
+      result = kHTTPConnectorFailure;
+    } else {
+      const int statusCode = response->statusCode;
+      UtilityLog(logger, kDebug, kClassName, "HTTP status code received: %d.", statusCode);
+      result = HTTPStream::ResultForStatus(statusCode);
+      if (result == kHTTPConnectorProxyAuthenticationRequired) {
+        UtilityLog(logger, kError, kClassName,
+                   "HTTP Request Status code received: 407. The proxy requires authentication.");
+      } else if (result != kHTTPConnectorSuccess) {
+        UtilityLog(logger, kError, kClassName, "received response code %d", statusCode);
+      }
+      if (responseHeaders != nullptr) ReadResponseHeaderFields(*response, *responseHeaders, logger);
+    }
+    UtilityLog(logger, kDebug, kClassName, "Reading HTTP response message...");
+    std::string& collected = stream.collectedBody();
+    if (collected.empty()) {
+      UtilityLog(logger, kError, kClassName, "Response message is empty");
+    } else {
+      responseBody = std::move(collected);
+    }
+  } else if (stream.cancelled()) {
+    result = kHTTPConnectorFailure;
+  }
+
+  if (responseHeaders != nullptr) {
+    auto encoding = responseHeaders->find("Content-Encoding");
+    if (encoding != responseHeaders->end() && encoding->second.find("gzip") != std::string::npos) {
+      std::string decoded;
+      if (StringUtils::GunzipString(responseBody, decoded)) {
+        responseBody = std::move(decoded);
+      } else {
+        UtilityLog(logger, kWarn, kClassName, "Some error occured in unzip");
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace VORBUtils
