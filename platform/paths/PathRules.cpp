@@ -1,5 +1,9 @@
 #include "platform/paths/PathRules.h"
 
+#include <vector>
+
+#include "platform/users/Users.h"
+
 namespace platform {
 
 std::string CleanPath(const std::string& path) {
@@ -101,6 +105,47 @@ bool IsUsableBaseFolder(const std::string& path) {
 
 bool IsPlainFileName(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos && name.find("..") == std::string::npos;
+}
+
+std::string ExpandingTildeInPath(const std::string& path) {
+  if (path.empty() || path[0] != '~') return path;
+  size_t slash = path.find('/');
+  std::string user = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+  std::string home;
+  if (user.empty()) {
+    home = EffectiveUserHome();
+  } else if (std::optional<UserAccount> account = LookupUser(user)) {
+    home = account->home;
+  }
+  if (home.empty()) return path;
+  return slash == std::string::npos ? home : CleanPath(home) + path.substr(slash);
+}
+
+std::string StandardizingPath(const std::string& path) {
+  std::string expanded = ExpandingTildeInPath(path);
+  if (expanded.empty()) return expanded;
+  bool absolute = expanded[0] == '/';
+  std::vector<std::string> components;
+  size_t start = 0;
+  while (start <= expanded.size()) {
+    size_t slash = expanded.find('/', start);
+    if (slash == std::string::npos) slash = expanded.size();
+    std::string component = expanded.substr(start, slash - start);
+    start = slash + 1;
+    if (component.empty() || component == ".") continue;
+    if (component == ".." && absolute) {
+      if (!components.empty()) components.pop_back();
+      continue;
+    }
+    components.push_back(component);
+  }
+  std::string standard;
+  for (const std::string& component : components) {
+    if (!standard.empty() || absolute) standard += '/';
+    standard += component;
+  }
+  if (standard.empty()) return absolute ? "/" : ".";
+  return standard;
 }
 
 }  // namespace platform

@@ -4,7 +4,8 @@
 // Every operation first cleans its input the way that class does: runs of "/"
 // become one "/", and a trailing "/" is dropped unless the path is "/" itself.
 // A name that starts with "." and holds no other "." (".tiff") has no
-// extension. These functions touch no file system and are thread-safe.
+// extension. These functions touch no file system and are thread-safe;
+// StandardizingPath alone reads the environment and the passwd file for "~".
 
 #include <optional>
 #include <string>
@@ -46,5 +47,17 @@ bool IsUsableBaseFolder(const std::string& path);
 // A name that may be joined to a folder as one entry of it: not empty, and
 // holding neither "/" nor "..".
 bool IsPlainFileName(const std::string& name);
+
+// A leading "~" becomes the effective user's home folder, "~name" that user's
+// (platform/users/Users.h); the path is left as it is when the home is
+// unknown. "~/a" -> "<home>/a"; "a~" -> "a~".
+std::string ExpandingTildeInPath(const std::string& path);
+
+// The standard form of a path: the tilde expanded as above, "." and empty
+// components dropped, ".." resolved by name in absolute paths ("/.." is "/")
+// and kept in relative ones, no trailing "/".
+// "~/a//./b/" -> "<home>/a/b"; "/a/b/../c" -> "/a/c"; "a/../b" -> "a/../b";
+// "./" -> "."; "" -> "".
+std::string StandardizingPath(const std::string& path);
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "platform/users/Users.h"
+
 namespace {
 
 struct Case {
@@ -27,6 +29,7 @@ const auto DeleteLast = [](const std::string& p) { return platform::DeletingLast
 const auto Last = [](const std::string& p) { return platform::LastPathComponent(p); };
 const auto Extension = [](const std::string& p) { return platform::PathExtension(p); };
 const auto DeleteExtension = [](const std::string& p) { return platform::DeletingPathExtension(p); };
+const auto Standard = [](const std::string& p) { return platform::StandardizingPath(p); };
 const auto AddTiff = [](const std::string& p) {
   return platform::AppendingPathExtension(p, "tiff").value_or("<none>");
 };
@@ -68,7 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"addExtension", AddTiff, "/tmp/", "/tmp.tiff"},
                       Case{"addExtension", AddTiff, "scratch", "scratch.tiff"},
                       Case{"addExtension", AddTiff, "", "<none>"},
-                      Case{"addExtension", AddTiff, "/", "<none>"}));
+                      Case{"addExtension", AddTiff, "/", "<none>"},
+                      Case{"standard", Standard, "/a//b/./c/", "/a/b/c"},
+                      Case{"standard", Standard, "/a/b/../c", "/a/c"},
+                      Case{"standard", Standard, "/a/../../b", "/b"},
+                      Case{"standard", Standard, "/..", "/"},
+                      Case{"standard", Standard, "//", "/"},
+                      Case{"standard", Standard, "a/../b/", "a/../b"},
+                      Case{"standard", Standard, "./a/.", "a"},
+                      Case{"standard", Standard, "./", "."},
+                      Case{"standard", Standard, "", ""},
+                      Case{"standard", Standard, "a~/b", "a~/b"}));
 
 TEST(PathRulesPosix, DirNameAndBaseNameAnswerAsLibgen) {
   struct Case {
@@ -107,6 +120,19 @@ TEST(PathRulesBase, PlainFileNamesHoldNoSlashAndNoDotDot) {
 
 TEST(PathRulesExtension, RefusesAnExtensionWithASlash) {
   EXPECT_FALSE(platform::AppendingPathExtension("/tmp/a", "b/c"));
+}
+
+TEST(PathRulesStandard, ExpandsALeadingTildeToTheHomeFolder) {
+  const std::string home = platform::EffectiveUserHome();
+  ASSERT_FALSE(home.empty());
+  EXPECT_EQ(platform::StandardizingPath("~"), home);
+  EXPECT_EQ(platform::StandardizingPath("~/x//y/"), home + "/x/y");
+  std::optional<platform::UserAccount> root = platform::LookupUser(uid_t{0});
+  ASSERT_TRUE(root.has_value());
+  EXPECT_EQ(platform::StandardizingPath("~" + root->name + "/z"), platform::StandardizingPath(root->home + "/z"));
+  EXPECT_EQ(platform::StandardizingPath("~no-such-user-here/z"), "~no-such-user-here/z");
+  EXPECT_EQ(platform::ExpandingTildeInPath("~/a//b/"), home + "/a//b/") << "only the tilde changes";
+  EXPECT_EQ(platform::ExpandingTildeInPath("a/~"), "a/~");
 }
 
 }  // namespace

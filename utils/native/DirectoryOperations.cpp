@@ -68,7 +68,7 @@ bool utilDeleteFolder(const std::string& path, bool, bool) {
   int error = platform::RemoveTree(path);
   if (error == 0) return true;
   Logger::getInstance()->logInfo(kNativeUtilsTag, "NOTE Could not remove existing backup path. Error %s.",
-                                 NativeErrorText(error).c_str());
+                                 platform::ErrorText(error).c_str());
   return false;
 }
 
@@ -89,7 +89,7 @@ bool utilDeleteFolderIfEmpty(const std::string& path) {
   if ((isLink ? unlink(path.c_str()) : rmdir(path.c_str())) == 0) return true;
   int error = errno;
   Logger::getInstance()->logWarn(kNativeUtilsTag, "utilDeleteFolderIfEmpty.Could not remove path:%s Error:%s.",
-                                 path.c_str(), NativeErrorText(error).c_str());
+                                 path.c_str(), platform::ErrorText(error).c_str());
   return false;
 }
 
@@ -97,6 +97,6 @@ bool utilRenamePathToPath(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
   int error = errno;
   Logger::getInstance()->logFatal(kNativeUtilsTag, "Failed to rename. Error code (%d:%s). Directory from %s to %s.",
-                                  error, NativeErrorText(error).c_str(), from.c_str(), to.c_str());
+                                  error, platform::ErrorText(error).c_str(), from.c_str(), to.c_str());
   return false;
 }

@@ -60,7 +60,7 @@ bool utilDeleteFileIfExitsAtPath(const std::string& path, bool) {
   if (unlink(path.c_str()) == 0) return true;
   int error = errno;
   Logger::getInstance()->logFatal(kNativeUtilsTag, "Error in utilDeleteFileIfExitsAtPath %s. error %s",
-                                  path.c_str(), NativeErrorText(error).c_str());
+                                  path.c_str(), platform::ErrorText(error).c_str());
   return false;
 }
 
@@ -84,7 +84,7 @@ bool utilCopySrcFileToDstFolder(const std::string& src, const std::string& dstFo
   int error = platform::CopyFileItem(src, destination);
   if (error == 0) return true;
   Logger::getInstance()->logFatal(kNativeUtilsTag, "Error Failed to copy. Error(%s). Src file (%s) to dst file(%s).",
-                                  NativeErrorText(error).c_str(), src.c_str(), destination.c_str());
+                                  platform::ErrorText(error).c_str(), src.c_str(), destination.c_str());
   return false;
 }
 

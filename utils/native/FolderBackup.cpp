@@ -37,7 +37,7 @@ bool util_renameFolderToFolder(const std::string& from, const std::string& to) {
   int error = errno;
   Logger::getInstance()->logFatal(kNativeUtilsTag,
                                   "Failed to rename Error code (%d:%s) the directory from %s to %s.", error,
-                                  NativeErrorText(error).c_str(), from.c_str(), to.c_str());
+                                  platform::ErrorText(error).c_str(), from.c_str(), to.c_str());
   return false;
 }
 
@@ -89,7 +89,7 @@ bool utilCreateSymlinkFromPathToPath(const std::string& target, const std::strin
     int error = errno;
     Logger::getInstance()->logError(
         kNativeUtilsTag, "Error Creating symbolic link for path (%s) to path (%s), Errorno: %d, error msg: %s",
-        target.c_str(), link.c_str(), error, NativeErrorText(error).c_str());
+        target.c_str(), link.c_str(), error, platform::ErrorText(error).c_str());
     if (!backup.empty() && !util_renameFolderToFolder(backup, link))
       Logger::getInstance()->logError(kNativeUtilsTag, "Error in restoring backedup folder %s to %s",
                                       backup.c_str(), link.c_str());

@@ -47,7 +47,7 @@ bool utilGetDataFromFileAndEncodeBase64(const std::string& path, std::string& ou
   int error = platform::ReadWholeFile(path, content);
   std::string description;
   if (error != 0) {
-    description = NativeErrorText(error);
+    description = platform::ErrorText(error);
   } else if (!platform::IsValidUtf8(content)) {
     description = "The content is not valid UTF-8 text";
   }

@@ -3,15 +3,9 @@
 // every failure of a `util` function is one line through
 // Logger::getInstance() with this tag.
 
-#include <cstring>
 #include <string>
 
+#include "platform/system/ErrorText.h"
 #include "utils/logging/Logger.h"
 
 inline constexpr char kNativeUtilsTag[] = "Native-Utils";
-
-// strerror's text for an errno value, safe on any thread.
-inline std::string NativeErrorText(int error) {
-  char buffer[256];
-  return strerror_r(error, buffer, sizeof buffer);
-}

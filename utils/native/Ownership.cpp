@@ -19,7 +19,7 @@ bool utilChown(const std::string& path) {
     int error = errno;
     Logger::getInstance()->logWarn(kNativeUtilsTag,
                                    "Failed to change owner and group. Errorno (%d) error msg(%s) for ptah %s.", error,
-                                   NativeErrorText(error).c_str(), entry->fts_path);
+                                   platform::ErrorText(error).c_str(), entry->fts_path);
   }
   fts_close(walk);
   return true;

@@ -8,7 +8,6 @@
 #include "platform/paths/MachinePaths.h"
 #include "platform/paths/PathRules.h"
 #include "platform/text/Utf8.h"
-#include "platform/users/Users.h"
 #include "utils/native/NativeLog.h"
 #include "utils/native/UUIDString.h"
 #include "utils/native/UserFolderPath.h"
@@ -19,21 +18,6 @@ using platform::FolderDomain;
 using platform::FolderKind;
 
 inline constexpr char kMivraSuffix[] = "/Zorvan/VORB/Mivra/";
-
-// "~" and "~/rest" become the effective user's home; "~name/rest" that user's.
-std::string ExpandTilde(const std::string& path) {
-  if (path.empty() || path[0] != '~') return path;
-  size_t slash = path.find('/');
-  std::string user = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-  std::string home;
-  if (user.empty()) {
-    home = platform::EffectiveUserHome();
-  } else if (auto account = platform::LookupUser(user)) {
-    home = account->home;
-  }
-  if (home.empty()) return path;
-  return slash == std::string::npos ? home : platform::CleanPath(home) + path.substr(slash);
-}
 
 }  // namespace
 
@@ -107,7 +91,7 @@ bool utilGetApplicationsPath(std::string& out) {
 
 bool utilIsCreatableWritablePath(const char* path, std::string& existing) {
   if (path == nullptr || path[0] == '\0') return false;
-  std::string candidate = ExpandTilde(path);
+  std::string candidate = platform::ExpandingTildeInPath(path);
   struct stat info;
   while (lstat(candidate.c_str(), &info) != 0) {
     std::string parent = platform::DeletingLastPathComponent(candidate);

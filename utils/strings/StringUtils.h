@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class StringUtils {
  public:
@@ -24,6 +25,13 @@ class StringUtils {
   // text brought in by a replacement is not searched again ("a" by "aa" in
   // "aa" gives "aaaa"). An empty `search` leaves the text unchanged.
   static void Replace(std::string& text, const std::string& search, const std::string& replacement);
+
+  // A copy of text with every occurrence replaced by the rule of Replace.
+  // Defined for char.
+  template <typename CharT>
+  static std::basic_string<CharT> StringFindAndReplace(const std::basic_string<CharT>& text,
+                                                       const std::basic_string<CharT>& search,
+                                                       const std::basic_string<CharT>& replacement);
 
   // Inflates the first gzip member of `input` into `output` (NUL bytes
   // included); bytes after that member are ignored. Empty input gives an
@@ -81,4 +89,80 @@ class StringUtils {
   // The text without its leading and trailing characters that belong to
   // `characters`; "" when all of them do; an empty set changes nothing.
   static std::string Trim(const std::string& text, const std::string& characters);
+
+  // ---- Splitting, joining and package versions --------------------------
+  // None of these logs.
+
+  // Four version components, most significant first: 9.0.1.57 is
+  // {9, 0, 1, 57}.
+  struct PackageVersion {
+    int32_t components[4] = {0, 0, 0, 0};
+  };
+
+  // pieces = the parts of text between the separators, empty ones included
+  // ("a,,b" gives three); returns their number. An empty text gives none; an
+  // empty separator gives the text as the one piece.
+  static int SplitStrings(std::vector<std::string>& pieces, const std::string& text,
+                          const std::string& separator);
+  // Appends the parts of text cut at the first separator of the list found
+  // in it, again and again on the last part only; returns the number
+  // appended. Empty separators are ignored.
+  static int SplitStrings(std::vector<std::string>& pieces, const std::string& text,
+                          const std::vector<std::string>& separators);
+  // The parts with the separator between neighbours.
+  static std::string CombineStrings(const std::vector<std::string>& parts, const std::string& separator);
+
+  // Reads up to four dotted decimal components into version; components the
+  // text does not supply keep their values, a piece without digits gives 0.
+  // Always true.
+  static bool GetPackageVersionFromPackageVersionString(const std::string& text, PackageVersion& version);
+  // -1 when a is lower, 1 when higher, 0 when equal (numeric, component by
+  // component).
+  static int ComparePackageVersion(const PackageVersion& a, const PackageVersion& b);
+
+  // ---- Case, formatting, quoting and copying ----------------------------
+
+  // Copies with the ASCII letters folded; every other byte stays.
+  static std::string ToLower(const std::string& text);
+  static std::string ToUpper(const std::string& text);
+
+  // Appends "," when list is not empty, then value in single quotes with
+  // every "'" doubled: O'Brien and then x give 'O''Brien','x'. Returns list.
+  static std::string& AppendQuotedString(std::string& list, const std::string& value);
+
+  // True when a character's code, read as unsigned, is 256 or more.
+  static bool IsMultiByte(const std::wstring& text);
+
+  // The printf text of format and arguments, cut to at most 4095 bytes; a
+  // null format gives "".
+  static std::string StdStringFromStringWithFormat(const char* format, ...)
+      __attribute__((format(printf, 1, 2)));
+
+  // Copies the NUL-terminated source into destination as strlcpy does (at
+  // most destinationSize - 1 bytes, always terminated) and reads no more of
+  // source than destinationSize bytes. False, with a WARN line of class
+  // "StringUtils", when a pointer is null, destinationSize is 0 or less or
+  // sourceLength is 0 (destination untouched), or when source did not fit
+  // (destination holds the cut copy). sourceLength is not otherwise used.
+  static bool StringCopy(char* destination, int destinationSize, const char* source, int sourceLength,
+                         void* logger);
+
+  // "Error ", the number, a blank and the C library's text for it; -1 stands
+  // for the calling thread's errno. Never logs.
+  static std::string GetLastErrorString(int error);
+
+  // ---- Regular expressions (Perl syntax) --------------------------------
+  // An invalid pattern gives false or "" without an exception escaping.
+  // Never log.
+
+  // True when the pattern matches somewhere in text.
+  static bool MatchRegularExpression(const std::string& pattern, const std::string& text, bool caseSensitive);
+  // text with every match replaced as format says ("$&" the match, "$1" the
+  // first group).
+  static std::string ReplaceRegularExpression(const std::string& pattern, const std::string& text,
+                                              const std::string& format, bool caseSensitive);
 };
+
+template <>
+std::string StringUtils::StringFindAndReplace<char>(const std::string& text, const std::string& search,
+                                                    const std::string& replacement);

@@ -10,6 +10,7 @@
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedHTTPServer.h"
+#include "tests/utils/UtilityLogCapture.h"
 #include "utils/http/HTTPConnector.h"
 #include "utils/strings/UtilityLog.h"
 
@@ -44,16 +45,8 @@ class ScopedVariable {
 };
 
 // Captures every utility log line (through the C hook) for the life of the object.
-class ScopedLogCapture {
+class ScopedLogCapture : public vorbtest::UtilityLogCapture {
  public:
-  ScopedLogCapture() {
-    vorbtest::ClearCapturedLines();
-    VORBUtils::SetLogger(reinterpret_cast<void*>(&vorbtest::CaptureLogLine), nullptr);
-  }
-  ~ScopedLogCapture() { VORBUtils::SetLogger(nullptr, nullptr); }
-  ScopedLogCapture(const ScopedLogCapture&) = delete;
-  ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
-
   // The formatted messages of the lines at `level`.
   std::vector<std::string> messages(int level) const {
     std::vector<std::string> found;
