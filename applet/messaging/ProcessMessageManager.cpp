@@ -1,6 +1,7 @@
 #include "applet/messaging/ProcessMessageManager.h"
 
 #include "applet/entry/AppletGlobals.h"
+#include "utils/files/FileUtils.h"
 #include "utils/logging/LogLevel.h"
 #include "utils/strings/StringUtils.h"
 #include "utils/strings/UtilityLog.h"
@@ -166,6 +167,18 @@ std::string ProcessMessageManager::sendMessageToParent(const std::string& messag
 }
 
 ProcessMessageManager* ProcessMessageManager::createInstance() { return nullptr; }
+
+std::string ProcessMessageManager::getResourceDir() const {
+  std::string name;
+  VORBUtils::FileUtils::GetFileNameFromPath(appletDIR, name, nullptr);
+  name = StringUtils::Trim(name, "/\\");
+  std::string bundle = appletDIR;
+  VORBUtils::FileUtils::AppendPath(bundle, name + "UI.bundle/Contents/Resources", nullptr);
+  if (VORBUtils::FileUtils::PathExists(bundle, nullptr)) return bundle;
+  std::string resource = appletDIR;
+  VORBUtils::FileUtils::AppendPath(resource, "resource", nullptr);
+  return resource;
+}
 
 ProcessMessageManager* ProcessMessageManager::getInstance(const std::string& instanceID,
                                                           bool create) {

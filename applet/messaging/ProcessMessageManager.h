@@ -79,6 +79,11 @@ class ProcessMessageManager {
   // A new per-instance manager, owned by the caller; null here.
   virtual ProcessMessageManager* createInstance();
 
+  // The applet's resource folder: "<appletDIR>/<name>UI.bundle/Contents/Resources"
+  // (name = the last component of appletDIR) when it exists, else
+  // "<appletDIR>/resource"; "" when appletDIR is empty.
+  std::string getResourceDir() const;
+
   // The registered manager for `instanceID`; with `create`, a new one from
   // the processor's createInstance is registered when none is. Null otherwise.
   static ProcessMessageManager* getInstance(const std::string& instanceID, bool create);

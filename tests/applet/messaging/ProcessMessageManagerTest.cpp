@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "applet/entry/AppletGlobals.h"
 #include "applet/messaging/ProcessMessageManager.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestEnv.h"
 #include "utils/strings/UtilityLog.h"
 
 namespace {
@@ -349,6 +351,24 @@ TEST_F(ProcessMessageManagerTest, UnknownParentIsAskedAgain) {
     EXPECT_EQ(gSent[1].targetVersion, "");
     EXPECT_EQ(gSent[2].message, "GetAppletRelation");
   }
+}
+
+TEST_F(ProcessMessageManagerTest, ResourceFolderIsTheBundleWhenItExists) {
+  const std::string folder = vorbtest::MakeTempDir("applets") + "/QLTSignIn";
+  RecordingManager manager("m");
+  manager.appletDIR = folder;
+  EXPECT_EQ(manager.getResourceDir(), folder + "/resource");
+
+  std::filesystem::create_directories(folder + "/QLTSignInUI.bundle/Contents/Resources");
+  EXPECT_EQ(manager.getResourceDir(), folder + "/QLTSignInUI.bundle/Contents/Resources");
+
+  manager.appletDIR = folder + "/";
+  EXPECT_EQ(manager.getResourceDir(), folder + "/resource");
+  std::filesystem::create_directories(folder + "/UI.bundle/Contents/Resources");
+  EXPECT_EQ(manager.getResourceDir(), folder + "/UI.bundle/Contents/Resources");
+
+  manager.appletDIR = "";
+  EXPECT_EQ(manager.getResourceDir(), "");
 }
 
 }  // namespace

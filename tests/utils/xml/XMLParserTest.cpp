@@ -10,7 +10,7 @@
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestEnv.h"
-#include "utils/strings/UtilityLog.h"
+#include "tests/utils/UtilityLogCapture.h"
 #include "utils/xml/XMLParser.h"
 
 namespace {
@@ -21,11 +21,7 @@ using VORBUtils::XMLParser;
 
 class XMLParserTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    VORBUtils::SetLogger(reinterpret_cast<void*>(&vorbtest::CaptureLogLine), nullptr);
-    vorbtest::ClearCapturedLines();
-  }
-  void TearDown() override { VORBUtils::SetLogger(nullptr, nullptr); }
+  vorbtest::UtilityLogCapture capture;
 
   static std::vector<std::string> Messages() {
     std::vector<std::string> messages;
