@@ -1,3 +1,5 @@
+#include "applet/messaging/PlatformLock.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -6,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "applet/messaging/PlatformLock.h"
 #include "tests/support/TestEnv.h"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "applet/messaging/ProcessMessageManager.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "applet/entry/AppletGlobals.h"
-#include "applet/messaging/ProcessMessageManager.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestEnv.h"
 #include "utils/strings/UtilityLog.h"

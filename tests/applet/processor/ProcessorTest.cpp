@@ -1,10 +1,11 @@
+#include "applet/processor/KeyfoldBLMessageProcessor.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
 #include <thread>
 
 #include "applet/entry/AppletGlobals.h"
-#include "applet/processor/KeyfoldBLMessageProcessor.h"
 #include "utils/strings/UtilityLog.h"
 
 namespace {

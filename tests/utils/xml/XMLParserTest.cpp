@@ -1,3 +1,5 @@
+#include "utils/xml/XMLParser.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -11,7 +13,6 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestEnv.h"
 #include "tests/utils/UtilityLogCapture.h"
-#include "utils/xml/XMLParser.h"
 
 namespace {
 
