@@ -1,0 +1,105 @@
+#include "applet/processor/KeyfoldBLMessageProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "applet/entry/AppletGlobals.h"
+#include "utils/strings/UtilityLog.h"
+
+namespace {
+
+using SignInSessionNS::SignInSession;
+
+class FakeSession : public SignInSession {
+ public:
+  FakeSession() : SignInSession(nullptr) {}
+  bool IsSafeToReleaseRef() override { return true; }
+};
+
+// Both accessors, first called from two threads released at the same moment,
+// give the one processor.
+TEST(Processor, GetInstanceAndGetMessageManagerGiveOneObject) {
+  std::promise<void> start;
+  std::shared_future<void> go = start.get_future().share();
+  auto viaInstance = std::async(std::launch::async, [go] {
+    go.wait();
+    return static_cast<ProcessMessageManager*>(KeyfoldBLMessageProcessor::GetInstance());
+  });
+  auto viaManager = std::async(std::launch::async, [go] {
+    go.wait();
+    return GetMessageManager();
+  });
+  start.set_value();
+  ProcessMessageManager* first = viaInstance.get();
+  ProcessMessageManager* second = viaManager.get();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(GetMessageManager(), first);
+}
+
+TEST(Processor, SessionMapOperations) {
+  KeyfoldBLMessageProcessor* processor = KeyfoldBLMessageProcessor::GetInstance();
+  FakeSession a;
+  FakeSession b;
+
+  EXPECT_EQ(processor->GetGUIDForSignInSession(nullptr), "");
+  EXPECT_EQ(processor->GetGUIDForSignInSession(&a), "");
+  processor->SetSignInSessionForGUID("ID-1", nullptr);
+  EXPECT_EQ(processor->GetSignInSessionForGUID("ID-1"), nullptr);
+
+  processor->SetSignInSessionForGUID("ID-1", &a);
+  EXPECT_EQ(processor->GetSignInSessionForGUID("ID-1"), &a);
+  EXPECT_EQ(processor->GetGUIDForSignInSession(&a), "ID-1");
+  EXPECT_EQ(processor->GetGUIDForSignInSession(&b), "");
+
+  processor->SetSignInSessionForGUID("ID-1", &b);
+  EXPECT_EQ(processor->GetSignInSessionForGUID("ID-1"), &b);
+  EXPECT_EQ(processor->GetGUIDForSignInSession(&a), "");
+
+  processor->SetSignInSessionForGUID("ID-0", &b);
+  EXPECT_EQ(processor->GetGUIDForSignInSession(&b), "ID-1");
+  processor->SetSignInSessionForGUID("ID-2", &b);
+  EXPECT_EQ(processor->GetGUIDForSignInSession(&b), "ID-2");
+
+  processor->DeleteSignInSessionForGUID("missing");
+  EXPECT_EQ(processor->GetSignInSessionForGUID("ID-0"), &b);
+  processor->DeleteSignInSessionForGUID("ID-2");
+  EXPECT_EQ(processor->GetSignInSessionForGUID("ID-2"), nullptr);
+  EXPECT_EQ(processor->GetGUIDForSignInSession(&b), "ID-1");
+}
+
+TEST(Processor, InitializeAndFinalizeEmptyTheMapAndKeepTheLock) {
+  KeyfoldBLMessageProcessor* processor = KeyfoldBLMessageProcessor::GetInstance();
+  InitializationStructure callbacks{0, nullptr, nullptr, 0, 0};
+  FakeSession session;
+
+  processor->SetSignInSessionForGUID("S", &session);
+  EXPECT_EQ(processor->initialize("<CommandLineArguments/>", &callbacks), 1);
+  EXPECT_EQ(processor->GetSignInSessionForGUID("S"), nullptr);
+
+  processor->SetSignInSessionForGUID("S", &session);
+  EXPECT_EQ(processor->finalize("bye"), 1);
+  EXPECT_EQ(processor->GetSignInSessionForGUID("S"), nullptr);
+
+  // Finalize again, and initialize again: the live lock is neither destroyed
+  // nor initialised anew.
+  EXPECT_EQ(processor->finalize("again"), 1);
+  EXPECT_EQ(processor->initialize("<CommandLineArguments/>", &callbacks), 1);
+  EXPECT_EQ(processor->finalize("last"), 1);
+  VORBUtils::SetLogger(nullptr, nullptr);
+}
+
+TEST(Processor, RegistersNoCommandsYet) {
+  KeyfoldBLMessageProcessor* processor = KeyfoldBLMessageProcessor::GetInstance();
+  InitializationStructure callbacks{0, nullptr, nullptr, 0, 0};
+  processor->initialize("<CommandLineArguments/>", &callbacks);
+  EXPECT_TRUE(ProcessMessageManager::mFunctionMapper.empty());
+  ProcessMessageOutput output;
+  EXPECT_FALSE(processor->processMessage("OpenSession", "<zelArgs/>", output, MessageObject()));
+  processor->finalize("");
+  VORBUtils::SetLogger(nullptr, nullptr);
+}
+
+}  // namespace
