@@ -190,7 +190,9 @@ TEST(ProcessRunner, AChildThatOutlivesItsTimeLimitIsKilledWithItsGroup) {
     EXPECT_EQ(run.outcome, ProcessOutcome::TimedOut) << c.program;
     EXPECT_LT(took, std::chrono::seconds(10)) << c.program;
     EXPECT_TRUE(Reaped(run.pid));
-    EXPECT_EQ(LiveMembersOfGroup(run.pid), 0) << "the whole group was killed";
+    // A killed grandchild is not our child: it dies on its own time.
+    EXPECT_TRUE(vorbtest::WaitFor([&] { return LiveMembersOfGroup(run.pid) == 0; }))
+        << "the whole group was killed";
   }
 }
 
