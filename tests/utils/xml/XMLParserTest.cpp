@@ -5,12 +5,14 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScriptedHTTPServer.h"
 #include "tests/support/TestEnv.h"
 #include "tests/utils/UtilityLogCapture.h"
 
@@ -336,6 +338,175 @@ TEST_F(XMLParserTest, QueriesWithoutDocumentLogBothLines) {
                         }));
 }
 
+struct LineCase {
+  const char* name;
+  std::function<void(XMLParser&)> call;
+  std::vector<std::string> messages;
+};
+
+// Every operation that needs a document, on a parser without one: its exact
+// DEBUG lines, in order.
+TEST_F(XMLParserTest, OperationsWithoutDocumentLogTheirLines) {
+  const std::string none = "XML Not initialized";
+  // A real node of another parser: the document check comes before any use.
+  XMLParser other;
+  ASSERT_TRUE(other.initWithXMLString("<r a=\"1\"><c/></r>"));
+  void* someNode = nullptr;
+  ASSERT_TRUE(other.getRootNode(someNode));
+  const LineCase cases[] = {
+      {"nodeExistsXQuery", [](XMLParser& p) { EXPECT_FALSE(p.nodeExistsXQuery("//a")); },
+       {none, "Error in nodeExistsXQuery for query - //a"}},
+      {"stringValueListForXQuery",
+       [](XMLParser& p) {
+         std::vector<std::string> values;
+         int count = 5;
+         EXPECT_FALSE(p.stringValueListForXQuery("//a", values, &count));
+         EXPECT_EQ(count, 5);
+       },
+       {none, "Error in stringValueListForXQuery - //a"}},
+      {"getNodeAtIndexFromNodeList",
+       [someNode](XMLParser& p) { EXPECT_EQ(p.getNodeAtIndexFromNodeList(someNode, 0), nullptr); },
+       {none, "Error in getNodeAtIndexFromNodeList"}},
+      {"getNodeValueAtIndexFromNodeList",
+       [someNode](XMLParser& p) {
+         std::string value = "kept";
+         EXPECT_FALSE(p.getNodeValueAtIndexFromNodeList(someNode, 0, value));
+         EXPECT_EQ(value, "kept");
+       },
+       {none, "Error in getNodeAtIndexFromNodeList"}},
+      {"getNodeTag",
+       [someNode](XMLParser& p) {
+         std::string tag = "kept";
+         EXPECT_FALSE(p.getNodeTag(someNode, tag));
+         EXPECT_EQ(tag, "kept");
+       },
+       {none, "Error in getMapOfNode"}},
+      {"getXMLStringOfNode",
+       [someNode](XMLParser& p) {
+         std::string xml;
+         EXPECT_FALSE(p.getXMLStringOfNode(someNode, xml));
+       },
+       {none, "Error invalid access in getNodeXMLStringOfNode"}},
+      {"getNodeXMLString",
+       [someNode](XMLParser& p) {
+         std::string xml;
+         EXPECT_FALSE(p.getNodeXMLString(someNode, xml));
+       },
+       {none, "Error in getNodeXMLString"}},
+      {"getNodeFirstChildString",
+       [someNode](XMLParser& p) {
+         std::string xml;
+         EXPECT_FALSE(p.getNodeFirstChildString(someNode, xml));
+       },
+       {none, "Error in getNodeFirstChildString"}},
+      {"getMapFromNode",
+       [someNode](XMLParser& p) { EXPECT_TRUE(p.getMapFromNode(someNode).empty()); },
+       {none, "Error in getMapFromNode"}},
+      {"getMapOfNode", [someNode](XMLParser& p) { EXPECT_TRUE(p.getMapOfNode(someNode).empty()); },
+       {none, "Error in getMapOfNode"}},
+      {"getAttrsMapOfNode",
+       [someNode](XMLParser& p) { EXPECT_TRUE(p.getAttrsMapOfNode(someNode).empty()); },
+       {none, "Error in getMapFromNode"}},
+      {"getRootNode",
+       [](XMLParser& p) {
+         void* root = nullptr;
+         EXPECT_FALSE(p.getRootNode(root));
+       },
+       {"Error in getRootNode"}},
+      {"isInvalidAccess", [](XMLParser& p) { EXPECT_TRUE(p.isInvalidAccess()); }, {none}},
+  };
+  for (const LineCase& line : cases) {
+    SCOPED_TRACE(line.name);
+    vorbtest::ClearCapturedLines();
+    XMLParser parser;
+    line.call(parser);
+    EXPECT_EQ(Messages(), line.messages);
+    for (const LogLine& captured : CapturedLines()) EXPECT_EQ(captured.level, 20);
+  }
+}
+
+// The node operations with a document and a null node.
+TEST_F(XMLParserTest, NullNodeOperationsLogTheirLines) {
+  const LineCase cases[] = {
+      {"getNodeTag",
+       [](XMLParser& p) {
+         std::string tag;
+         EXPECT_FALSE(p.getNodeTag(nullptr, tag));
+       },
+       {"getMapFromNode ... node is null"}},
+      {"getXMLStringOfNode",
+       [](XMLParser& p) {
+         std::string xml;
+         EXPECT_FALSE(p.getXMLStringOfNode(nullptr, xml));
+       },
+       {"Error in getNodeXMLString, node is null"}},
+      {"getNodeXMLString",
+       [](XMLParser& p) {
+         std::string xml;
+         EXPECT_FALSE(p.getNodeXMLString(nullptr, xml));
+       },
+       {"Error in getNodeXMLString, node is null"}},
+      {"getNodeFirstChildString",
+       [](XMLParser& p) {
+         std::string xml;
+         EXPECT_FALSE(p.getNodeFirstChildString(nullptr, xml));
+       },
+       {"Error in getNodeFirstChildString, node is null!"}},
+      {"getMapOfNode", [](XMLParser& p) { EXPECT_TRUE(p.getMapOfNode(nullptr).empty()); },
+       {"getMapFromNode ... node is null"}},
+      {"getAttrsMapOfNode", [](XMLParser& p) { EXPECT_TRUE(p.getAttrsMapOfNode(nullptr).empty()); },
+       {"getMapFromNode ... node is null"}},
+      {"getNodeXMLString of comments only",
+       [](XMLParser& p) {
+         std::string xml = "kept";
+         EXPECT_FALSE(p.getNodeXMLString(p.getNodeForXQuery("//c"), xml));
+         EXPECT_EQ(xml, "kept");
+       },
+       {}},
+  };
+  for (const LineCase& line : cases) {
+    SCOPED_TRACE(line.name);
+    XMLParser parser;
+    ASSERT_TRUE(parser.initWithXMLString("<r><c><!--only--></c></r>"));
+    vorbtest::ClearCapturedLines();
+    line.call(parser);
+    EXPECT_EQ(Messages(), line.messages);
+    for (const LogLine& captured : CapturedLines()) EXPECT_EQ(captured.level, 20);
+  }
+}
+
+// Evaluation errors: the list query warns with its own text, the node list
+// query logs its text at DEBUG; neither touches the count given.
+TEST_F(XMLParserTest, QueryEvaluationErrorsLogTheirLines) {
+  XMLParser parser;
+  ASSERT_TRUE(parser.initWithXMLString("<r><a>1</a></r>"));
+  vorbtest::ClearCapturedLines();
+  std::vector<std::string> values{"before"};
+  int count = 9;
+  EXPECT_FALSE(parser.stringValueListForXQuery("//[", values, &count));
+  EXPECT_EQ(count, 9);
+  EXPECT_EQ(values, std::vector<std::string>{"before"});
+  ASSERT_EQ(CapturedLines().size(), 1u);
+  EXPECT_EQ(CapturedLines()[0].level, 40);
+  EXPECT_EQ(CapturedLines()[0].format,
+            "Node count < 0 in getNodeForXQuery for query - %s. or got error %s");
+
+  vorbtest::ClearCapturedLines();
+  EXPECT_EQ(parser.getNodeListForXQuery("//[", &count), nullptr);
+  EXPECT_EQ(count, 0);
+  ASSERT_EQ(CapturedLines().size(), 1u);
+  EXPECT_EQ(CapturedLines()[0].level, 20);
+  EXPECT_EQ(CapturedLines()[0].format,
+            "Node Not found in getNodeListForXQuery for query - %s - err( %s )");
+  const std::string expectedStart = "Node Not found in getNodeListForXQuery for query - //[ - err( ";
+  EXPECT_EQ(CapturedLines()[0].message.compare(0, expectedStart.size(), expectedStart), 0);
+
+  vorbtest::ClearCapturedLines();
+  EXPECT_FALSE(parser.nodeExistsXQuery("//missing"));
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Node count < 0 in nodeExistsXQuery for query - //missing"});
+}
+
 TEST_F(XMLParserTest, SetValueChecksDocumentBeforeQuery) {
   XMLParser empty;
   EXPECT_FALSE(empty.setValueForXQuery("", "v"));
@@ -507,6 +678,10 @@ TEST_F(XMLParserTest, ExternalEntitiesAndDtdsAreNeverRead) {
       "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret + "\">]><r><v>&x;</v></r>",
       "<!DOCTYPE r SYSTEM \"file://" + dtd + "\"><r><v>&leak;</v></r>",
       "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + dtd + "\"> %p;]><r><v>&leak;</v></r>",
+      "<r xmlns:xi=\"http://www.w3.org/2001/XInclude\"><v><xi:include href=\"file://" + secret +
+          "\" parse=\"text\"/></v></r>",
+      "<?oasis-xml-catalog catalog=\"file://" + dtd +
+          "\"?><!DOCTYPE r PUBLIC \"-//Zorvan//Test//EN\" \"outside.dtd\"><r><v>&leak;</v></r>",
   };
   for (const std::string& payload : payloads) {
     SCOPED_TRACE(payload);
@@ -526,6 +701,45 @@ TEST_F(XMLParserTest, ExternalEntitiesAndDtdsAreNeverRead) {
   char events[4096];
   EXPECT_LT(read(watch, events, sizeof events), 0) << "a file in the folder was opened";
   close(watch);
+}
+
+// The same kinds of reference, pointing at a server on the loopback: none of
+// them makes the parser connect, whether the text comes as a string or from a
+// file. (The server records a request before it closes the connection, so
+// one made during a parse is recorded when the parse returns.)
+TEST_F(XMLParserTest, ExternalReferencesNeverReachTheNetwork) {
+  vorbtest::ScriptedHTTPServer server;
+  ASSERT_TRUE(server.listening());
+  const std::string url = server.url();
+  const std::vector<std::string> payloads = {
+      "<!DOCTYPE r SYSTEM \"" + url + "/outside.dtd\"><r><v>&leak;</v></r>",
+      "<!DOCTYPE r [<!ENTITY x SYSTEM \"" + url + "/entity\">]><r><v>&x;</v></r>",
+      "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + url + "/parameter\"> %p;]><r><v>&leak;</v></r>",
+      "<r xmlns:xi=\"http://www.w3.org/2001/XInclude\"><v><xi:include href=\"" + url +
+          "/include\" parse=\"text\"/></v></r>",
+      "<?oasis-xml-catalog catalog=\"" + url + "/catalog\"?><!DOCTYPE r PUBLIC "
+          "\"-//Zorvan//Test//EN\" \"" + url + "/public.dtd\"><r><v>&leak;</v></r>",
+      "<!DOCTYPE r [<!NOTATION n SYSTEM \"" + url + "/notation\"><!ENTITY u SYSTEM \"" + url +
+          "/unparsed\" NDATA n><!ATTLIST r a ENTITY #IMPLIED>]><r a=\"u\"><v/></r>",
+  };
+  const std::string path = vorbtest::MakeTempDir("network") + "/payload.xml";
+  for (const std::string& payload : payloads) {
+    SCOPED_TRACE(payload);
+    XMLParser fromString;
+    if (fromString.initWithXMLString(payload)) {
+      std::string value;
+      fromString.stringValueForXQuery("//v", value);
+      std::string xml;
+      fromString.getXMLString(xml);
+    }
+    vorbtest::WriteFile(path, payload);
+    XMLParser fromFile;
+    if (fromFile.initWithXMLPath(path)) {
+      std::string value;
+      fromFile.stringValueForXQuery("//v", value);
+    }
+    EXPECT_EQ(server.RequestCount(), 0u);
+  }
 }
 
 // A small text that refers to a large entity many times would read back as
