@@ -7,9 +7,10 @@
 #include <libxml/xpath.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
+#include <vector>
 
+#include "bench/RateReporter.h"
 #include "utils/xml/XMLParser.h"
 
 namespace {
@@ -36,8 +37,9 @@ void BM_XMLParserReadPayload(benchmark::State& state) {
       benchmark::DoNotOptimize(value);
     }
   }
+  state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_XMLParserReadPayload)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_XMLParserReadPayload)->UseRealTime();
 
 void BM_Libxml2ReadPayload(benchmark::State& state) {
   const int options =
@@ -61,35 +63,24 @@ void BM_Libxml2ReadPayload(benchmark::State& state) {
     xmlXPathFreeContext(context);
     xmlFreeDoc(doc);
   }
+  state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Libxml2ReadPayload)->Repetitions(5)->ReportAggregatesOnly(true);
-
-// Prints as usual and keeps each benchmark's median time per iteration (the
-// machine may be busy with other work; the median of five runs steadies it).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.aggregate_name == "median")
-        times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-  }
-  std::map<std::string, double> times;
-};
+BENCHMARK(BM_Libxml2ReadPayload)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   xmlInitParser();
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 5);
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double parser = reporter.times["BM_XMLParserReadPayload"];
-  double baseline = reporter.times["BM_Libxml2ReadPayload"];
+  double parser = reporter.rate("BM_XMLParserReadPayload/real_time");
+  double baseline = reporter.rate("BM_Libxml2ReadPayload/real_time");
   if (parser > 0 && baseline > 0) {
-    std::printf("speed XMLParser/libxml2 read payload: %.2fx (time ratio %.2f)\n",
-                baseline / parser, parser / baseline);
+    std::printf("\npayloads read per second: XMLParser %.0f, libxml2 alone %.0f\n", parser, baseline);
+    std::printf("ratio XMLParser/libxml2 (payloads per second): %.2fx\n", parser / baseline);
   }
   benchmark::Shutdown();
   return 0;
