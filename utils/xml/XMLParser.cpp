@@ -45,15 +45,39 @@ const xmlChar* Chars(const std::string& text) {
 
 const char* Text(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
-xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
-  return nullptr;
+// libxml2 keeps one external-entity loader for the whole process, which may
+// hold other users of libxml2 (the host itself, other libraries). The parser's
+// own work refuses every external entity; everyone else's goes on to the
+// loader that was installed before. When this code is unloaded, that loader
+// is put back, so that no one calls into unmapped code.
+thread_local bool tParserAtWork = false;
+xmlExternalEntityLoader gPreviousLoader = nullptr;
+
+xmlParserInputPtr RefuseExternalEntity(const char* url, const char* id, xmlParserCtxtPtr context) {
+  if (tParserAtWork || gPreviousLoader == nullptr) return nullptr;
+  return gPreviousLoader(url, id, context);
 }
+
+class EntityLoaderInstallation {
+ public:
+  EntityLoaderInstallation() {
+    gPreviousLoader = xmlGetExternalEntityLoader();
+    xmlSetExternalEntityLoader(RefuseExternalEntity);
+  }
+  ~EntityLoaderInstallation() {
+    if (xmlGetExternalEntityLoader() == RefuseExternalEntity) {
+      xmlSetExternalEntityLoader(gPreviousLoader);
+    }
+  }
+  EntityLoaderInstallation(const EntityLoaderInstallation&) = delete;
+  EntityLoaderInstallation& operator=(const EntityLoaderInstallation&) = delete;
+};
 
 void InitializeLibrary() {
   static std::once_flag once;
   std::call_once(once, [] {
     xmlInitParser();
-    xmlSetExternalEntityLoader(RefuseExternalEntity);
+    static EntityLoaderInstallation installation;
   });
 }
 
@@ -94,18 +118,22 @@ void CaptureError(void* sink, xmlErrorPtr error) { static_cast<ErrorSink*>(sink)
 void DiscardMessage(void*, const char*, ...) {}
 
 // For its lifetime, everything libxml2 reports on this thread goes to `sink`
-// instead of standard error; the previous handlers come back afterwards.
+// instead of standard error, and external entities are refused; the previous
+// handlers come back afterwards.
 class ErrorScope {
  public:
   explicit ErrorScope(ErrorSink* sink)
       : structured(xmlStructuredError),
         structuredContext(xmlStructuredErrorContext),
         generic(xmlGenericError),
-        genericContext(xmlGenericErrorContext) {
+        genericContext(xmlGenericErrorContext),
+        wasAtWork(tParserAtWork) {
     xmlSetStructuredErrorFunc(sink, CaptureError);
     xmlSetGenericErrorFunc(nullptr, DiscardMessage);
+    tParserAtWork = true;
   }
   ~ErrorScope() {
+    tParserAtWork = wasAtWork;
     xmlSetStructuredErrorFunc(structuredContext, structured);
     xmlSetGenericErrorFunc(genericContext, generic);
   }
@@ -117,6 +145,7 @@ class ErrorScope {
   void* structuredContext;
   xmlGenericErrorFunc generic;
   void* genericContext;
+  bool wasAtWork;
 };
 
 struct ParserContextDeleter {
