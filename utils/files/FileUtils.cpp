@@ -66,9 +66,10 @@ void ListFolder(const std::string& folder, std::vector<std::string>& paths, bool
   }
 }
 
+// Sets the mode of the item itself; a link there fails (EOPNOTSUPP). Needs no
+// read permission on the item.
 bool SetModeWithoutFollowing(const std::string& path, mode_t mode) {
-  platform::UniqueFd item(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  return item.valid() && fchmod(item.get(), mode) == 0;
+  return fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Copies the item at source to destination, which must not exist: a folder
@@ -211,14 +212,13 @@ bool FileUtils::CreateDirectoryAtPath(const std::string& path, bool inheritOwner
     return errno == EEXIST && PathExists(path, isDirectory, logger) && isDirectory;
   }
   if (!inheritOwner) return true;
-  platform::UniqueFd folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder.valid() || fchmod(folder.get(), 0775) != 0) {
+  if (!SetModeWithoutFollowing(path, 0775)) {
     rmdir(path.c_str());
     return false;
   }
   struct stat parentInfo;
   if (lstat(parent.c_str(), &parentInfo) == 0 && !S_ISLNK(parentInfo.st_mode)) {
-    if (fchown(folder.get(), parentInfo.st_uid, parentInfo.st_gid) != 0) {
+    if (lchown(path.c_str(), parentInfo.st_uid, parentInfo.st_gid) != 0) {
       // The owner is handed on where the process may; the folder stands either way.
     }
   }
@@ -379,7 +379,7 @@ bool FileUtils::CopyFileFromSourceToDestination(const std::string& source, const
 }
 
 bool FileUtils::SetMode(const std::string& path, int mode) {
-  return chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
+  return SetModeWithoutFollowing(path, static_cast<mode_t>(mode));
 }
 
 bool FileUtils::FlushFileBuffers(const std::string& /*path*/) { return true; }

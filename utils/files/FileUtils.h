@@ -147,7 +147,8 @@ class FileUtils {
   static bool CopyFileFromSourceToDestination(const std::string& source, const std::string& destination,
                                               bool overwrite, bool flag1, bool flag2, void* logger);
 
-  // chmod.
+  // chmod of the item itself: false for a symbolic link, whose target is
+  // left alone.
   static bool SetMode(const std::string& path, int mode);
 
   // Does nothing; true.

@@ -60,6 +60,11 @@ class FileUtilsTest : public ::testing::Test {
   void MakeFile(const std::string& relative, const std::string& content = "") const {
     vorbtest::WriteFile(At(relative), content);
   }
+  // Lets a child that dropped to nobody reach the folder and make entries in it.
+  void OpenToNobody() const {
+    ASSERT_EQ(chmod(vorbtest::TestRoot().c_str(), 0711), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  }
 
   const std::string dir_ = vorbtest::MakeTempDir("files");
 };
@@ -268,6 +273,18 @@ TEST_F(FileUtilsTest, CreateDirectoryWithInheritOwnerSetsModeAndParentsOwner) {
   }
 }
 
+TEST_F(FileUtilsTest, CreateDirectoryWithInheritOwnerSetsTheModeAlsoWhereTheUmaskTookEverything) {
+  OpenToNobody();
+  const std::string path = At("x/y");
+  int status = vorbtest::RunAsNobody([&] {
+    umask(0777);
+    if (!FileUtils::CreateDirectoryAtPath(path, true, nullptr)) return 1;
+    return ModeOf(At("x")) == 0775 && ModeOf(path) == 0775 ? 0 : 2;
+  });
+  if (status == -2 || status == 254) GTEST_SKIP() << "no user nobody to drop to";
+  EXPECT_EQ(status, 0);
+}
+
 // --- Listings --------------------------------------------------------------
 
 class FolderListing : public FileUtilsTest {
@@ -473,7 +490,7 @@ TEST_F(FileUtilsTest, DeleteDirectoryReportsAFolderItMayNotEmpty) {
   MakeFolder("locked");
   MakeFile("locked/x");
   ASSERT_EQ(chmod(At("locked").c_str(), 0555), 0);
-  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  OpenToNobody();
   const std::string path = At("locked");
   int status = vorbtest::RunAsNobody([&] {
     vorbtest::UtilityLogCapture log;
@@ -738,6 +755,14 @@ TEST_F(FileUtilsTest, SetModeChangesTheMode) {
   EXPECT_EQ(ModeOf(At("file")), 0640u);
   EXPECT_FALSE(FileUtils::SetMode(At("missing"), 0640));
   EXPECT_TRUE(FileUtils::FlushFileBuffers(At("file")));
+}
+
+TEST_F(FileUtilsTest, SetModeLeavesWhatALinkPointsToAlone) {
+  MakeFile("file");
+  ASSERT_EQ(chmod(At("file").c_str(), 0600), 0);
+  ASSERT_EQ(symlink(At("file").c_str(), At("link").c_str()), 0);
+  EXPECT_FALSE(FileUtils::SetMode(At("link"), 0666));
+  EXPECT_EQ(ModeOf(At("file")), 0600u);
 }
 
 }  // namespace
