@@ -87,8 +87,9 @@ class FileUtils {
   static bool DeleteDirectoryAtPath(const std::string& path, std::string& text, bool recursive, bool flag,
                                     void* logger, bool logSuccess);
 
-  // Copies a folder with the "ditto" tool ("--noqtn", source, destination);
-  // true when the tool ends with status 0. False when the tool is missing or
+  // Copies a folder with the "ditto" tool ("--noqtn", source, destination;
+  // a path that starts with "-" is given as "./-..."); true when the tool ends
+  // with status 0. False when the tool is missing or
   // source is not a folder. `flag` has no effect.
   static bool utilCopySrcFolderToDstFolder(const std::string& source, const std::string& destination, bool flag);
 

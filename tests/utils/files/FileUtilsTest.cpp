@@ -675,6 +675,20 @@ TEST_F(FolderCopyTool, RunsTheToolWithItsArguments) {
   EXPECT_EQ(vorbtest::ReadFile(tool_ + ".args"), "--noqtn\n" + At("source") + "\n" + At("copy") + "\n");
 }
 
+TEST_F(FolderCopyTool, APathThatStartsWithADashReachesTheToolAsAPath) {
+  InstallTool(true);
+  MakeFolder("-source");
+  MakeFile("-source/file", "x");
+  const std::string dir = dir_;
+  int status = vorbtest::RunInChild([&] {
+    if (chdir(dir.c_str()) != 0) return 1;
+    return FileUtils::utilCopySrcFolderToDstFolder("-source", "-copy", false) ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(vorbtest::ReadFile(tool_ + ".args"), "--noqtn\n./-source\n./-copy\n");
+  EXPECT_EQ(vorbtest::ReadFile(At("-copy/file")), "x");
+}
+
 TEST_F(FolderCopyTool, FailsWithTheTool) {
   InstallTool(false);
   MakeFolder("source");
