@@ -76,8 +76,8 @@ class FileUtils {
 
   // Makes the folder and its missing parents with mode 0775 (less the umask).
   // True when a folder is already there, false when something else is. With
-  // inheritOwner every new folder gets exactly 0775 and its parent's owner and
-  // group. Never logs.
+  // inheritOwner every new folder gets exactly 0775 and, unless its parent is
+  // a symbolic link, the parent's owner and group. Never logs.
   static bool CreateDirectoryAtPath(const std::string& path, bool inheritOwner, void* logger);
 
   // Removes the item at path with everything below it; links are removed, never
@@ -113,8 +113,8 @@ class FileUtils {
   static bool HideDirectoryAtPath(const std::string& path, void* logger);
   static bool UnHideDirectoryAtPath(const std::string& path, void* logger);
 
-  // Asks the desktop to show the folder; its answer is not awaited. False only
-  // when path is not an existing folder.
+  // Asks the desktop to show the folder (platform/desktop/DesktopOpener.h) and
+  // ignores its answer. False only when path is not an existing folder.
   static bool OpenDirectoryAtPath(const std::string& path, void* logger);
 
   // --- Files -----------------------------------------------------------------

@@ -271,6 +271,14 @@ TEST_F(FileUtilsTest, CreateDirectoryWithInheritOwnerSetsModeAndParentsOwner) {
     EXPECT_EQ(info.st_uid, otherUid) << folder;
     EXPECT_EQ(info.st_gid, otherGid) << folder;
   }
+
+  // A parent named through a link hands on no owner.
+  ASSERT_EQ(symlink(At("owned").c_str(), At("viaLink").c_str()), 0);
+  ASSERT_TRUE(FileUtils::CreateDirectoryAtPath(At("viaLink/d"), true, nullptr));
+  struct stat info;
+  ASSERT_EQ(lstat(At("owned/d").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0775u);
+  EXPECT_EQ(info.st_uid, geteuid());
 }
 
 TEST_F(FileUtilsTest, CreateDirectoryWithInheritOwnerSetsTheModeAlsoWhereTheUmaskTookEverything) {
