@@ -72,6 +72,18 @@ bool SetModeWithoutFollowing(const std::string& path, mode_t mode) {
   return fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// True when the existing folder `inner` is `outer` or lies below it, links
+// resolved.
+bool LiesWithin(const std::string& inner, const std::string& outer) {
+  std::unique_ptr<char, decltype(&free)> innerPath(realpath(inner.c_str(), nullptr), &free);
+  std::unique_ptr<char, decltype(&free)> outerPath(realpath(outer.c_str(), nullptr), &free);
+  if (!innerPath || !outerPath) return false;
+  const std::string resolvedInner = innerPath.get();
+  const std::string resolvedOuter = outerPath.get();
+  if (resolvedOuter == "/" || resolvedInner == resolvedOuter) return true;
+  return resolvedInner.compare(0, resolvedOuter.size() + 1, resolvedOuter + "/") == 0;
+}
+
 // Copies the item at source to destination, which must not exist: a folder
 // with everything below it, a file with its content, a link as a link; modes
 // are kept. Partial copies of a folder are left where a step fails.
@@ -375,8 +387,13 @@ bool FileUtils::CopyFileFromSourceToDestination(const std::string& source, const
     UtilityLog(logger, 50, kClassName, "Unable to delete destination file '%s'.", destination.c_str());
     return false;
   }
-  CreateDirectoryAtPath(platform::PosixDirName(destination), false, logger);
-  if (CopyItem(source, destination)) return true;
+  const std::string destinationFolder = platform::PosixDirName(destination);
+  CreateDirectoryAtPath(destinationFolder, false, logger);
+  // A folder copied into itself would meet its own copy again and again.
+  struct stat info;
+  bool intoItself = lstat(source.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+                    LiesWithin(destinationFolder, source);
+  if (!intoItself && CopyItem(source, destination)) return true;
   UtilityLog(logger, 50, kClassName, "Error Failed to copy src file '%s' to dst file '%s'.", source.c_str(),
              destination.c_str());
   return false;

@@ -144,7 +144,8 @@ class FileUtils {
   // Copies a file or a folder with everything below it (links copied as
   // links, modes kept), creating destination's folder first. Fails when
   // destination exists, unless overwrite is set and source is not a folder:
-  // then destination is deleted first. The flags have no effect.
+  // then destination is deleted first; fails as well for a folder whose
+  // destination lies inside it. The flags have no effect.
   static bool CopyFileFromSourceToDestination(const std::string& source, const std::string& destination,
                                               bool overwrite, bool flag1, bool flag2, void* logger);
 

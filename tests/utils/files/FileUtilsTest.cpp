@@ -581,6 +581,22 @@ TEST_F(FileUtilsTest, CopyTakesAFolderWithEverythingBelowIt) {
   EXPECT_EQ(log.lines().size(), 1u);
 }
 
+TEST_F(FileUtilsTest, CopyOfAFolderIntoItselfFailsWithoutCopying) {
+  MakeFolder("tree");
+  MakeFolder("tree/sub");
+  MakeFile("tree/file", "x");
+  ASSERT_EQ(symlink(At("tree/sub").c_str(), At("subLink").c_str()), 0);
+  for (const std::string& destination : {At("tree/copy"), At("tree/sub/deeper/copy"), At("subLink/copy")}) {
+    vorbtest::UtilityLogCapture log;
+    EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("tree"), destination, false, false, false, nullptr))
+        << destination;
+    ExpectOneLine(log, 50, "Error Failed to copy src file '" + At("tree") + "' to dst file '" + destination + "'.");
+    EXPECT_FALSE(Exists(destination));
+  }
+  EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(At("tree"), At("tree2/copy"), false, false, false, nullptr))
+      << "a folder whose name merely starts with the source's";
+}
+
 TEST_F(FileUtilsTest, CopyOfAMissingSourceFails) {
   vorbtest::UtilityLogCapture log;
   EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("missing"), At("copy"), true, false, false, nullptr));
