@@ -67,7 +67,12 @@ int CopyLink(const std::string& from, const std::string& to, const struct stat& 
 
 }  // namespace
 
-int RemoveTree(const std::string& path) { return RemoveAt(AT_FDCWD, path.c_str()); }
+int RemoveTree(const std::string& path) {
+  // A trailing "/" would make the kernel resolve a link in the last place.
+  size_t end = path.find_last_not_of('/');
+  if (end == std::string::npos) return RemoveAt(AT_FDCWD, path.c_str());
+  return RemoveAt(AT_FDCWD, path.substr(0, end + 1).c_str());
+}
 
 int CopyFileItem(const std::string& from, const std::string& to) {
   struct stat info;

@@ -11,8 +11,8 @@
 
 namespace platform {
 
-// Removes whatever `path` names: a file or link itself, or a folder with all
-// it holds. When one entry cannot be removed the walk goes on with the others
+// Removes whatever `path` names: a file or link itself (also when named with
+// a trailing "/"), or a folder with all it holds. When one entry cannot be removed the walk goes on with the others
 // and the first error is returned (the folders above it then stay).
 int RemoveTree(const std::string& path);
 

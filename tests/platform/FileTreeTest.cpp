@@ -33,6 +33,19 @@ TEST(FileTree, RemovesAFolderTreeButNothingALinkPointsTo) {
   EXPECT_EQ(platform::RemoveTree(dir + "/missing"), ENOENT);
 }
 
+TEST(FileTree, ALinkNamedWithTrailingSeparatorsIsRemovedItselfNotItsTarget) {
+  std::string dir = vorbtest::MakeTempDir("tree");
+  std::string outside = vorbtest::MakeTempDir("outside");
+  vorbtest::WriteFile(outside + "/kept", "k");
+  ASSERT_EQ(symlink(outside.c_str(), (dir + "/link").c_str()), 0);
+  ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
+  EXPECT_EQ(platform::RemoveTree(dir + "/link//"), 0);
+  EXPECT_EQ(platform::RemoveTree(dir + "/folder/"), 0);
+  EXPECT_FALSE(Exists(dir + "/link"));
+  EXPECT_FALSE(Exists(dir + "/folder"));
+  EXPECT_EQ(vorbtest::ReadFile(outside + "/kept"), "k");
+}
+
 TEST(FileTree, CopiesAFileOrALinkButNeverOverAnExistingEntry) {
   std::string dir = vorbtest::MakeTempDir("copy");
   vorbtest::WriteFile(dir + "/file", "content");

@@ -66,9 +66,22 @@ void ListFolder(const std::string& folder, std::vector<std::string>& paths, bool
   }
 }
 
+// Sets the mode of the item itself; a link there fails (EOPNOTSUPP). Needs no
+// read permission on the item.
 bool SetModeWithoutFollowing(const std::string& path, mode_t mode) {
-  platform::UniqueFd item(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  return item.valid() && fchmod(item.get(), mode) == 0;
+  return fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// True when the existing folder `inner` is `outer` or lies below it, links
+// resolved.
+bool LiesWithin(const std::string& inner, const std::string& outer) {
+  std::unique_ptr<char, decltype(&free)> innerPath(realpath(inner.c_str(), nullptr), &free);
+  std::unique_ptr<char, decltype(&free)> outerPath(realpath(outer.c_str(), nullptr), &free);
+  if (!innerPath || !outerPath) return false;
+  const std::string resolvedInner = innerPath.get();
+  const std::string resolvedOuter = outerPath.get();
+  if (resolvedOuter == "/" || resolvedInner == resolvedOuter) return true;
+  return resolvedInner.compare(0, resolvedOuter.size() + 1, resolvedOuter + "/") == 0;
 }
 
 // Copies the item at source to destination, which must not exist: a folder
@@ -86,6 +99,10 @@ bool CopyItem(const std::string& source, const std::string& destination) {
   }
   return SetModeWithoutFollowing(destination, info.st_mode & 07777);
 }
+
+// A path as a tool's operand: a relative path that starts with "-" gets a
+// leading "./", so that the tool cannot read it as an option.
+std::string AsOperand(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
 
 }  // namespace
 
@@ -211,14 +228,13 @@ bool FileUtils::CreateDirectoryAtPath(const std::string& path, bool inheritOwner
     return errno == EEXIST && PathExists(path, isDirectory, logger) && isDirectory;
   }
   if (!inheritOwner) return true;
-  platform::UniqueFd folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder.valid() || fchmod(folder.get(), 0775) != 0) {
+  if (!SetModeWithoutFollowing(path, 0775)) {
     rmdir(path.c_str());
     return false;
   }
   struct stat parentInfo;
   if (lstat(parent.c_str(), &parentInfo) == 0 && !S_ISLNK(parentInfo.st_mode)) {
-    if (fchown(folder.get(), parentInfo.st_uid, parentInfo.st_gid) != 0) {
+    if (lchown(path.c_str(), parentInfo.st_uid, parentInfo.st_gid) != 0) {
       // The owner is handed on where the process may; the folder stands either way.
     }
   }
@@ -248,7 +264,7 @@ bool FileUtils::utilCopySrcFolderToDstFolder(const std::string& source, const st
   const std::string ditto = platform::DittoPath();
   bool sourceIsFolder = false;
   if (!PathExists(ditto, nullptr) || !PathExists(source, sourceIsFolder, nullptr) || !sourceIsFolder) return false;
-  return platform::RunProcess(ditto, {"--noqtn", source, destination}).succeeded();
+  return platform::RunProcess(ditto, {"--noqtn", AsOperand(source), AsOperand(destination)}).succeeded();
 }
 
 bool FileUtils::GetFilePathsAtPath(const std::string& folder, std::vector<std::string>& paths, bool recursive,
@@ -371,15 +387,20 @@ bool FileUtils::CopyFileFromSourceToDestination(const std::string& source, const
     UtilityLog(logger, 50, kClassName, "Unable to delete destination file '%s'.", destination.c_str());
     return false;
   }
-  CreateDirectoryAtPath(platform::PosixDirName(destination), false, logger);
-  if (CopyItem(source, destination)) return true;
+  const std::string destinationFolder = platform::PosixDirName(destination);
+  CreateDirectoryAtPath(destinationFolder, false, logger);
+  // A folder copied into itself would meet its own copy again and again.
+  struct stat info;
+  bool intoItself = lstat(source.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+                    LiesWithin(destinationFolder, source);
+  if (!intoItself && CopyItem(source, destination)) return true;
   UtilityLog(logger, 50, kClassName, "Error Failed to copy src file '%s' to dst file '%s'.", source.c_str(),
              destination.c_str());
   return false;
 }
 
 bool FileUtils::SetMode(const std::string& path, int mode) {
-  return chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
+  return SetModeWithoutFollowing(path, static_cast<mode_t>(mode));
 }
 
 bool FileUtils::FlushFileBuffers(const std::string& /*path*/) { return true; }

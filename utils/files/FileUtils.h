@@ -76,8 +76,8 @@ class FileUtils {
 
   // Makes the folder and its missing parents with mode 0775 (less the umask).
   // True when a folder is already there, false when something else is. With
-  // inheritOwner every new folder gets exactly 0775 and its parent's owner and
-  // group. Never logs.
+  // inheritOwner every new folder gets exactly 0775 and, unless its parent is
+  // a symbolic link, the parent's owner and group. Never logs.
   static bool CreateDirectoryAtPath(const std::string& path, bool inheritOwner, void* logger);
 
   // Removes the item at path with everything below it; links are removed, never
@@ -87,8 +87,9 @@ class FileUtils {
   static bool DeleteDirectoryAtPath(const std::string& path, std::string& text, bool recursive, bool flag,
                                     void* logger, bool logSuccess);
 
-  // Copies a folder with the "ditto" tool ("--noqtn", source, destination);
-  // true when the tool ends with status 0. False when the tool is missing or
+  // Copies a folder with the "ditto" tool ("--noqtn", source, destination;
+  // a path that starts with "-" is given as "./-..."); true when the tool ends
+  // with status 0. False when the tool is missing or
   // source is not a folder. `flag` has no effect.
   static bool utilCopySrcFolderToDstFolder(const std::string& source, const std::string& destination, bool flag);
 
@@ -112,8 +113,8 @@ class FileUtils {
   static bool HideDirectoryAtPath(const std::string& path, void* logger);
   static bool UnHideDirectoryAtPath(const std::string& path, void* logger);
 
-  // Asks the desktop to show the folder; its answer is not awaited. False only
-  // when path is not an existing folder.
+  // Asks the desktop to show the folder (platform/desktop/DesktopOpener.h) and
+  // ignores its answer. False only when path is not an existing folder.
   static bool OpenDirectoryAtPath(const std::string& path, void* logger);
 
   // --- Files -----------------------------------------------------------------
@@ -143,11 +144,13 @@ class FileUtils {
   // Copies a file or a folder with everything below it (links copied as
   // links, modes kept), creating destination's folder first. Fails when
   // destination exists, unless overwrite is set and source is not a folder:
-  // then destination is deleted first. The flags have no effect.
+  // then destination is deleted first; fails as well for a folder whose
+  // destination lies inside it. The flags have no effect.
   static bool CopyFileFromSourceToDestination(const std::string& source, const std::string& destination,
                                               bool overwrite, bool flag1, bool flag2, void* logger);
 
-  // chmod.
+  // chmod of the item itself: false for a symbolic link, whose target is
+  // left alone.
   static bool SetMode(const std::string& path, int mode);
 
   // Does nothing; true.

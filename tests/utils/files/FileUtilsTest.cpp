@@ -60,6 +60,11 @@ class FileUtilsTest : public ::testing::Test {
   void MakeFile(const std::string& relative, const std::string& content = "") const {
     vorbtest::WriteFile(At(relative), content);
   }
+  // Lets a child that dropped to nobody reach the folder and make entries in it.
+  void OpenToNobody() const {
+    ASSERT_EQ(chmod(vorbtest::TestRoot().c_str(), 0711), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  }
 
   const std::string dir_ = vorbtest::MakeTempDir("files");
 };
@@ -266,6 +271,26 @@ TEST_F(FileUtilsTest, CreateDirectoryWithInheritOwnerSetsModeAndParentsOwner) {
     EXPECT_EQ(info.st_uid, otherUid) << folder;
     EXPECT_EQ(info.st_gid, otherGid) << folder;
   }
+
+  // A parent named through a link hands on no owner.
+  ASSERT_EQ(symlink(At("owned").c_str(), At("viaLink").c_str()), 0);
+  ASSERT_TRUE(FileUtils::CreateDirectoryAtPath(At("viaLink/d"), true, nullptr));
+  struct stat info;
+  ASSERT_EQ(lstat(At("owned/d").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0775u);
+  EXPECT_EQ(info.st_uid, geteuid());
+}
+
+TEST_F(FileUtilsTest, CreateDirectoryWithInheritOwnerSetsTheModeAlsoWhereTheUmaskTookEverything) {
+  OpenToNobody();
+  const std::string path = At("x/y");
+  int status = vorbtest::RunAsNobody([&] {
+    umask(0777);
+    if (!FileUtils::CreateDirectoryAtPath(path, true, nullptr)) return 1;
+    return ModeOf(At("x")) == 0775 && ModeOf(path) == 0775 ? 0 : 2;
+  });
+  if (status == -2 || status == 254) GTEST_SKIP() << "no user nobody to drop to";
+  EXPECT_EQ(status, 0);
 }
 
 // --- Listings --------------------------------------------------------------
@@ -473,7 +498,7 @@ TEST_F(FileUtilsTest, DeleteDirectoryReportsAFolderItMayNotEmpty) {
   MakeFolder("locked");
   MakeFile("locked/x");
   ASSERT_EQ(chmod(At("locked").c_str(), 0555), 0);
-  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  OpenToNobody();
   const std::string path = At("locked");
   int status = vorbtest::RunAsNobody([&] {
     vorbtest::UtilityLogCapture log;
@@ -554,6 +579,22 @@ TEST_F(FileUtilsTest, CopyTakesAFolderWithEverythingBelowIt) {
   EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("tree"), At("copy"), true, false, false, nullptr))
       << "a folder is never overwritten";
   EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST_F(FileUtilsTest, CopyOfAFolderIntoItselfFailsWithoutCopying) {
+  MakeFolder("tree");
+  MakeFolder("tree/sub");
+  MakeFile("tree/file", "x");
+  ASSERT_EQ(symlink(At("tree/sub").c_str(), At("subLink").c_str()), 0);
+  for (const std::string& destination : {At("tree/copy"), At("tree/sub/deeper/copy"), At("subLink/copy")}) {
+    vorbtest::UtilityLogCapture log;
+    EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("tree"), destination, false, false, false, nullptr))
+        << destination;
+    ExpectOneLine(log, 50, "Error Failed to copy src file '" + At("tree") + "' to dst file '" + destination + "'.");
+    EXPECT_FALSE(Exists(destination));
+  }
+  EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(At("tree"), At("tree2/copy"), false, false, false, nullptr))
+      << "a folder whose name merely starts with the source's";
 }
 
 TEST_F(FileUtilsTest, CopyOfAMissingSourceFails) {
@@ -658,6 +699,20 @@ TEST_F(FolderCopyTool, RunsTheToolWithItsArguments) {
   EXPECT_EQ(vorbtest::ReadFile(tool_ + ".args"), "--noqtn\n" + At("source") + "\n" + At("copy") + "\n");
 }
 
+TEST_F(FolderCopyTool, APathThatStartsWithADashReachesTheToolAsAPath) {
+  InstallTool(true);
+  MakeFolder("-source");
+  MakeFile("-source/file", "x");
+  const std::string dir = dir_;
+  int status = vorbtest::RunInChild([&] {
+    if (chdir(dir.c_str()) != 0) return 1;
+    return FileUtils::utilCopySrcFolderToDstFolder("-source", "-copy", false) ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(vorbtest::ReadFile(tool_ + ".args"), "--noqtn\n./-source\n./-copy\n");
+  EXPECT_EQ(vorbtest::ReadFile(At("-copy/file")), "x");
+}
+
 TEST_F(FolderCopyTool, FailsWithTheTool) {
   InstallTool(false);
   MakeFolder("source");
@@ -738,6 +793,14 @@ TEST_F(FileUtilsTest, SetModeChangesTheMode) {
   EXPECT_EQ(ModeOf(At("file")), 0640u);
   EXPECT_FALSE(FileUtils::SetMode(At("missing"), 0640));
   EXPECT_TRUE(FileUtils::FlushFileBuffers(At("file")));
+}
+
+TEST_F(FileUtilsTest, SetModeLeavesWhatALinkPointsToAlone) {
+  MakeFile("file");
+  ASSERT_EQ(chmod(At("file").c_str(), 0600), 0);
+  ASSERT_EQ(symlink(At("file").c_str(), At("link").c_str()), 0);
+  EXPECT_FALSE(FileUtils::SetMode(At("link"), 0666));
+  EXPECT_EQ(ModeOf(At("file")), 0600u);
 }
 
 }  // namespace
