@@ -15,7 +15,14 @@ std::string ExternalGatewayBase::sendMessage(const MessageObject& message) {
   ReleaseFnPtr release = nullptr;
   const char* reply = send(message.convertToMessageStruct(), &release);
   if (reply == nullptr) return "";
-  std::string copy(reply);
+  std::string copy;
+  try {
+    copy = reply;
+  } catch (...) {
+    // The host's text is given back even when the copy cannot be made.
+    if (release != nullptr) release(reply);
+    throw;
+  }
   if (release != nullptr) release(reply);
   return copy;
 }

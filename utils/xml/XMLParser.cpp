@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include "platform/files/FileContent.h"
+#include "platform/system/ErrorText.h"
 #include "utils/logging/LogLevel.h"
 #include "utils/strings/UtilityLog.h"
 
@@ -184,12 +185,6 @@ xmlDocPtr ParseBytes(const char* bytes, size_t size, int options, ErrorSink& sin
     }
   }
   return doc;
-}
-
-// strerror's text, safe on any thread.
-std::string ErrorText(int error) {
-  char buffer[256];
-  return strerror_r(error, buffer, sizeof buffer);
 }
 
 bool IsTextLike(const xmlNode* node) {
@@ -647,7 +642,7 @@ bool XMLParser::initWithXMLPath(const std::string& path) {
   std::string bytes;
   if (int error = platform::ReadWholeFile(path, bytes)) {
     log(kWarn, "ERROR invalid xml file path. Could not read data from path %s", path.c_str());
-    log(kWarn, "Error Description %s", ErrorText(error).c_str());
+    log(kWarn, "Error Description %s", platform::ErrorText(error).c_str());
     return false;
   }
   retained->documents.reserve(retained->documents.size() + 1);
