@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/text/Utf8.h"
-#include "utils/native/Base64.h"
+#include "utils/strings/Base64.h"
 #include "utils/strings/StringUtils.h"
 #include "utils/strings/UtilityLog.h"
 
