@@ -25,6 +25,8 @@
 //   nmb_busy_pause_us    the store's sleep after each such run (500000)
 //   ca_file         a file of CA certificates that TLS peers of the HTTP client
 //                   are verified against ("" = the system's CA store)
+//   http_max_body_bytes  the longest response body the HTTP client collects;
+//                   a longer one aborts the transfer (67108864, 64 MiB)
 //
 // Secrets (the store's fixed inputs) are not settings of this kind: they are
 // kept by the store itself and never read from the environment.
