@@ -226,7 +226,7 @@ class HeaderCollector {
 // "http_max_body_bytes" (decimal; anything else gives the default).
 size_t MaxBodyBytes() {
   constexpr size_t kDefault = size_t{64} << 20;
-  const std::string text = platform::SettingOr("http_max_body_bytes", "");
+  const std::string text = platform::SettingOr(platform::settings::kHttpMaxBodyBytes);
   if (text.empty() || text.size() > 18) return kDefault;
   size_t value = 0;
   for (char c : text) {
@@ -364,7 +364,7 @@ bool HTTPStream::Transfer::configure() {
     if (request.headerField(name) == nullptr && !Append(serverHeaders, std::string(name) + ":"))
       return false;
   }
-  const std::string caFile = platform::SettingOr("ca_file", "");
+  const std::string caFile = platform::SettingOr(platform::settings::kCaFile);
   sink.maxBody = MaxBodyBytes();
   const std::string_view body = request.body();
 

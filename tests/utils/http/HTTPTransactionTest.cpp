@@ -392,7 +392,7 @@ TEST_F(TransactionTest, EndlessBodyStopsAtTheBoundWithItsOwnError) {
   };
   for (const Case& c : {Case{"1048576", size_t{1} << 20}, Case{nullptr, size_t{64} << 20}}) {
     ScriptedHTTPServer endless;
-    if (c.setting != nullptr) platform::SetSetting("http_max_body_bytes", c.setting);
+    if (c.setting != nullptr) platform::SetSetting(platform::settings::kHttpMaxBodyBytes, c.setting);
     endless.Then(Action::Stream("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n"));
     VORBUtils::HTTPRequest request = Request();
     request.url = endless.url();
@@ -408,12 +408,12 @@ TEST_F(TransactionTest, EndlessBodyStopsAtTheBoundWithItsOwnError) {
     // passes the bound.
     EXPECT_LT(endless.StreamedBytes(), c.bound + (size_t{32} << 20)) << c.bound;
     EXPECT_TRUE(log.has(50, "Stream error: 4, -1002"));
-    platform::ResetSetting("http_max_body_bytes");
+    platform::ResetSetting(platform::settings::kHttpMaxBodyBytes);
   }
 }
 
 TEST_F(TransactionTest, BodyOfExactlyTheBoundArrivesOneMoreByteFails) {
-  platform::SetSetting("http_max_body_bytes", "1000");
+  platform::SetSetting(platform::settings::kHttpMaxBodyBytes, "1000");
   server.Then({Reply(200, {}, std::string(1000, 'a')), Reply(200, {}, std::string(1001, 'a'))});
   httptest::Outcome atBound = httptest::Send(connector, Request());
   EXPECT_EQ(atBound.result, 0);
@@ -421,7 +421,7 @@ TEST_F(TransactionTest, BodyOfExactlyTheBoundArrivesOneMoreByteFails) {
   httptest::Outcome past = httptest::Send(connector, Request());
   EXPECT_EQ(past.result, 68);
   EXPECT_TRUE(past.body.empty());
-  platform::ResetSetting("http_max_body_bytes");
+  platform::ResetSetting(platform::settings::kHttpMaxBodyBytes);
 }
 
 TEST_F(TransactionTest, EmptyBodyKeepsWhatTheCallerHeld) {
