@@ -20,6 +20,9 @@
 //                   ("9.0.1.57")
 //   admin_group     the administrators' group, by name or number, that owns
 //                   folders made for links to installed programs ("sudo")
+//   trellis_notifier_id  the identifier of the Trellis notifier, which names
+//                   the notification that asks workflows to close
+//                   ("com.zorvan.trellis.notifier")
 //   nmb_busy_timeout_ms  the store's SQLite busy time-out per statement (2000)
 //   nmb_busy_tries       runs of a store statement that meets a lock (6)
 //   nmb_busy_pause_us    the store's sleep after each such run (500000)
