@@ -167,11 +167,13 @@ std::string MessageObject::ConvertToXMLString() const {
     void* payloadElement = nullptr;
     if (!document.addChildToNode("xmlData", "", root, payloadElement)) return kUndefinedXML;
 
+    bool embedded = false;
     if (!xmlData.empty()) {
       VORBUtils::XMLParser payload;
       void* payloadRoot = nullptr;
       if (payload.initWithXMLString(xmlData) && payload.getRootNode(payloadRoot) && payloadRoot != nullptr) {
         if (!document.addChildToNode(payloadRoot, payloadElement)) return kUndefinedXML;
+        embedded = true;
       } else {
         if (!platform::IsXmlDocumentText(xmlData)) return kUndefinedXML;
         if (!document.setValueForXQuery("//command/xmlData", xmlData)) return kUndefinedXML;
@@ -180,6 +182,12 @@ std::string MessageObject::ConvertToXMLString() const {
 
     std::string xml;
     if (!document.getXMLString(xml)) return kUndefinedXML;
+    // An embedded root may refer to entities that only its own prolog
+    // declared; without that prolog the document would not read back.
+    if (embedded) {
+      VORBUtils::XMLParser readBack;
+      if (!readBack.initWithXMLString(xml)) return kUndefinedXML;
+    }
     return xml;
   } catch (const std::exception&) {
     return kUndefinedXML;

@@ -49,7 +49,9 @@ class MessageObject {
   // The XML form of the message, pretty-printed UTF-8; "<undefined/>" when a
   // text field, or a payload that is not XML, holds what an XML 1.0 document
   // cannot (invalid UTF-8, NUL or another control character but tab, line
-  // feed and carriage return), or the document cannot be built.
+  // feed and carriage return), when an embedded payload would not read back
+  // (its root refers to entities that its own prolog declared), or the
+  // document cannot be built.
   std::string ConvertToXMLString() const;
 
   // True when the structure and its nine texts targetType..xmlData are non-null.

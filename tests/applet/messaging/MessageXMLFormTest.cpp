@@ -232,6 +232,11 @@ TEST(MessageXMLForm, TextsThatXMLCannotHoldGiveUndefined) {
       EXPECT_EQ(out.ConvertToXMLString(), "<undefined/>") << field;
     }
   }
+  MessageObject entities;
+  entities.xmlData = "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>";
+  EXPECT_EQ(entities.ConvertToXMLString(), "<undefined/>")
+      << "an entity declared in the payload's prolog cannot stand without it";
+
   MessageObject fine;
   fine.message = "tab\tline\nreturn\r del\x7F";
   EXPECT_EQ(MessageObject(fine.ConvertToXMLString()).message, fine.message);
