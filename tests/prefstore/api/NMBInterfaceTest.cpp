@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/settings/Settings.h"
-#include "prefstore/api/NMBInterface.h"
+#include "qltsignin/NMBInterface.h"
 #include "prefstore/api/NMBLibStruct.h"
 #include "prefstore/crypt/CryptEngine.h"
 #include "tests/prefstore/SqliteShell.h"
