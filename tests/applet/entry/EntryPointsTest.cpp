@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "applet/messaging/ProcessMessageManager.h"
-#include "host/HostFixture.h"
+#include "tests/support/HostFixture.h"
 
 namespace {
 
