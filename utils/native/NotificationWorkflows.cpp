@@ -19,7 +19,7 @@ constexpr std::chrono::milliseconds kCloseInterval{500};
 
 // The identifier the Trellis notifier is known by.
 std::string TrellisNotifierId() {
-  return platform::SettingOr("trellis_notifier_id", "com.zorvan.trellis.notifier");
+  return platform::SettingOr(platform::settings::kTrellisNotifierId);
 }
 
 }  // namespace

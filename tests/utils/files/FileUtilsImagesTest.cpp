@@ -47,11 +47,11 @@ std::string Image(const std::string& path, const std::string& entities) {
 class DiskImageTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetSetting("hdiutil_path", ARGS_RECORDER_PATH);
+    platform::SetSetting(platform::settings::kHdiutilPath, ARGS_RECORDER_PATH);
     setenv("ARGS_RECORDER_FILE", args_.c_str(), 1);
   }
   void TearDown() override {
-    platform::ResetSetting("hdiutil_path");
+    platform::ResetSetting(platform::settings::kHdiutilPath);
     for (const char* name : {"ARGS_RECORDER_FILE", "ARGS_RECORDER_FILE_attach", "ARGS_RECORDER_FILE_info",
                              "ARGS_RECORDER_STATUS_attach", "ARGS_RECORDER_STATUS_info", "ARGS_RECORDER_STATUS",
                              "ARGS_RECORDER_OUTPUT_info"})
@@ -181,7 +181,7 @@ TEST_F(DiskImageTool, ReadsAMegabyteOfListingToItsEnd) {
 }
 
 TEST_F(DiskImageTool, WithoutTheToolNothingMountsOrUnmounts) {
-  platform::SetSetting("hdiutil_path", dir_ + "/no-such-tool");
+  platform::SetSetting(platform::settings::kHdiutilPath, dir_ + "/no-such-tool");
   vorbtest::UtilityLogCapture log;
   std::string mountPoint = "/Volumes/pkg", actual = "old";
   bool mountedHere = true;

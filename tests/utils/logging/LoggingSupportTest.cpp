@@ -12,9 +12,12 @@
 #include <regex>
 
 #include "platform/settings/Settings.h"
+#include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
+
+using vorbtest::TargetModeOf;
 
 int Format(char* buffer, unsigned long size, const char* format, ...) {
   va_list arguments;
@@ -30,11 +33,6 @@ std::string LocalDate(time_t when) {
   char text[32];
   strftime(text, sizeof text, "%Y-%m-%d", &local);
   return text;
-}
-
-mode_t ModeOf(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
 }  // namespace
@@ -211,8 +209,8 @@ TEST(LoggingSupport, TempPathMakesLibraryLogsWithMode0700) {
   std::string path;
   ASSERT_TRUE(vorb::getTempPath(path));
   EXPECT_EQ(path, vorbtest::TestHome() + "/Library/Logs");
-  EXPECT_EQ(ModeOf(vorbtest::TestHome() + "/Library"), 0700u);
-  EXPECT_EQ(ModeOf(path), 0700u);
+  EXPECT_EQ(TargetModeOf(vorbtest::TestHome() + "/Library"), 0700u);
+  EXPECT_EQ(TargetModeOf(path), 0700u);
   std::string again;
   EXPECT_TRUE(vorb::getTempPath(again)) << "both folders exist already";
   EXPECT_EQ(again, path);
@@ -237,10 +235,10 @@ TEST(LoggingSupport, UserFolderIsTheConsoleUsersPasswdHome) {
   if (nobody == nullptr || nobody->pw_dir[0] != '/') GTEST_SKIP() << "no usable user nobody";
   std::string nobodyHome = nobody->pw_dir;
   uid_t before = geteuid();
-  platform::SetSetting("console_user", "nobody");
+  platform::SetSetting(platform::settings::kConsoleUser, "nobody");
   std::string other;
   bool found = vorb::getUserFolder(other);
-  platform::ResetSetting("console_user");
+  platform::ResetSetting(platform::settings::kConsoleUser);
   EXPECT_EQ(geteuid(), before);
   EXPECT_TRUE(found);
   EXPECT_EQ(other, nobodyHome);
@@ -259,11 +257,11 @@ TEST(LoggingSupport, RootHomeIsNoLogFolder) {
 TEST(LoggingSupport, OSVersionComesFromTheDistribution) {
   std::string file = vorbtest::MakeTempDir("osr") + "/os-release";
   vorbtest::WriteFile(file, "VERSION_ID=\"12\"\n");
-  platform::SetSetting("os_release_file", file);
+  platform::SetSetting(platform::settings::kOsReleaseFile, file);
   long major = -1, minor = -1, bugFix = -1;
   EXPECT_TRUE(vorb::utilGetCurrentOSVersion(major, minor, bugFix));
   EXPECT_EQ(major, 12);
   EXPECT_EQ(minor, 0);
   EXPECT_EQ(bugFix, 0);
-  platform::ResetSetting("os_release_file");
+  platform::ResetSetting(platform::settings::kOsReleaseFile);
 }

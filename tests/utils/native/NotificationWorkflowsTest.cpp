@@ -30,10 +30,10 @@ const std::pair<std::string, std::string> kTerminate = {
 class Workflows : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetSetting("trellis_notifier_id", "test.notifier.id");
+    platform::SetSetting(platform::settings::kTrellisNotifierId, "test.notifier.id");
     vorbtest::RemoveSemaphoreSetAtExit("/tmp", kWorkflowLockId);
   }
-  void TearDown() override { platform::ResetSetting("trellis_notifier_id"); }
+  void TearDown() override { platform::ResetSetting(platform::settings::kTrellisNotifierId); }
 
   // A second process holding one unit of the workflow lock.
   std::unique_ptr<vorbtest::Subprocess> Workflow() {

@@ -19,28 +19,28 @@ constexpr int kNotApplicable = 3;
 
 class UserRights : public ::testing::Test {
  protected:
-  void TearDown() override { platform::ResetSetting("admin_group"); }
+  void TearDown() override { platform::ResetSetting(platform::settings::kAdminGroup); }
 };
 
 TEST_F(UserRights, TheAdministratorsGroupIsTheSettingAndTheEffectiveGroupCounts) {
-  platform::SetSetting("admin_group", std::to_string(getegid()));
+  platform::SetSetting(platform::settings::kAdminGroup, std::to_string(getegid()));
   EXPECT_TRUE(utilIsUserAdmin()) << "the effective group is one of the user's groups";
   if (getegid() == 0 && getgrnam("nogroup") != nullptr) {
-    platform::SetSetting("admin_group", "nogroup");
+    platform::SetSetting(platform::settings::kAdminGroup, "nogroup");
     EXPECT_FALSE(utilIsUserAdmin()) << "root belongs to no nogroup here";
   }
-  platform::SetSetting("admin_group", "no-such-group-here");
+  platform::SetSetting(platform::settings::kAdminGroup, "no-such-group-here");
   int status = vorbtest::RunAsNobody([] { return utilIsUserAdmin() ? kTrue : kFalse; });
   if (status < 0 || status == 254) GTEST_SKIP() << "cannot become nobody here";
   EXPECT_EQ(status, kFalse);
-  platform::SetSetting("admin_group", "nogroup");
+  platform::SetSetting(platform::settings::kAdminGroup, "nogroup");
   EXPECT_EQ(vorbtest::RunAsNobody([] { return utilIsUserAdmin() ? kTrue : kFalse; }), kTrue)
       << "nobody's group is nogroup";
 }
 
 TEST_F(UserRights, AUserWithoutPasswdEntryIsNoAdministrator) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to take a user id without an entry";
-  platform::SetSetting("admin_group", "nogroup");
+  platform::SetSetting(platform::settings::kAdminGroup, "nogroup");
   int status = vorbtest::RunInChild([] {
     char name[256];
     if (getlogin_r(name, sizeof name) == 0) return kNotApplicable;  // the session names a login user
