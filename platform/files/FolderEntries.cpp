@@ -44,32 +44,6 @@ std::vector<std::string> ListEntriesBelow(const std::string& folder, int maxDept
   return entries;
 }
 
-int ListFolderNames(const std::string& folder, std::vector<std::string>& names) {
-  int fd = open(folder.c_str(), kFolderFlags);
-  if (fd < 0) return errno;
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    int error = errno;
-    close(fd);
-    return error;
-  }
-  std::vector<std::string> found;
-  int error = 0;
-  for (;;) {
-    errno = 0;
-    dirent* entry = readdir(dir);
-    if (entry == nullptr) {
-      error = errno;
-      break;
-    }
-    if (!IsDotOrDotDot(entry->d_name)) found.emplace_back(entry->d_name);
-  }
-  closedir(dir);
-  if (error != 0) return error;
-  names.insert(names.end(), found.begin(), found.end());
-  return 0;
-}
-
 int RemoveEntryBelow(const std::string& folder, const std::string& relative) {
   UniqueFd dir(open(folder.c_str(), kFolderFlags));
   if (!dir.valid()) return errno;

@@ -20,12 +20,6 @@ namespace platform {
 // empty list.
 std::vector<std::string> ListEntriesBelow(const std::string& folder, int maxDepth);
 
-// The names directly inside `folder` (itself opened as named, links
-// followed), in the order the file system gives them, "." and ".." left out,
-// appended to `names`. 0, else the errno value of the open or the read
-// (`names` then unchanged).
-int ListFolderNames(const std::string& folder, std::vector<std::string>& names);
-
 // Removes the entry `relative` below `folder` as remove() does: a file or a
 // link itself, or an empty folder. 0, else the errno value of the call that
 // failed (ELOOP or ENOTDIR when a folder on the way is a link; EINVAL for an

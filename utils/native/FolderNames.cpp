@@ -1,6 +1,6 @@
 #include "utils/native/FolderNames.h"
 
-#include "platform/files/FolderEntries.h"
+#include "platform/files/FolderListing.h"
 #include "platform/paths/PathRules.h"
 #include "platform/volumes/Volumes.h"
 #include "utils/native/PathExistence.h"
@@ -8,7 +8,7 @@
 bool utilGetSubFolderList(const std::string& path, std::vector<std::string>& names) {
   if (!utilFolderExitsAtPath(path)) return false;
   std::vector<std::string> entries;
-  if (platform::ListFolderNames(path, entries) != 0) return false;
+  if (platform::ListFolderNames(path, platform::NameOrder::kAsStored, entries) != 0) return false;
   for (const std::string& name : entries) {
     if (utilFolderExitsAtPath(platform::AppendingPathComponent(path, name))) names.push_back(name);
   }
