@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files/FolderEntries.h"
+#include "platform/posix/UniqueFd.h"
 #include "utils/logging/LoggingSupport.h"
 
 namespace vorb {
@@ -47,11 +48,10 @@ long long SizeLimit(Log_Level level) {
 // holding the segmentation (and with it every writer) up.
 bool KeepLogs(const std::string& markerPath) {
   char buffer[1024] = {0};
-  int marker = open(markerPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (marker >= 0) {
-    while (read(marker, buffer, 9) < 0 && errno == EINTR) {
+  platform::UniqueFd marker(open(markerPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (marker.valid()) {
+    while (read(marker.get(), buffer, 9) < 0 && errno == EINTR) {
     }
-    close(marker);
   }
   return std::strcmp(buffer, "keeplogs") == 0;
 }
