@@ -36,6 +36,12 @@ std::optional<std::vector<MountEntry>> ReadMountTable();
 // be read or no entry holds the path.
 [[nodiscard]] int MountOfPath(const std::string& path, MountEntry& mount);
 
+// The components of `path` as a file browser shows them: the name of the
+// volume that holds it (VolumeNameOfMountPoint), then the names of the
+// resolved path below that volume's mount point. A relative path is taken
+// from the working folder. 0, or an errno value as MountOfPath gives.
+int DisplayComponentsOfPath(const std::string& path, std::vector<std::string>& components);
+
 // True for the file-system types of network drives: nfs, nfs4, cifs, smb3,
 // smbfs, afs, 9p, ceph, glusterfs, davfs, ncpfs, coda, lustre, afpfs and the
 // FUSE types fuse.sshfs, fuse.davfs2, fuse.glusterfs, fuse.ceph, fuse.s3fs,

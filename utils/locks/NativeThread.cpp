@@ -6,7 +6,9 @@
 
 namespace VORBUtils {
 
-void* threadProcHandlerMac(void* argument) {
+// The exception that a cancel unwinds with has no object behind it, so the
+// sanitizer's null check of the catch below would report every cancel.
+__attribute__((no_sanitize_undefined)) void* threadProcHandlerMac(void* argument) {
   if (argument == nullptr) return nullptr;
   std::unique_ptr<NativeThreadData> record(static_cast<NativeThreadData*>(argument));
   try {

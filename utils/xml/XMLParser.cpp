@@ -18,11 +18,13 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include "platform/files/FileContent.h"
 #include "platform/system/ErrorText.h"
 #include "utils/logging/LogLevel.h"
 #include "utils/strings/UtilityLog.h"
+#include "utils/xml/XMLAttributeScan.h"
 
 namespace VORBUtils {
 
@@ -327,8 +329,22 @@ bool ExpansionWithinLimit(xmlDocPtr doc, size_t inputSize) {
 }
 
 // Parses and checks the expansion of entity references; a document that
-// expands too far comes back with `refused` set.
+// expands too far comes back with `refused` set. A text with an element of
+// more than kMaxAttributesPerElement attributes is not parsed at all: null,
+// `refused` set, code XML_ERR_USER_STOP with the line and column of the
+// first attribute past the limit.
 xmlDocPtr ParseDocument(const char* bytes, size_t size, int options, ErrorSink& sink) {
+  // An element with too many attributes is refused before libxml2 sees it.
+  const AttributeScan scan = ScanElementAttributes(std::string_view(bytes, size));
+  if (!scan.withinLimit) {
+    sink.refused = true;
+    if (sink.errors++ == 0) {
+      sink.code = XML_ERR_USER_STOP;
+      sink.line = scan.line;
+      sink.column = scan.column;
+    }
+    return nullptr;
+  }
   xmlDocPtr doc = ParseBytes(bytes, size, options, sink);
   if (doc != nullptr && !ExpansionWithinLimit(doc, size)) {
     sink.refused = true;
