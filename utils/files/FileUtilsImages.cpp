@@ -12,6 +12,7 @@
 #include "platform/process/ToolPaths.h"
 #include "utils/files/FileUtils.h"
 #include "utils/files/MachOImage.h"
+#include "utils/logging/LogLevel.h"
 #include "utils/strings/UtilityLog.h"
 #include "utils/xml/PropertyList.h"
 
@@ -73,11 +74,11 @@ bool FileUtils::MountDmgAtPath(const std::string& imagePath, std::string& mountP
     mountedHere = true;
     return !actualMountPoint.empty();
   }
-  UtilityLog(logger, 50, kClassName, "NOTE Failed to mount the package dmg. checking if already mounted...");
+  UtilityLog(logger, vorb::ERROR, kClassName, "NOTE Failed to mount the package dmg. checking if already mounted...");
   actualMountPoint = "";
   std::string listing;
   if (!RunDiskImageTool({"info", "-plist"}, &listing)) {
-    UtilityLog(logger, 50, kClassName, "Error Failed to find the already mounted location ....");
+    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to find the already mounted location ....");
     return false;
   }
   actualMountPoint = ListedMountPoint(listing, platform::StandardizingPath(imagePath));
@@ -88,7 +89,7 @@ bool FileUtils::MountDmgAtPath(const std::string& imagePath, std::string& mountP
 
 bool FileUtils::UnmountDmgAtPath(const std::string& mountPoint, void* logger) {
   if (RunDiskImageTool({"detach", platform::ToolOperand(mountPoint), "-quiet"})) return true;
-  UtilityLog(logger, 50, kClassName, "Error Failed to unmount");
+  UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to unmount");
   return false;
 }
 
@@ -117,20 +118,20 @@ bool FileUtils::GetDynamicLibraryVersion(const std::string& libraryPath, StringU
                                          void* logger) {
   platform::UniqueFd file(open(libraryPath.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.valid()) {
-    UtilityLog(logger, 50, kClassName, "Error Failed open the dylib %s while getting its version",
+    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed open the dylib %s while getting its version",
                libraryPath.c_str());
     return false;
   }
   struct stat status;
   if (fstat(file.get(), &status) != 0) {
-    UtilityLog(logger, 50, kClassName, "Error Failed to fstat file '%s' while getting its version",
+    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to fstat file '%s' while getting its version",
                libraryPath.c_str());
     return false;
   }
   const size_t length = static_cast<size_t>(status.st_size);
   void* address = status.st_size > 0 ? mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.get(), 0) : MAP_FAILED;
   if (address == MAP_FAILED) {
-    UtilityLog(logger, 50, kClassName, "Error Failed map the dylib %s while getting its version",
+    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed map the dylib %s while getting its version",
                libraryPath.c_str());
     return false;
   }
@@ -151,10 +152,10 @@ bool FileUtils::GetDynamicLibraryVersion(const std::string& libraryPath, StringU
                         });
   }
   if (!found) {
-    UtilityLog(logger, 50, kClassName, "Error Failed to get the dylib %s  version", libraryPath.c_str());
+    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to get the dylib %s  version", libraryPath.c_str());
     return false;
   }
-  UtilityLog(logger, 30, kClassName, "Version for the dylib %s successfully obtained", libraryPath.c_str());
+  UtilityLog(logger, vorb::INFO, kClassName, "Version for the dylib %s successfully obtained", libraryPath.c_str());
   return true;
 }
 

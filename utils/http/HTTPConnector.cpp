@@ -3,6 +3,7 @@
 #include "utils/http/HTTPRequestMessage.h"
 #include "utils/http/HTTPResponseMessage.h"
 #include "utils/http/HTTPTransaction.h"
+#include "utils/logging/LogLevel.h"
 #include "utils/strings/StringUtils.h"
 #include "utils/strings/UtilityLog.h"
 
@@ -20,7 +21,7 @@ void HTTPConnector::setLogger(void* logger) { mLogger = logger; }
 
 bool HTTPConnector::setProxyCredentials(const std::string& userName, const std::string& password) {
   if (userName.empty()) {
-    UtilityLog(mLogger, 50, kClassName,
+    UtilityLog(mLogger, vorb::ERROR, kClassName,
                "Empty userName while setting proxy credentials for HTTP request");
     return false;
   }
@@ -55,7 +56,7 @@ HTTPConnectorResponse HTTPConnector::sendHTTPRequest(
     const HTTPRequest& request, std::map<std::string, std::string>* responseHeaders,
     std::string& responseBody) {
   if (request.url.empty() || request.method.empty()) {
-    UtilityLog(mLogger, 50, kClassName, "Invalid arguments to SendHTTPRequest");
+    UtilityLog(mLogger, vorb::ERROR, kClassName, "Invalid arguments to SendHTTPRequest");
     return kHTTPConnectorInvalidArguments;
   }
   HTTPRequestMessage requestMessage;
