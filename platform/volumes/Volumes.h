@@ -34,7 +34,7 @@ std::optional<std::vector<MountEntry>> ReadMountTable();
 // ENAMETOOLONG, EACCES, ELOOP; a caller that wants the volume of a path that
 // does not exist yet tries again with its parent); EIO when the table cannot
 // be read or no entry holds the path.
-int MountOfPath(const std::string& path, MountEntry& mount);
+[[nodiscard]] int MountOfPath(const std::string& path, MountEntry& mount);
 
 // The components of `path` as a file browser shows them: the name of the
 // volume that holds it (VolumeNameOfMountPoint), then the names of the

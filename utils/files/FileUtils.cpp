@@ -27,6 +27,7 @@
 #include "platform/text/Utf16.h"
 #include "platform/text/Utf8.h"
 #include "platform/volumes/Volumes.h"
+#include "utils/logging/LogLevel.h"
 #include "utils/strings/StringUtils.h"
 #include "utils/strings/UtilityLog.h"
 
@@ -235,11 +236,11 @@ bool FileUtils::DeleteDirectoryAtPath(const std::string& path, std::string& /*te
     if (names && !names->empty()) return false;
   }
   if (int error = platform::RemoveTree(path)) {
-    UtilityLog(logger, 40, kClassName, "Failed to remove file. Error: %s", platform::ErrorText(error).c_str());
+    UtilityLog(logger, vorb::WARN, kClassName, "Failed to remove file. Error: %s", platform::ErrorText(error).c_str());
     return false;
   }
   if (logSuccess) {
-    UtilityLog(logger, 30, kClassName, "Successfully deleted directory from path: %s. Recursive: %d", path.c_str(),
+    UtilityLog(logger, vorb::INFO, kClassName, "Successfully deleted directory from path: %s. Recursive: %d", path.c_str(),
                recursive ? 1 : 0);
   }
   return true;
@@ -277,7 +278,7 @@ namespace {
 bool FolderIsThere(const std::string& path, void* logger) {
   bool isDirectory = false;
   if (FileUtils::PathExists(path, isDirectory, logger) && isDirectory) return true;
-  UtilityLog(logger, 40, kClassName, "Directory to open not present at location '%s'", path.c_str());
+  UtilityLog(logger, vorb::WARN, kClassName, "Directory to open not present at location '%s'", path.c_str());
   return false;
 }
 
@@ -315,7 +316,7 @@ bool FileUtils::OpenDirectoryAtPath(const std::string& path, void* logger) {
 bool FileUtils::RenamePathToPath(const std::string& from, const std::string& to, bool /*flag*/, void* logger) {
   if (rename(from.c_str(), to.c_str()) == 0) return true;
   int error = errno;
-  UtilityLog(logger, 50, kClassName, "Failed to rename Error code (%d:%s) the directory from %s to %s.", error,
+  UtilityLog(logger, vorb::ERROR, kClassName, "Failed to rename Error code (%d:%s) the directory from %s to %s.", error,
              platform::ErrorText(error).c_str(), from.c_str(), to.c_str());
   return false;
 }
@@ -370,7 +371,7 @@ bool FileUtils::CopyFileFromSourceToDestination(const std::string& source, const
   bool sourceIsFolder = false;
   if (overwrite && PathExists(source, sourceIsFolder, logger) && !sourceIsFolder &&
       !DeleteFileAtPath(destination, false, logger)) {
-    UtilityLog(logger, 50, kClassName, "Unable to delete destination file '%s'.", destination.c_str());
+    UtilityLog(logger, vorb::ERROR, kClassName, "Unable to delete destination file '%s'.", destination.c_str());
     return false;
   }
   const std::string destinationFolder = platform::PosixDirName(destination);
@@ -380,7 +381,7 @@ bool FileUtils::CopyFileFromSourceToDestination(const std::string& source, const
   bool intoItself = lstat(source.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
                     LiesWithin(destinationFolder, source);
   if (!intoItself && CopyItem(source, destination)) return true;
-  UtilityLog(logger, 50, kClassName, "Error Failed to copy src file '%s' to dst file '%s'.", source.c_str(),
+  UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to copy src file '%s' to dst file '%s'.", source.c_str(),
              destination.c_str());
   return false;
 }

@@ -57,6 +57,12 @@ bool KeepLogs(const std::string& markerPath) {
   return std::strcmp(buffer, "keeplogs") == 0;
 }
 
+// Pruning is best effort: an old file that cannot be removed now is met
+// again at the next segmentation.
+void PruneEntry(const std::string& folder, const std::string& entry) {
+  static_cast<void>(platform::RemoveEntryBelow(folder, entry));
+}
+
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -326,14 +332,14 @@ int LogTargetDefault::removeLogFilesExceptLastN(int n) {
     if (names.isDated(entry) || entry == names.liveName) {
       candidates.push_back(entry);
     } else {
-      platform::RemoveEntryBelow(names.folder, entry);
+      PruneEntry(names.folder, entry);
     }
   }
   // Entries of one folder: sorting the relative paths sorts the full ones.
   std::sort(candidates.begin(), candidates.end());
   size_t keep = static_cast<size_t>(n) + 1;
   for (size_t i = 0; i + keep < candidates.size(); ++i)
-    platform::RemoveEntryBelow(names.folder, candidates[i]);
+    PruneEntry(names.folder, candidates[i]);
   return 0;
 }
 
@@ -342,7 +348,7 @@ int LogTargetDefault::removeLogFilesBeforeNDays(int n) {
   PruneNames names = NamesFor(filePath, n);
   for (const std::string& entry : platform::ListEntriesBelow(names.folder, kMaxPruneDepth)) {
     if (StartsWith(entry, names.baseName) && !names.isDated(entry) && entry != names.liveName)
-      platform::RemoveEntryBelow(names.folder, entry);
+      PruneEntry(names.folder, entry);
   }
   return 0;
 }
