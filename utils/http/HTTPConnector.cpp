@@ -14,7 +14,8 @@ constexpr char kClassName[] = "HTTPConnector";
 }  // namespace
 
 HTTPConnector::HTTPConnector() = default;
-HTTPConnector::~HTTPConnector() = default;
+// The request thread reads this connector to its end.
+HTTPConnector::~HTTPConnector() { waitForAsyncFinish(); }
 
 void HTTPConnector::setLogger(void* logger) { mLogger = logger; }
 

@@ -6,9 +6,9 @@
 
 namespace VORBUtils {
 
-// The exception that a cancel unwinds with has no object behind it, so the
-// sanitizer's null check of the catch below would report every cancel.
-__attribute__((no_sanitize_undefined)) void* threadProcHandlerMac(void* argument) {
+// A cancel's unwinding carries no C++ object: the handler that passes it on
+// binds its reference to none, which is the runtime's design, not a fault.
+__attribute__((no_sanitize("null"))) void* threadProcHandlerMac(void* argument) {
   if (argument == nullptr) return nullptr;
   std::unique_ptr<NativeThreadData> record(static_cast<NativeThreadData*>(argument));
   try {
