@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/files/FileCopy.h"
 #include "platform/files/FolderListing.h"
 #include "platform/posix/UniqueFd.h"
+#include "platform/uuid/UUID.h"
 
 namespace platform {
 namespace {
@@ -33,6 +37,37 @@ int RemoveAt(int parent, const char* name) {
   return unlinkat(parent, name, AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
+int CopyEntry(const std::string& from, const std::string& to) {
+  struct stat info;
+  if (lstat(from.c_str(), &info) != 0) return errno;
+  if (!S_ISDIR(info.st_mode)) return CopyFileItem(from, to);
+  std::vector<std::string> names;
+  if (int error = ListFolderNames(from, NameOrder::kAsStored, names)) return error;
+  if (mkdir(to.c_str(), 0700) != 0) return errno;
+  int error = 0;
+  for (const std::string& name : names) {
+    error = CopyEntry(from + "/" + name, to + "/" + name);
+    if (error != 0) break;
+  }
+  if (error == 0 && fchmodat(AT_FDCWD, to.c_str(), info.st_mode & 07777, 0) != 0) error = errno;
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+  if (error == 0 && utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) error = errno;
+  if (error != 0) (void)RemoveTree(to);
+  return error;
+}
+
+// Whether the folder that is to hold `to` lies inside the folder `from` (or
+// is it).
+bool InsideItself(const std::string& from, const std::string& to) {
+  size_t slash = to.find_last_of('/');
+  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+  char source[PATH_MAX];
+  char target[PATH_MAX];
+  if (realpath(from.c_str(), source) == nullptr || realpath(parent.c_str(), target) == nullptr) return false;
+  std::string outer = std::string(source) == "/" ? "/" : std::string(source) + "/";
+  return (std::string(target) + "/").compare(0, outer.size(), outer) == 0;
+}
+
 }  // namespace
 
 int RemoveTree(const std::string& path) {
@@ -48,6 +83,45 @@ int CopyFileItem(const std::string& from, const std::string& to) {
   options.copyLinkAsLink = true;
   options.removeFailedCopy = true;
   return CopyFile(from, to, options);
+}
+
+int CopyTree(const std::string& from, const std::string& to) {
+  struct stat info;
+  if (lstat(from.c_str(), &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode) && InsideItself(from, to)) return EINVAL;
+  return CopyEntry(from, to);
+}
+
+int ReplaceWithCopy(const std::string& from, const std::string& to) {
+  size_t end = to.find_last_not_of('/');
+  if (end == std::string::npos) return EINVAL;
+  std::string target = to.substr(0, end + 1);
+  struct stat info;
+  if (lstat(target.c_str(), &info) != 0) return errno;
+  std::string beside = target + ".copy-" + NewUUIDText();
+  if (int error = CopyTree(from, beside)) return error;
+  if (renameat2(AT_FDCWD, beside.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+    int error = errno;
+    (void)RemoveTree(beside);
+    return error;
+  }
+  (void)RemoveTree(beside);
+  return 0;
+}
+
+int MakeFolderPath(const std::string& path, mode_t mode) {
+  if (path.empty()) return ENOENT;
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+  if (errno != ENOENT) return errno;
+  size_t end = path.find_last_not_of('/');
+  size_t slash = end == std::string::npos ? std::string::npos : path.find_last_of('/', end);
+  if (slash != std::string::npos && slash != 0) {
+    if (int error = MakeFolderPath(path.substr(0, slash), mode)) return error;
+  }
+  if (mkdir(path.c_str(), mode) == 0) return 0;
+  if (errno != EEXIST) return errno;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
 
 }  // namespace platform

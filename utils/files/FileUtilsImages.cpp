@@ -8,8 +8,8 @@
 
 #include "platform/paths/PathRules.h"
 #include "platform/posix/UniqueFd.h"
-#include "platform/process/ProcessRunner.h"
 #include "platform/process/ToolPaths.h"
+#include "utils/files/DiskImageTool.h"
 #include "utils/files/FileUtils.h"
 #include "utils/files/MachOImage.h"
 #include "utils/logging/LogLevel.h"
@@ -20,40 +20,6 @@ namespace VORBUtils {
 namespace {
 
 constexpr const char* kClassName = "FileUtils";
-
-// Runs the disk-image tool. A tool that cannot be started counts as one that
-// failed. With `output` its standard output is read to the end into it.
-bool RunDiskImageTool(const std::vector<std::string>& arguments, std::string* output = nullptr) {
-  platform::ProcessOptions options;
-  options.captureOutput = output != nullptr;
-  platform::ProcessResult result = platform::RunProcess(platform::HdiutilPath(), arguments, options);
-  if (output != nullptr) *output = std::move(result.output);
-  return result.succeeded();
-}
-
-// The mount point that the tool's "info" listing gives for the image at
-// target (standardised), or "".
-std::string ListedMountPoint(const std::string& listing, const std::string& target) {
-  PropertyList info;
-  if (!PropertyList::Parse(listing, info) || !info.isDictionary()) return "";
-  const PropertyList* images = info.find("images");
-  if (images == nullptr || !images->isArray()) return "";
-  const PropertyList* image = nullptr;
-  for (const PropertyList& candidate : images->items()) {
-    const std::string* path = candidate.findString("image-path");
-    if (path != nullptr && platform::StandardizingPath(*path) == target) {
-      image = &candidate;
-      break;
-    }
-  }
-  if (image == nullptr) return "";
-  const PropertyList* entities = image->find("system-entities");
-  if (entities == nullptr || !entities->isArray()) return "";
-  for (const PropertyList& entity : entities->items()) {
-    if (const std::string* mountPoint = entity.findString("mount-point")) return *mountPoint;
-  }
-  return "";
-}
 
 struct Mapping {
   void* address;
