@@ -50,12 +50,16 @@ inline constexpr Setting kNmbBusyTimeoutMs{"nmb_busy_timeout_ms", "2000",
 inline constexpr Setting kNmbBusyTries{"nmb_busy_tries", "6",
                                        "runs of a store statement (and tries of a close) that meet a locked file"};
 inline constexpr Setting kNmbBusyPauseUs{"nmb_busy_pause_us", "500000", "the store's sleep after each such run"};
+inline constexpr Setting kKeychainTimeoutMs{"keychain_timeout_ms", "10000",
+                                            "the longest a keychain operation waits for the Secret Service; past it "
+                                            "the operation fails as if there were no keychain"};
 
 // All of the above, in the order of the README's table.
 inline constexpr const Setting* kAll[] = {
     &kRootPrefix,       &kConsoleUser,  &kOsReleaseFile,  &kBuildVersion, &kMountinfoFile,
     &kHdiutilPath,      &kDittoPath,    &kCaFile,         &kHttpMaxBodyBytes, &kGioPath,
     &kAdminGroup,       &kNmbBusyTimeoutMs, &kNmbBusyTries, &kNmbBusyPauseUs, &kTrellisNotifierId,
+    &kKeychainTimeoutMs,
 };
 
 }  // namespace settings
