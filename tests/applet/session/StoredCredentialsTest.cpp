@@ -13,6 +13,7 @@
 #include "tests/prefstore/SqliteShell.h"
 #include "tests/support/FakeMachineFacts.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/SecretAssert.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestEnv.h"
 
@@ -85,6 +86,9 @@ class StoredCredentialsTest : public ::testing::Test {
       EXPECT_EQ(std::string::npos, line.message.find(kName));
       EXPECT_EQ(std::string::npos, line.message.find('-')) << "an identifier in a log line";
     }
+    // Nor is the password in any file the library or the keyring wrote.
+    EXPECT_EQ(vorbtest::FilesHolding(vorbtest::TestHome(), kPassword), std::vector<std::string>{});
+    EXPECT_EQ(vorbtest::FilesHolding(keyring.keyringHome(), kPassword), std::vector<std::string>{});
   }
 
   std::vector<std::string> Messages() {
@@ -104,10 +108,10 @@ TEST_F(StoredCredentialsTest, StoredCredentialsComeBackWhole) {
   std::optional<std::string> record = Record(kGUID);
   ASSERT_TRUE(record);
   std::string item = ItemOf(record);
-  EXPECT_EQ(kName + "{|}" + item, *record);
+  EXPECT_TRUE(vorbtest::SameSecret(kName + "{|}" + item, *record));
   EXPECT_EQ(36u, item.size());
   EXPECT_EQ(1, keyring.CountItems());
-  EXPECT_EQ(kPassword, keyring.ReadSecret(kItemService, item).value_or(""));
+  EXPECT_TRUE(vorbtest::SameSecret(kPassword, keyring.ReadSecret(kItemService, item).value_or("")));
 
   std::string name;
   std::string password;
@@ -126,7 +130,7 @@ TEST_F(StoredCredentialsTest, ASecondStoreReplacesRecordAndItem) {
   ASSERT_EQ(0, session->StoreUserCredentialsForPGUID(kGUID, "bob", "other-pass"));
   std::string second = ItemOf(Record(kGUID));
   EXPECT_NE(first, second);
-  EXPECT_EQ("bob{|}" + second, Record(kGUID).value_or(""));
+  EXPECT_TRUE(vorbtest::SameSecret("bob{|}" + second, Record(kGUID).value_or("")));
   EXPECT_EQ(0, keyring.CountItems(kItemService, first));
   EXPECT_EQ(1, keyring.CountItems());
   EXPECT_EQ(storetest::ShellLines(StorePath(), "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'"),
@@ -138,6 +142,18 @@ TEST_F(StoredCredentialsTest, AnEmptyPasswordDeletesTheOldCredentialsAndStoresNo
   EXPECT_EQ(26, session->StoreUserCredentialsForPGUID(kGUID, kName, ""));
   EXPECT_FALSE(Record(kGUID));
   EXPECT_EQ(0, keyring.CountItems());
+}
+
+TEST_F(StoredCredentialsTest, APasswordThatIsNoTextLeavesTheRecordAndAnswers26) {
+  EXPECT_EQ(26, session->StoreUserCredentialsForPGUID(kGUID, kName, "pass\xff\xfe"));
+  std::optional<std::string> record = Record(kGUID);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(0u, record->find(kName + "{|}"));
+  EXPECT_EQ(0, keyring.CountItems());
+  std::string name = "untouched";
+  std::string password = "untouched";
+  EXPECT_EQ(25, session->RetrieveUserCredentialsForPGUID(kGUID, name, password));
+  EXPECT_TRUE(name == "untouched" && password == "untouched");
 }
 
 TEST_F(StoredCredentialsTest, AnEmptyIdentifierIsRefusedAndTouchesNothing) {
@@ -208,6 +224,8 @@ struct OutOfReach {
   const char* what;
   void (*breakKeychain)(vorbtest::KeyringSession&);
 };
+
+void PrintTo(const OutOfReach& outOfReach, std::ostream* os) { *os << outOfReach.what; }
 
 class StoredCredentialsOutOfReach : public StoredCredentialsTest,
                                     public ::testing::WithParamInterface<OutOfReach> {};
