@@ -15,6 +15,7 @@
 #include "tests/support/KeyringSession.h"
 #include "tests/support/SecretAssert.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -215,6 +216,41 @@ TEST_F(StoredCredentialsTest, RetrieveAndDeleteOverStoredStates) {
       nmb_freeLibRef(&ref);
     }
   }
+}
+
+// Two processes store and read at once, for a bounded number of rounds:
+// each reads its own credentials back whole, and the identifier they share
+// ends holding one of the two pairs, never a mix.
+TEST_F(StoredCredentialsTest, TwoProcessesAtOnceNeverMix) {
+  const std::string shared = "PGUID-shared";
+  vorbtest::Gate gate;
+  vorbtest::Subprocess::Options options;
+  options.gateReadFd = gate.readFd();
+  options.stderrPath = vorbtest::TestRoot() + "/peers.log";
+  vorbtest::Subprocess first({CREDENTIALS_PEER_PATH, "8", "PGUID-first", "first-user", "first-Pass", shared,
+                              "second-user", "second-Pass"},
+                             options);
+  vorbtest::Subprocess second({CREDENTIALS_PEER_PATH, "8", "PGUID-second", "second-user", "second-Pass", shared,
+                               "first-user", "first-Pass"},
+                              options);
+  ASSERT_TRUE(first.started() && second.started());
+  gate.Release();
+  int firstStatus = first.Wait(std::chrono::seconds(120));
+  int secondStatus = second.Wait(std::chrono::seconds(120));
+  EXPECT_EQ(0, firstStatus);
+  EXPECT_EQ(0, secondStatus);
+  // The peers print nothing of their own; this is the sanitizers' report.
+  if (firstStatus != 0 || secondStatus != 0)
+    std::fprintf(stderr, "%s", vorbtest::ReadFile(vorbtest::TestRoot() + "/peers.log").c_str());
+  std::string name;
+  std::string password;
+  ASSERT_EQ(0, session->RetrieveUserCredentialsForPGUID(shared, name, password));
+  EXPECT_TRUE((name == "first-user" && password == "first-Pass") ||
+              (name == "second-user" && password == "second-Pass"));
+  ASSERT_EQ(0, session->RetrieveUserCredentialsForPGUID("PGUID-first", name, password));
+  EXPECT_TRUE(name == "first-user" && password == "first-Pass");
+  ASSERT_EQ(0, session->RetrieveUserCredentialsForPGUID("PGUID-second", name, password));
+  EXPECT_TRUE(name == "second-user" && password == "second-Pass");
 }
 
 // With the keychain out of reach the record still changes as the steps
