@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "bench/RateReporter.h"
-#include "prefstore/api/NMBInterface.h"
+#include "qltsignin/NMBInterface.h"
 #include "utils/logging/Logger.h"
 
 namespace {

@@ -7,7 +7,7 @@
 // and read without a lock. GetMessageManager may be called from any thread;
 // the manager is made on first use and lives until the process ends.
 
-#include "platform/Export.h"
+#include "qltsignin/Export.h"
 #include "qltsignin/HostInterface.h"
 
 class ProcessMessageManager;

@@ -8,8 +8,10 @@
 // host calls them on; initialize does not run concurrently with
 // processMessage.
 
-#include "platform/Export.h"
+#include "qltsignin/Export.h"
 #include "qltsignin/HostInterface.h"
+
+#include <type_traits>
 
 extern "C" {
 
@@ -29,3 +31,10 @@ VORB_EXPORT const char* processMessage(const MessageStruct* message, ReleaseFnPt
 VORB_EXPORT int finalize(const char* text);
 
 }  // extern "C"
+
+// The definitions must keep the types a host resolves them as.
+static_assert(std::is_same<decltype(&initialize), InitializeFnPtr>::value,
+              "initialize has the type InitializeFnPtr");
+static_assert(std::is_same<decltype(&processMessage), ProcessMessageFnPtr>::value,
+              "processMessage has the type ProcessMessageFnPtr");
+static_assert(std::is_same<decltype(&finalize), FinalizeFnPtr>::value, "finalize has the type FinalizeFnPtr");

@@ -100,7 +100,7 @@ std::string EffectiveUserHome() {
 }
 
 std::optional<UserAccount> ConsoleUser() {
-  if (auto configured = GetSetting("console_user")) {
+  if (auto configured = GetSetting(platform::settings::kConsoleUser)) {
     if (configured->empty()) return std::nullopt;
     return LookupUser(*configured);
   }

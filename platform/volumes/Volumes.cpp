@@ -61,7 +61,7 @@ bool HoldsPath(const std::string& mountPoint, const std::string& path) {
 }  // namespace
 
 std::optional<std::vector<MountEntry>> ReadMountTable() {
-  std::ifstream table(SettingOr("mountinfo_file", "/proc/self/mountinfo"));
+  std::ifstream table(SettingOr(platform::settings::kMountinfoFile));
   if (!table) return std::nullopt;
   std::vector<MountEntry> entries;
   std::string line;

@@ -1,4 +1,4 @@
-#include "prefstore/api/NMBInterface.h"
+#include "qltsignin/NMBInterface.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "prefstore/api/NMBInterface.h"
+#include "qltsignin/NMBInterface.h"
 #include "prefstore/db/NmdStatus.h"
 
 struct NMBLibStruct;

@@ -24,10 +24,10 @@ class GioRecorder : public ::testing::Test {
     file_ = vorbtest::MakeTempDir("gio") + "/arguments";
     setenv("ARGS_RECORDER_FILE", file_.c_str(), 1);
     unsetenv("ARGS_RECORDER_STATUS");
-    platform::SetSetting("gio_path", ARGS_RECORDER_PATH);
+    platform::SetSetting(platform::settings::kGioPath, ARGS_RECORDER_PATH);
   }
   void TearDown() override {
-    platform::ResetSetting("gio_path");
+    platform::ResetSetting(platform::settings::kGioPath);
     unsetenv("ARGS_RECORDER_FILE");
     unsetenv("ARGS_RECORDER_STATUS");
   }
@@ -71,7 +71,7 @@ TEST_F(GioRecorder, RefusesWhatIsNoURLOrNoAbsoluteFolderWithoutRunningGio) {
 TEST_F(GioRecorder, AnOpenerThatFailsOrIsMissingAnswersFalse) {
   setenv("ARGS_RECORDER_STATUS", "4", 1);
   EXPECT_FALSE(platform::DesktopOpener::Current().OpenURL("https://example.test/"));
-  platform::SetSetting("gio_path", "/nonexistent/gio");
+  platform::SetSetting(platform::settings::kGioPath, "/nonexistent/gio");
   EXPECT_FALSE(platform::DesktopOpener::Current().OpenFolder("/tmp"));
 }
 

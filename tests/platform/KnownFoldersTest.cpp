@@ -22,7 +22,7 @@ bool IsFolder(const std::string& path) {
 }
 
 TEST(KnownFolders, MapEachDomainAndKindToItsPlace) {
-  std::string machine = platform::SettingOr("root_prefix", "");
+  std::string machine = platform::SettingOr(platform::settings::kRootPrefix);
   struct Case {
     FolderDomain domain;
     FolderKind kind;
@@ -45,12 +45,12 @@ TEST(KnownFolders, MapEachDomainAndKindToItsPlace) {
 }
 
 TEST(KnownFolders, WithoutCreateAMissingFolderIsNotFound) {
-  platform::SetSetting("root_prefix", vorbtest::MakeTempDir("prefix"));
+  platform::SetSetting(platform::settings::kRootPrefix, vorbtest::MakeTempDir("prefix"));
   std::string path = "kept";
   EXPECT_EQ(FindFolder(FolderDomain::kLocal, FolderKind::kPreferences, false, path), ENOENT);
   EXPECT_EQ(FindFolder(FolderDomain::kLocal, FolderKind::kPreferences, true, path), 0);
   EXPECT_EQ(FindFolder(FolderDomain::kLocal, FolderKind::kPreferences, false, path), 0);
-  platform::ResetSetting("root_prefix");
+  platform::ResetSetting(platform::settings::kRootPrefix);
 }
 
 TEST(KnownFolders, CombinationsWithoutAPlaceAreNotFound) {

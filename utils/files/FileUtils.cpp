@@ -100,10 +100,6 @@ bool CopyItem(const std::string& source, const std::string& destination) {
   return SetModeWithoutFollowing(destination, info.st_mode & 07777);
 }
 
-// A path as a tool's operand: a relative path that starts with "-" gets a
-// leading "./", so that the tool cannot read it as an option.
-std::string AsOperand(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
-
 }  // namespace
 
 // --- Paths -------------------------------------------------------------------
@@ -264,7 +260,7 @@ bool FileUtils::utilCopySrcFolderToDstFolder(const std::string& source, const st
   const std::string ditto = platform::DittoPath();
   bool sourceIsFolder = false;
   if (!PathExists(ditto, nullptr) || !PathExists(source, sourceIsFolder, nullptr) || !sourceIsFolder) return false;
-  return platform::RunProcess(ditto, {"--noqtn", AsOperand(source), AsOperand(destination)}).succeeded();
+  return platform::RunProcess(ditto, {"--noqtn", platform::ToolOperand(source), platform::ToolOperand(destination)}).succeeded();
 }
 
 bool FileUtils::GetFilePathsAtPath(const std::string& folder, std::vector<std::string>& paths, bool recursive,

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "utils/strings/StringUtils.h"
+
 namespace VORBUtils {
 
 class FileUtils {
@@ -155,6 +157,38 @@ class FileUtils {
 
   // Does nothing; true.
   static bool FlushFileBuffers(const std::string& path);
+
+  // --- Disk images, bundles, library versions ---------------------------------
+  // The disk-image tool is the setting "hdiutil_path" (platform/process/
+  // ToolPaths.h); each call runs it and waits for it on the calling thread,
+  // with no time limit. A tool that cannot be started counts as one that
+  // failed. Operands that start with "-" are given as "./-...".
+
+  // Attaches the image read-only at mountPoint ("attach", image, "-noverify",
+  // "-noautoopen", "-nobrowse", "-noautofsck", "-readonly", "-quiet",
+  // "-mountpoint", mountPoint). When that fails, looks for the image in the
+  // tool's "info -plist" listing (paths compared in standard form) and takes
+  // the first mount point listed for it. actualMountPoint is "" after a
+  // failed attach unless a mount point is found; mountedHere is set only on
+  // success (true: attached by this call). False, with nothing run, for an
+  // empty mountPoint. `flag` has no effect.
+  static bool MountDmgAtPath(const std::string& imagePath, std::string& mountPoint, std::string& actualMountPoint,
+                             bool flag, bool& mountedHere, void* logger);
+  // Detaches the image mounted at mountPoint ("detach", mountPoint, "-quiet").
+  static bool UnmountDmgAtPath(const std::string& mountPoint, void* logger);
+
+  // executablePath = <bundle>/Contents/MacOS/<name>, where name is the
+  // "CFBundleExecutable" text of <bundle>/Contents/Info.plist: a plain file
+  // name of an existing file. Otherwise false and executablePath unchanged.
+  // Never logs.
+  static bool GetBundleExecutablePath(const std::string& bundlePath, std::string& executablePath);
+
+  // Reads the "CFBundleVersion" of the property list embedded in a 32-bit
+  // Mach-O library (section "__info_plist" of segment "__TEXT") into version;
+  // components the text does not give keep their values. Any other file
+  // (64-bit, universal, ELF) has no version.
+  static bool GetDynamicLibraryVersion(const std::string& libraryPath, StringUtils::PackageVersion& version,
+                                       void* logger);
 };
 
 }  // namespace VORBUtils

@@ -318,7 +318,7 @@ bool HTTPStream::Transfer::configure() {
     if (request.headerField(name) == nullptr && !Append(serverHeaders, std::string(name) + ":"))
       return false;
   }
-  const std::string caFile = platform::SettingOr("ca_file", "");
+  const std::string caFile = platform::SettingOr(platform::settings::kCaFile);
   const std::string_view body = request.body();
 
   bool ok = curl_easy_setopt(handle, CURLOPT_CURLU, url.get()) == CURLE_OK &&

@@ -97,7 +97,7 @@ void Logger::setLogLevel(Log_Level level, const char* tag, const char* sessionId
     if (sessionIdText != nullptr) sessionId = sessionIdText;
   }
   if (tag == nullptr) return;
-  std::string build = platform::SettingOr("build_version", "9.0.1.57");
+  std::string build = platform::SettingOr(platform::settings::kBuildVersion);
   char message[kMessageBufferSize];
   std::snprintf(message, sizeof message, "Build Version - %s", build.c_str());
   sendWithFields(vorb::INFO, tag, message);

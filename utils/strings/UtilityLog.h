@@ -15,7 +15,7 @@
 // it initialises); the chain reads them without a lock. The library never owns
 // or frees what they point to.
 
-#include "platform/Export.h"
+#include "qltsignin/Export.h"
 #include "qltsignin/HostInterface.h"
 #include "utils/logging/VorbLogger.h"
 

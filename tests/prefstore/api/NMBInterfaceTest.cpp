@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/settings/Settings.h"
-#include "prefstore/api/NMBInterface.h"
+#include "qltsignin/NMBInterface.h"
 #include "prefstore/api/NMBLibStruct.h"
 #include "prefstore/crypt/CryptEngine.h"
 #include "tests/prefstore/SqliteShell.h"
@@ -88,8 +88,8 @@ class NMBInterfaceTest : public ::testing::Test {
  protected:
   NMBInterfaceTest() : facts(AMachine()), path(vorbtest::MakeTempDir("nmb") + "/Zorvan/VORB/nmb.db") {
     ForgetKeys();
-    platform::SetSetting("nmb_busy_timeout_ms", "5");
-    platform::SetSetting("nmb_busy_pause_us", "1000");
+    platform::SetSetting(platform::settings::kNmbBusyTimeoutMs, "5");
+    platform::SetSetting(platform::settings::kNmbBusyPauseUs, "1000");
   }
 
   Lines Shell(const std::string& sql) { return storetest::ShellLines(path, sql); }

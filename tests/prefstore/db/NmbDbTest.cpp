@@ -44,8 +44,8 @@ unsigned ModeOf(const std::string& path) {
 class NmbDbTest : public ::testing::Test {
  protected:
   NmbDbTest() : folder(vorbtest::MakeTempDir("store")), path(folder + "/Zorvan/VORB/nmb.db") {
-    platform::SetSetting("nmb_busy_timeout_ms", "5");
-    platform::SetSetting("nmb_busy_pause_us", "1000");
+    platform::SetSetting(platform::settings::kNmbBusyTimeoutMs, "5");
+    platform::SetSetting(platform::settings::kNmbBusyPauseUs, "1000");
     nmbDb::m_RecreateFileOnPermIssue = true;
   }
 

@@ -191,7 +191,7 @@ TEST(HostLogger, ServesTheUtilityLogChainThroughItsBase) {
 
 TEST(HostLogger, BuildVersionIsASetting) {
   HostRun run = RunHostLogger([](Logger& logger) {
-    platform::SetSetting("build_version", "1.2.3.4");
+    platform::SetSetting(platform::settings::kBuildVersion, "1.2.3.4");
     logger.setLogLevel(LOGGER_INFO, "NMB", nullptr);
   });
   ASSERT_EQ(run.status, 0);

@@ -156,10 +156,10 @@ TEST(LogTargetDefault, WithoutNameOrFolderKeepsTheNameInTheDefaultFolder) {
 
 TEST(LogTargetDefault, DefaultFolderIsSharedWithTheConsoleUser) {
   vorbtest::ScopedHome home;
-  platform::SetSetting("console_user", std::to_string(geteuid()));
+  platform::SetSetting(platform::settings::kConsoleUser, std::to_string(geteuid()));
   vorb::LogTargetDefault target("T");
   ASSERT_TRUE(target.setLogFile("Mivra.log", nullptr));
-  platform::ResetSetting("console_user");
+  platform::ResetSetting(platform::settings::kConsoleUser);
   std::string logs = home.logs();
   EXPECT_EQ(vorbtest::ModeOf(logs + "/Skyloft"), 0777u);
   EXPECT_EQ(vorbtest::ModeOf(logs + "/Skyloft/SLF"), 0777u);

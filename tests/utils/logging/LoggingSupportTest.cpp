@@ -237,10 +237,10 @@ TEST(LoggingSupport, UserFolderIsTheConsoleUsersPasswdHome) {
   if (nobody == nullptr || nobody->pw_dir[0] != '/') GTEST_SKIP() << "no usable user nobody";
   std::string nobodyHome = nobody->pw_dir;
   uid_t before = geteuid();
-  platform::SetSetting("console_user", "nobody");
+  platform::SetSetting(platform::settings::kConsoleUser, "nobody");
   std::string other;
   bool found = vorb::getUserFolder(other);
-  platform::ResetSetting("console_user");
+  platform::ResetSetting(platform::settings::kConsoleUser);
   EXPECT_EQ(geteuid(), before);
   EXPECT_TRUE(found);
   EXPECT_EQ(other, nobodyHome);
@@ -259,11 +259,11 @@ TEST(LoggingSupport, RootHomeIsNoLogFolder) {
 TEST(LoggingSupport, OSVersionComesFromTheDistribution) {
   std::string file = vorbtest::MakeTempDir("osr") + "/os-release";
   vorbtest::WriteFile(file, "VERSION_ID=\"12\"\n");
-  platform::SetSetting("os_release_file", file);
+  platform::SetSetting(platform::settings::kOsReleaseFile, file);
   long major = -1, minor = -1, bugFix = -1;
   EXPECT_TRUE(vorb::utilGetCurrentOSVersion(major, minor, bugFix));
   EXPECT_EQ(major, 12);
   EXPECT_EQ(minor, 0);
   EXPECT_EQ(bugFix, 0);
-  platform::ResetSetting("os_release_file");
+  platform::ResetSetting(platform::settings::kOsReleaseFile);
 }

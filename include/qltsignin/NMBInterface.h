@@ -1,4 +1,3 @@
-#pragma once
 /* The plain function interface of the preferences store: encrypted records
  * of four texts (domain, sub-domain, key, value) in one SQLite file.
  *
@@ -11,8 +10,10 @@
  *
  * References may live on several threads and in several processes at once;
  * they share the file through SQLite's locking. */
+#ifndef QLTSIGNIN_NMB_INTERFACE_H
+#define QLTSIGNIN_NMB_INTERFACE_H
 
-#include "platform/Export.h"
+#include "qltsignin/Export.h"
 
 #ifndef __cplusplus
 #include <stdbool.h>
@@ -70,3 +71,5 @@ VORB_EXPORT void nmb_shutdown(void);
 #ifdef __cplusplus
 }
 #endif
+
+#endif /* QLTSIGNIN_NMB_INTERFACE_H */
