@@ -8,6 +8,7 @@
 #include "applet/entry/AppletGlobals.h"
 #include "applet/messaging/MessageObject.h"
 #include "applet/processor/KeyfoldBLMessageProcessor.h"
+#include "platform/settings/SettingNames.h"
 #include "platform/settings/Settings.h"
 #include "utils/http/HTTPConnector.h"
 #include "utils/http/HTTPRequest.h"
@@ -41,18 +42,15 @@ constexpr int kStatusSignOutPayload = 13;
 // The HTTP step's answer to an empty argument (the connector's own number
 // for invalid arguments).
 constexpr int kEmptyArgument = 4;
-// Seconds the request may take; a setting so that tests need not wait that
-// long for a server that never answers.
-constexpr int kRequestTimeoutSeconds = 30;
-const char kRequestTimeoutSetting[] = "qlt_request_timeout";
 
 void Debug(const char* text) { AppletLog(vorb::DEBUG, kModuleName, text); }
 void Error(const char* text) { AppletLog(vorb::ERROR, kModuleName, text); }
 
+// Seconds the request may take (30 unless set otherwise, so that tests need not
+// wait that long for a server that never answers).
 int RequestTimeout() {
-  std::string text = platform::SettingOr(kRequestTimeoutSetting, "");
-  if (text.empty()) return kRequestTimeoutSeconds;
-  return StringUtils::NativeStringToInt(text, nullptr);
+  return StringUtils::NativeStringToInt(platform::SettingOr(platform::settings::kQltRequestTimeout),
+                                        nullptr);
 }
 
 // The payload of a command operation. A value counts as present when its

@@ -44,12 +44,14 @@ inline constexpr Setting kNmbBusyTimeoutMs{"nmb_busy_timeout_ms", "2000",
 inline constexpr Setting kNmbBusyTries{"nmb_busy_tries", "6",
                                        "runs of a store statement (and tries of a close) that meet a locked file"};
 inline constexpr Setting kNmbBusyPauseUs{"nmb_busy_pause_us", "500000", "the store's sleep after each such run"};
+inline constexpr Setting kQltRequestTimeout{"qlt_request_timeout", "30",
+                                            "seconds the sign-in's request to the QLT server may take"};
 
 // All of the above, in the order of the README's table.
 inline constexpr const Setting* kAll[] = {
     &kRootPrefix, &kConsoleUser,  &kOsReleaseFile, &kBuildVersion,     &kMountinfoFile,
     &kHdiutilPath, &kDittoPath,   &kCaFile,        &kGioPath,          &kAdminGroup,
-    &kNmbBusyTimeoutMs, &kNmbBusyTries, &kNmbBusyPauseUs,
+    &kNmbBusyTimeoutMs, &kNmbBusyTries, &kNmbBusyPauseUs, &kQltRequestTimeout,
 };
 
 }  // namespace settings
