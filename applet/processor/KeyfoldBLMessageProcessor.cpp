@@ -97,7 +97,9 @@ KeyfoldBLMessageProcessor* KeyfoldBLMessageProcessor::GetInstance() {
   return &processor;
 }
 
-KeyfoldBLMessageProcessor::KeyfoldBLMessageProcessor() = default;
+// The lock is made usable before any thread can reach the processor, so a
+// message that arrives while the first initialize runs never meets it half made.
+KeyfoldBLMessageProcessor::KeyfoldBLMessageProcessor() { sessionLock.init(); }
 
 KeyfoldBLMessageProcessor::~KeyfoldBLMessageProcessor() { sessions.clear(); }
 
@@ -119,7 +121,6 @@ int KeyfoldBLMessageProcessor::initialize(const std::string& startup,
 }
 
 int KeyfoldBLMessageProcessor::finalize(const std::string&) {
-  if (!sessionLock.isInitialized()) return 1;
   PlatformLock::Guard guard(sessionLock);
   sessions.clear();
   return 1;

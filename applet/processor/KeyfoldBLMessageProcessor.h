@@ -15,8 +15,9 @@
 // done with the session, its operation (which may send messages through the
 // host and so re-enter a handler on the same thread) included. The map
 // operations take no lock: their callers hold sessionLock. The lock is
-// initialised by the first initialize and never destroyed, so a message that
-// arrives after finalize still finds a usable lock (and no session).
+// initialised once, when the processor is made, and never destroyed, so a
+// message that arrives before the first initialize or after finalize still
+// finds a usable lock (and no session).
 
 #include <map>
 #include <string>

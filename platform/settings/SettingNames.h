@@ -34,6 +34,9 @@ inline constexpr Setting kDittoPath{"ditto_path", "/usr/bin/ditto", "the folder-
 inline constexpr Setting kCaFile{"ca_file", "",
                                  "CA certificates that the HTTP client verifies TLS peers against (\"\" = the "
                                  "system's CA store); verification itself is never switched off"};
+inline constexpr Setting kHttpMaxBodyBytes{
+    "http_max_body_bytes", "67108864",
+    "the longest response body the HTTP client collects; a longer one aborts the transfer"};
 inline constexpr Setting kGioPath{"gio_path", "/usr/bin/gio",
                                   "the program that opens URLs and folders with the desktop"};
 inline constexpr Setting kAdminGroup{"admin_group", "sudo",
@@ -49,9 +52,9 @@ inline constexpr Setting kQltRequestTimeout{"qlt_request_timeout", "30",
 
 // All of the above, in the order of the README's table.
 inline constexpr const Setting* kAll[] = {
-    &kRootPrefix, &kConsoleUser,  &kOsReleaseFile, &kBuildVersion,     &kMountinfoFile,
-    &kHdiutilPath, &kDittoPath,   &kCaFile,        &kGioPath,          &kAdminGroup,
-    &kNmbBusyTimeoutMs, &kNmbBusyTries, &kNmbBusyPauseUs, &kQltRequestTimeout,
+    &kRootPrefix,       &kConsoleUser,  &kOsReleaseFile,  &kBuildVersion, &kMountinfoFile,
+    &kHdiutilPath,      &kDittoPath,    &kCaFile,         &kHttpMaxBodyBytes, &kGioPath,
+    &kAdminGroup,       &kNmbBusyTimeoutMs, &kNmbBusyTries, &kNmbBusyPauseUs, &kQltRequestTimeout,
 };
 
 }  // namespace settings

@@ -8,18 +8,16 @@
 #include <cstdlib>
 
 #include "platform/settings/Settings.h"
+#include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
 
+using vorbtest::IsFolder;
+
 using platform::FindFolder;
 using platform::FolderDomain;
 using platform::FolderKind;
-
-bool IsFolder(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 TEST(KnownFolders, MapEachDomainAndKindToItsPlace) {
   std::string machine = platform::SettingOr(platform::settings::kRootPrefix);

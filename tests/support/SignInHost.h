@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/HostFixture.h"
+#include "tests/support/HostFixture.h"
 
 namespace vorbtest {
 

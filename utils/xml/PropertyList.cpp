@@ -6,7 +6,7 @@
 #include <map>
 
 #include "utils/logging/VorbLogger.h"
-#include "utils/native/Base64.h"
+#include "utils/strings/Base64.h"
 #include "utils/xml/XMLParser.h"
 
 namespace VORBUtils {

@@ -15,10 +15,13 @@
 #include "prefstore/crypt/CryptEngine.h"
 #include "tests/prefstore/SqliteShell.h"
 #include "tests/support/FakeMachineFacts.h"
+#include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 #include "tests/utils/logging/LogTargetTestSupport.h"
 
 namespace {
+
+using vorbtest::Exists;
 
 using Lines = std::vector<std::string>;
 
@@ -29,11 +32,6 @@ vorbtest::FakeMachineFacts AMachine() {
   facts.platformSerial = "C02XK1ABJG5H";
   facts.userName = "alice";
   return facts;
-}
-
-bool Exists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
 }
 
 // Forgets the process's store keys and serial list, so that the next

@@ -13,6 +13,7 @@
 
 #include "platform/settings/Settings.h"
 #include "tests/support/DesktopFakes.h"
+#include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 #include "tests/utils/UtilityLogCapture.h"
 
@@ -20,20 +21,9 @@ using VORBUtils::FileUtils;
 
 namespace {
 
-mode_t ModeOf(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool Exists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
-}
+using vorbtest::Exists;
+using vorbtest::IsFolderItself;
+using vorbtest::ModeOf;
 
 std::vector<std::string> Sorted(std::vector<std::string> paths) {
   std::sort(paths.begin(), paths.end());
@@ -228,8 +218,8 @@ TEST_F(FileUtilsTest, FileSizeIsTheItemsOwnSize) {
 TEST_F(FileUtilsTest, CreateDirectoryMakesMissingParents) {
   MakeFolder("a");
   EXPECT_TRUE(FileUtils::CreateDirectoryAtPath(At("a/b/c"), false, nullptr));
-  EXPECT_TRUE(IsFolder(At("a/b")));
-  EXPECT_TRUE(IsFolder(At("a/b/c")));
+  EXPECT_TRUE(IsFolderItself(At("a/b")));
+  EXPECT_TRUE(IsFolderItself(At("a/b/c")));
   EXPECT_TRUE(FileUtils::CreateDirectoryAtPath(At("a/b/c"), false, nullptr)) << "an existing folder is fine";
 }
 

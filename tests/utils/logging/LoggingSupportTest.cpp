@@ -12,9 +12,12 @@
 #include <regex>
 
 #include "platform/settings/Settings.h"
+#include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
+
+using vorbtest::TargetModeOf;
 
 int Format(char* buffer, unsigned long size, const char* format, ...) {
   va_list arguments;
@@ -30,11 +33,6 @@ std::string LocalDate(time_t when) {
   char text[32];
   strftime(text, sizeof text, "%Y-%m-%d", &local);
   return text;
-}
-
-mode_t ModeOf(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
 }  // namespace
@@ -211,8 +209,8 @@ TEST(LoggingSupport, TempPathMakesLibraryLogsWithMode0700) {
   std::string path;
   ASSERT_TRUE(vorb::getTempPath(path));
   EXPECT_EQ(path, vorbtest::TestHome() + "/Library/Logs");
-  EXPECT_EQ(ModeOf(vorbtest::TestHome() + "/Library"), 0700u);
-  EXPECT_EQ(ModeOf(path), 0700u);
+  EXPECT_EQ(TargetModeOf(vorbtest::TestHome() + "/Library"), 0700u);
+  EXPECT_EQ(TargetModeOf(path), 0700u);
   std::string again;
   EXPECT_TRUE(vorb::getTempPath(again)) << "both folders exist already";
   EXPECT_EQ(again, path);
