@@ -354,6 +354,10 @@ TEST_F(ServerSession, NothingListeningOrNoAnswer) {
 
 // Several host threads, each with its own session, authorising at once.
 TEST_F(ServerSession, SessionsOnSeveralThreads) {
+  // The library stays mapped until the process ends: the leak check at exit
+  // walks what the finished threads left behind, thread-local blocks of the
+  // library included, and cannot read them once it is unloaded.
+  ASSERT_NE(dlopen(QLTSIGNIN_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE), nullptr);
   constexpr int kThreads = 4;
   std::vector<std::string> ids;
   for (int i = 0; i < kThreads; ++i) ids.push_back(OpenSession());
