@@ -42,13 +42,13 @@ struct UserAccount;
 // folder's place, or the error of making it. With `create`, a missing folder
 // is made with its missing ancestors (0700 in the user's domain, 0755
 // machine-wide).
-int FindFolder(FolderDomain domain, FolderKind kind, bool create, std::string& path);
+[[nodiscard]] int FindFolder(FolderDomain domain, FolderKind kind, bool create, std::string& path);
 
 // The same lookup in the user domain of another user than the effective one:
 // below that user's passwd home, ignoring the process's XDG variables
 // (<home>/.local/share, <home>/.config/user-dirs.dirs). Folders it makes are
 // handed to that user (through descriptors opened without following links);
 // a home that does not exist is never made (ENOENT).
-int FindUserFolder(const UserAccount& user, FolderKind kind, bool create, std::string& path);
+[[nodiscard]] int FindUserFolder(const UserAccount& user, FolderKind kind, bool create, std::string& path);
 
 }  // namespace platform

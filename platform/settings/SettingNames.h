@@ -42,6 +42,9 @@ inline constexpr Setting kGioPath{"gio_path", "/usr/bin/gio",
 inline constexpr Setting kAdminGroup{"admin_group", "sudo",
                                      "the administrators' group, by name or number, that owns folders made for "
                                      "links to installed programs"};
+inline constexpr Setting kTrellisNotifierId{
+    "trellis_notifier_id", "com.zorvan.trellis.notifier",
+    "the Trellis notifier's identifier, which names the notification that asks running workflows to close"};
 inline constexpr Setting kNmbBusyTimeoutMs{"nmb_busy_timeout_ms", "2000",
                                            "SQLite's busy time-out of each store connection"};
 inline constexpr Setting kNmbBusyTries{"nmb_busy_tries", "6",
@@ -54,7 +57,8 @@ inline constexpr Setting kQltRequestTimeout{"qlt_request_timeout", "30",
 inline constexpr const Setting* kAll[] = {
     &kRootPrefix,       &kConsoleUser,  &kOsReleaseFile,  &kBuildVersion, &kMountinfoFile,
     &kHdiutilPath,      &kDittoPath,    &kCaFile,         &kHttpMaxBodyBytes, &kGioPath,
-    &kAdminGroup,       &kNmbBusyTimeoutMs, &kNmbBusyTries, &kNmbBusyPauseUs, &kQltRequestTimeout,
+    &kAdminGroup,       &kNmbBusyTimeoutMs, &kNmbBusyTries, &kNmbBusyPauseUs, &kTrellisNotifierId,
+    &kQltRequestTimeout,
 };
 
 }  // namespace settings

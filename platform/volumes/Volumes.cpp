@@ -91,6 +91,26 @@ int MountOfPath(const std::string& path, MountEntry& mount) {
   return 0;
 }
 
+int DisplayComponentsOfPath(const std::string& path, std::vector<std::string>& components) {
+  if (path.empty()) return EINVAL;
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr) return errno;
+  MountEntry mount;
+  if (int error = MountOfPath(resolved, mount)) return error;
+  std::string mountPoint = CleanPath(mount.mountPoint);
+  std::string below = mountPoint == "/" ? resolved : std::string(resolved).substr(mountPoint.size());
+  std::vector<std::string> names{VolumeNameOfMountPoint(mount.mountPoint)};
+  size_t start = 0;
+  while (start < below.size()) {
+    size_t slash = below.find('/', start);
+    if (slash == std::string::npos) slash = below.size();
+    if (slash > start) names.push_back(below.substr(start, slash - start));
+    start = slash + 1;
+  }
+  components = std::move(names);
+  return 0;
+}
+
 bool IsNetworkFileSystemType(const std::string& fileSystemType) {
   static const std::set<std::string> kNetworkTypes = {
       "nfs",         "nfs4",        "cifs",           "smb3",      "smbfs",      "afs",

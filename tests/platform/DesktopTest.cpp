@@ -77,14 +77,17 @@ TEST_F(GioRecorder, AnOpenerThatFailsOrIsMissingAnswersFalse) {
 
 TEST(Desktop, TheForegroundLaunchIsAPlainStart) {
   pid_t pid = 0;
-  EXPECT_TRUE(platform::ForegroundLauncher::Current().Launch("/bin/true", {"-x"}, true, &pid));
+  using Answer = platform::ForegroundLauncher::Answer;
+  EXPECT_EQ(platform::ForegroundLauncher::Current().Launch("/bin/true", {"-x"}, true, &pid),
+            Answer::Started);
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(vorbtest::WaitFor([pid] {
     siginfo_t info;
     return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0 &&
            errno == ECHILD;
   })) << "the launched program is reaped";
-  EXPECT_FALSE(platform::ForegroundLauncher::Current().Launch("/nonexistent/App", {}, false, &pid));
+  EXPECT_EQ(platform::ForegroundLauncher::Current().Launch("/nonexistent/App", {}, false, &pid),
+            Answer::Failed);
 }
 
 TEST(Desktop, NothingIsRaisedAndNoFolderFlagIsSetOnLinux) {

@@ -8,10 +8,11 @@
 
 #include "platform/paths/PathRules.h"
 #include "platform/posix/UniqueFd.h"
-#include "platform/process/ProcessRunner.h"
 #include "platform/process/ToolPaths.h"
+#include "utils/files/DiskImageTool.h"
 #include "utils/files/FileUtils.h"
 #include "utils/files/MachOImage.h"
+#include "utils/logging/LogLevel.h"
 #include "utils/strings/UtilityLog.h"
 #include "utils/xml/PropertyList.h"
 
@@ -19,40 +20,6 @@ namespace VORBUtils {
 namespace {
 
 constexpr const char* kClassName = "FileUtils";
-
-// Runs the disk-image tool. A tool that cannot be started counts as one that
-// failed. With `output` its standard output is read to the end into it.
-bool RunDiskImageTool(const std::vector<std::string>& arguments, std::string* output = nullptr) {
-  platform::ProcessOptions options;
-  options.captureOutput = output != nullptr;
-  platform::ProcessResult result = platform::RunProcess(platform::HdiutilPath(), arguments, options);
-  if (output != nullptr) *output = std::move(result.output);
-  return result.succeeded();
-}
-
-// The mount point that the tool's "info" listing gives for the image at
-// target (standardised), or "".
-std::string ListedMountPoint(const std::string& listing, const std::string& target) {
-  PropertyList info;
-  if (!PropertyList::Parse(listing, info) || !info.isDictionary()) return "";
-  const PropertyList* images = info.find("images");
-  if (images == nullptr || !images->isArray()) return "";
-  const PropertyList* image = nullptr;
-  for (const PropertyList& candidate : images->items()) {
-    const std::string* path = candidate.findString("image-path");
-    if (path != nullptr && platform::StandardizingPath(*path) == target) {
-      image = &candidate;
-      break;
-    }
-  }
-  if (image == nullptr) return "";
-  const PropertyList* entities = image->find("system-entities");
-  if (entities == nullptr || !entities->isArray()) return "";
-  for (const PropertyList& entity : entities->items()) {
-    if (const std::string* mountPoint = entity.findString("mount-point")) return *mountPoint;
-  }
-  return "";
-}
 
 struct Mapping {
   void* address;
@@ -73,11 +40,11 @@ bool FileUtils::MountDmgAtPath(const std::string& imagePath, std::string& mountP
     mountedHere = true;
     return !actualMountPoint.empty();
   }
-  UtilityLog(logger, 50, kClassName, "NOTE Failed to mount the package dmg. checking if already mounted...");
+  UtilityLog(logger, vorb::ERROR, kClassName, "NOTE Failed to mount the package dmg. checking if already mounted...");
   actualMountPoint = "";
   std::string listing;
   if (!RunDiskImageTool({"info", "-plist"}, &listing)) {
-    UtilityLog(logger, 50, kClassName, "Error Failed to find the already mounted location ....");
+    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to find the already mounted location ....");
     return false;
   }
   actualMountPoint = ListedMountPoint(listing, platform::StandardizingPath(imagePath));
@@ -88,7 +55,7 @@ bool FileUtils::MountDmgAtPath(const std::string& imagePath, std::string& mountP
 
 bool FileUtils::UnmountDmgAtPath(const std::string& mountPoint, void* logger) {
   if (RunDiskImageTool({"detach", platform::ToolOperand(mountPoint), "-quiet"})) return true;
-  UtilityLog(logger, 50, kClassName, "Error Failed to unmount");
+  UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to unmount");
   return false;
 }
 
@@ -117,20 +84,20 @@ bool FileUtils::GetDynamicLibraryVersion(const std::string& libraryPath, StringU
                                          void* logger) {
   platform::UniqueFd file(open(libraryPath.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.valid()) {
-    UtilityLog(logger, 50, kClassName, "Error Failed open the dylib %s while getting its version",
+    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed open the dylib %s while getting its version",
                libraryPath.c_str());
     return false;
   }
   struct stat status;
   if (fstat(file.get(), &status) != 0) {
-    UtilityLog(logger, 50, kClassName, "Error Failed to fstat file '%s' while getting its version",
+    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to fstat file '%s' while getting its version",
                libraryPath.c_str());
     return false;
   }
   const size_t length = static_cast<size_t>(status.st_size);
   void* address = status.st_size > 0 ? mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.get(), 0) : MAP_FAILED;
   if (address == MAP_FAILED) {
-    UtilityLog(logger, 50, kClassName, "Error Failed map the dylib %s while getting its version",
+    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed map the dylib %s while getting its version",
                libraryPath.c_str());
     return false;
   }
@@ -151,10 +118,10 @@ bool FileUtils::GetDynamicLibraryVersion(const std::string& libraryPath, StringU
                         });
   }
   if (!found) {
-    UtilityLog(logger, 50, kClassName, "Error Failed to get the dylib %s  version", libraryPath.c_str());
+    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to get the dylib %s  version", libraryPath.c_str());
     return false;
   }
-  UtilityLog(logger, 30, kClassName, "Version for the dylib %s successfully obtained", libraryPath.c_str());
+  UtilityLog(logger, vorb::INFO, kClassName, "Version for the dylib %s successfully obtained", libraryPath.c_str());
   return true;
 }
 

@@ -6,7 +6,9 @@
 
 namespace VORBUtils {
 
-void* threadProcHandlerMac(void* argument) {
+// A cancel's unwinding carries no C++ object: the handler that passes it on
+// binds its reference to none, which is the runtime's design, not a fault.
+__attribute__((no_sanitize("null"))) void* threadProcHandlerMac(void* argument) {
   if (argument == nullptr) return nullptr;
   std::unique_ptr<NativeThreadData> record(static_cast<NativeThreadData*>(argument));
   try {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace vorb {
 
@@ -17,29 +18,23 @@ bool LogFileStream::open(const std::string& path, bool truncate) {
   // reader comes; it has no effect on a regular file.
   int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
               (truncate ? O_TRUNC : O_APPEND);
-  int fd;
+  platform::UniqueFd fd;
   do {
-    fd = ::open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+    fd.reset(::open(path.c_str(), flags, 0666));
+  } while (!fd.valid() && errno == EINTR);
+  if (!fd.valid()) return false;
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    ::close(fd);
+  if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
     return false;
-  }
-  fd_ = fd;
+  fd_ = std::move(fd);
   return true;
 }
 
-void LogFileStream::close() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  fd_ = -1;
-}
+void LogFileStream::close() { fd_.reset(); }
 
 bool LogFileStream::writeLine(const char* text, size_t length) {
-  if (fd_ < 0) return false;
+  if (!fd_.valid()) return false;
   char newline = '\n';
   iovec parts[2] = {{const_cast<char*>(text), length}, {&newline, 1}};
   int count = 2;
@@ -47,7 +42,7 @@ bool LogFileStream::writeLine(const char* text, size_t length) {
   // A regular file takes the whole line at once; a short write (a full disk,
   // a signal) is finished piece by piece.
   while (count > 0) {
-    ssize_t written = writev(fd_, next, count);
+    ssize_t written = writev(fd_.get(), next, count);
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;

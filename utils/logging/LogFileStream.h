@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/posix/UniqueFd.h"
+
 namespace vorb {
 
 class LogFileStream {
@@ -28,16 +30,16 @@ class LogFileStream {
   // before. False when the file cannot be opened; the stream is then closed.
   bool open(const std::string& path, bool truncate = false);
   void close();
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return fd_.valid(); }
   // The descriptor, -1 when closed (for fchmod and the like).
-  int descriptor() const { return fd_; }
+  int descriptor() const { return fd_.get(); }
 
   // Writes the text followed by "\n" in one call. False when closed or when
   // the system refuses the write.
   bool writeLine(const char* text, size_t length);
 
  private:
-  int fd_ = -1;
+  platform::UniqueFd fd_;
 };
 
 }  // namespace vorb

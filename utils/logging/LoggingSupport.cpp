@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files/FileContent.h"
+#include "platform/files/FileCopy.h"
 #include "platform/paths/PathRules.h"
 #include "platform/posix/UniqueFd.h"
 #include "platform/system/OSVersion.h"
@@ -37,21 +38,6 @@ bool MakeFolder(const std::string& path, const platform::UserAccount* owner) {
   if (owner == nullptr) return true;
   platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   return fd.valid() && fchown(fd.get(), owner->uid, owner->gid) == 0;
-}
-
-// Reads up to `length` bytes, retrying short reads until end of file.
-ssize_t ReadBlock(int fd, char* data, size_t length) {
-  size_t total = 0;
-  while (total < length) {
-    ssize_t got = read(fd, data + total, length - total);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (got == 0) break;
-    total += static_cast<size_t>(got);
-  }
-  return static_cast<ssize_t>(total);
 }
 
 }  // namespace
@@ -211,20 +197,13 @@ bool getFileSize(const std::string& path, long long& size) {
 }
 
 bool copyContentOfFileToFile(const std::string& source, std::string& target) {
-  platform::UniqueFd in(open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!in.valid()) return false;
-  platform::UniqueFd out(
-      open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!out.valid()) return false;
-  char block[4096];
-  for (;;) {
-    ssize_t got = ReadBlock(in.get(), block, sizeof block);
-    if (got < 0 || platform::WriteAll(out.get(), block, static_cast<size_t>(got)) != 0)
-      return false;
-    if (static_cast<size_t>(got) < sizeof block) break;
-  }
-  // A write-back error can show only when the target is closed.
-  return close(out.release()) == 0;
+  // Segmentation copies the log over a file it then reads back: an existing
+  // target is emptied, a new one is open to every user of the shared folder.
+  platform::CopyOptions options;
+  options.emptyExistingTarget = true;
+  options.blockSize = 4096;
+  options.newTargetMode = 0666;
+  return platform::CopyFile(source, target, options) == 0;
 }
 
 bool appendTimeStampToFile(std::string& path) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/text/Utf8.h"
+#include "utils/logging/LogLevel.h"
 #include "utils/strings/Base64.h"
 #include "utils/strings/StringUtils.h"
 #include "utils/strings/UtilityLog.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr const char* kClassName = "StringUtils";
-constexpr int kWarn = 40;
 constexpr const char* kInvalidEncodeArguments = "Invalid arguments to utilEncodeDataInBase64.";
 constexpr const char* kInvalidDecodeArguments = "Invalid arguments to utilDecodeBase64Data.";
 
@@ -43,7 +43,7 @@ bool DecodeBounded(const char* text, int length, Bytes& bytes) {
 
 bool StringUtils::EncodeDataInBase64(const char* data, int length, std::string& out, void* logger) {
   if (data == nullptr || length <= 0) {
-    VORBUtils::UtilityLog(logger, kWarn, kClassName, kInvalidEncodeArguments);
+    VORBUtils::UtilityLog(logger, vorb::WARN, kClassName, kInvalidEncodeArguments);
     return false;
   }
   Base64Encode(data, data + length, std::back_inserter(out));
@@ -52,12 +52,12 @@ bool StringUtils::EncodeDataInBase64(const char* data, int length, std::string& 
 
 bool StringUtils::DecodeBase64Data(const char* text, int length, std::string& out, void* logger) {
   if (text == nullptr || length <= 0) {
-    VORBUtils::UtilityLog(logger, kWarn, kClassName, kInvalidDecodeArguments);
+    VORBUtils::UtilityLog(logger, vorb::WARN, kClassName, kInvalidDecodeArguments);
     return false;
   }
   std::string bytes;
   if (!DecodeBounded(text, length, bytes)) {
-    VORBUtils::UtilityLog(logger, kWarn, kClassName, "Failed to decode from base 64.");
+    VORBUtils::UtilityLog(logger, vorb::WARN, kClassName, "Failed to decode from base 64.");
     return false;
   }
   out.swap(bytes);
@@ -66,12 +66,12 @@ bool StringUtils::DecodeBase64Data(const char* text, int length, std::string& ou
 
 bool StringUtils::DecodeBase64Data(const char* text, int length, unsigned char** buffer, int& size, void* logger) {
   if (text == nullptr || length <= 0) {
-    VORBUtils::UtilityLog(logger, kWarn, kClassName, kInvalidDecodeArguments);
+    VORBUtils::UtilityLog(logger, vorb::WARN, kClassName, kInvalidDecodeArguments);
     return false;
   }
   std::vector<unsigned char> bytes;
   if (!DecodeBounded(text, length, bytes)) {
-    VORBUtils::UtilityLog(logger, kWarn, kClassName, "Failed to decode from base 64.");
+    VORBUtils::UtilityLog(logger, vorb::WARN, kClassName, "Failed to decode from base 64.");
     return false;
   }
   // At most three bytes for every four characters of an int-sized text.
@@ -95,7 +95,7 @@ bool StringUtils::GUIDToBase64(std::string& text, void* logger) {
   std::string encoded;
   // An empty GUID gets the encoder's own line, which goes to the hooks.
   if (!EncodeDataInBase64(bytes.data(), static_cast<int>(bytes.size()), encoded, nullptr)) {
-    VORBUtils::UtilityLog(logger, kWarn, kClassName, "Failed to convert GUID to Base64");
+    VORBUtils::UtilityLog(logger, vorb::WARN, kClassName, "Failed to convert GUID to Base64");
     return false;
   }
   for (char& c : encoded) {
