@@ -1,6 +1,7 @@
 #pragma once
 // KeyfoldOSUtilities: the applet's own operating-system helpers, as static
-// members: files and folders, the user's folders and those shared with the
+// members: identifiers, protected strings and the keychain strings of stored
+// credentials, files and folders, the user's folders and those shared with the
 // host's companion programs, text copies, starting programs and reading the
 // process table, disk images, and the screen.
 //
@@ -27,6 +28,29 @@ struct kinfo_proc {
 
 class KeyfoldOSUtilities {
  public:
+  // --- Identifiers, protected strings, keychain strings ----------------------
+
+  // `out` = a new identifier text: 36 characters, uppercase hexadecimal
+  // digits in groups of 8, 4, 4, 4 and 12 joined by "-".
+  static bool utilGetUUIDString(std::string& out);
+  // Both hand `in` back unchanged.
+  static bool utilGetProtectedString(const std::string& in, std::string& out);
+  static bool utilGetUnProtectedString(const std::string& in, std::string& out);
+  // The password of the keychain item whose service is `subDomain` and whose
+  // account is `key` (applet/credentials/SecureKeychain.h). A key or
+  // sub-domain that is not UTF-8 or holds a NUL byte, or a value that is not
+  // UTF-8, counts as missing: the operation fails and changes nothing. A
+  // value may hold any character, NUL included. Keychain failures show only
+  // as false.
+  // Stores `value` as the item's password, replacing an older one.
+  static bool utilSaveProtectedStringInOSCred(const std::string& value, const std::string& key,
+                                              const std::string& subDomain);
+  // `out` = the item's password; false when there is no item or its value
+  // is empty or not UTF-8.
+  static bool utilGetProtectedStringInOSCred(std::string& out, const std::string& key, const std::string& subDomain);
+  // True when an item was removed.
+  static bool utilRemoveProtectedStringInOSCred(const std::string& key, const std::string& subDomain);
+
   // --- Files and folders ------------------------------------------------------
 
   // False for NULL; else whether anything exists at the path (links followed).

@@ -50,6 +50,9 @@ inline constexpr Setting kNmbBusyTimeoutMs{"nmb_busy_timeout_ms", "2000",
 inline constexpr Setting kNmbBusyTries{"nmb_busy_tries", "6",
                                        "runs of a store statement (and tries of a close) that meet a locked file"};
 inline constexpr Setting kNmbBusyPauseUs{"nmb_busy_pause_us", "500000", "the store's sleep after each such run"};
+inline constexpr Setting kKeychainTimeoutMs{"keychain_timeout_ms", "10000",
+                                            "the longest a keychain operation waits for the Secret Service; past it "
+                                            "the operation fails as if there were no keychain"};
 inline constexpr Setting kQltRequestTimeout{"qlt_request_timeout", "30",
                                             "seconds the sign-in's request to the QLT server may take"};
 
@@ -58,6 +61,7 @@ inline constexpr const Setting* kAll[] = {
     &kRootPrefix,       &kConsoleUser,  &kOsReleaseFile,  &kBuildVersion, &kMountinfoFile,
     &kHdiutilPath,      &kDittoPath,    &kCaFile,         &kHttpMaxBodyBytes, &kGioPath,
     &kAdminGroup,       &kNmbBusyTimeoutMs, &kNmbBusyTries, &kNmbBusyPauseUs, &kTrellisNotifierId,
+    &kKeychainTimeoutMs,
     &kQltRequestTimeout,
 };
 

@@ -27,6 +27,17 @@ bool LogFileStream::open(const std::string& path, bool truncate) {
   if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
       fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
     return false;
+  // A line that some writer left cut short is ended before the next one. The
+  // descriptor only writes: its file is read through a second one, when this
+  // user may read it.
+  lineOpen_ = false;
+  if (info.st_size > 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    platform::UniqueFd reader(::open(self.c_str(), O_RDONLY | O_CLOEXEC));
+    char last = '\n';
+    lineOpen_ = reader.valid() && pread(reader.get(), &last, 1, info.st_size - 1) == 1 &&
+                last != '\n';
+  }
   fd_ = std::move(fd);
   return true;
 }
@@ -36,9 +47,10 @@ void LogFileStream::close() { fd_.reset(); }
 bool LogFileStream::writeLine(const char* text, size_t length) {
   if (!fd_.valid()) return false;
   char newline = '\n';
-  iovec parts[2] = {{const_cast<char*>(text), length}, {&newline, 1}};
-  int count = 2;
-  iovec* next = parts;
+  char lineEnd = '\n';
+  iovec parts[3] = {{&lineEnd, 1}, {const_cast<char*>(text), length}, {&newline, 1}};
+  int count = lineOpen_ ? 3 : 2;
+  iovec* next = lineOpen_ ? parts : parts + 1;
   // A regular file takes the whole line at once; a short write (a full disk,
   // a signal) is finished piece by piece.
   while (count > 0) {
@@ -48,6 +60,8 @@ bool LogFileStream::writeLine(const char* text, size_t length) {
       return false;
     }
     if (written == 0) return false;
+    // Something went out: until the whole line is written the file ends inside it.
+    lineOpen_ = true;
     size_t done = static_cast<size_t>(written);
     while (count > 0 && done >= next->iov_len) {
       done -= next->iov_len;
@@ -59,6 +73,7 @@ bool LogFileStream::writeLine(const char* text, size_t length) {
       next->iov_len -= done;
     }
   }
+  lineOpen_ = false;
   return true;
 }
 

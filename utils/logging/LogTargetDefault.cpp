@@ -14,6 +14,7 @@
 
 #include "platform/files/FolderEntries.h"
 #include "platform/posix/UniqueFd.h"
+#include "utils/logging/LogTextEscaping.h"
 #include "utils/logging/LoggingSupport.h"
 
 namespace vorb {
@@ -217,8 +218,9 @@ void LogTargetDefault::formatLog(unsigned long long timeMs, Log_Level level,
   out += getLogLevelString(level);
   out += ']';
   out += separator;
+  // The fields are the caller's texts: none may end the line early.
   for (const char* text : {sessionId, domain, subDomain, component, a, b}) {
-    if (text != nullptr) out += text;
+    if (text != nullptr) AppendLogEscaped(out, text);
     out += separator;
   }
   out += getCurrentThreadID();

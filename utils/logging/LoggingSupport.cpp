@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "platform/posix/UniqueFd.h"
 #include "platform/system/OSVersion.h"
 #include "platform/users/Users.h"
+#include "utils/logging/LogTextEscaping.h"
 
 namespace vorb {
 namespace {
@@ -77,7 +81,31 @@ int getLogMessage(char* buffer, unsigned long size, const char* format, va_list*
   va_copy(copy, *arguments);
   int result = vsnprintf(buffer, size - 1, format, copy);
   va_end(copy);
-  return result;
+  if (result < 0) return result;
+  // Control bytes that an argument brought are escaped; the format's own stay.
+  const size_t written = std::min(static_cast<size_t>(result), static_cast<size_t>(size - 2));
+  if (std::none_of(buffer, buffer + written,
+                   [](char c) { return IsLogControlByte(static_cast<unsigned char>(c)); }))
+    return result;
+  std::string escaped;
+  if (std::none_of(format, format + std::strlen(format),
+                   [](char c) { return IsLogControlByte(static_cast<unsigned char>(c)); })) {
+    // Every control byte came from an argument: the whole message is escaped.
+    std::string whole(static_cast<size_t>(result) + 1, '\0');
+    va_copy(copy, *arguments);
+    vsnprintf(&whole[0], whole.size(), format, copy);
+    va_end(copy);
+    whole.resize(static_cast<size_t>(result));
+    AppendLogEscaped(escaped, whole);
+  } else {
+    va_copy(copy, *arguments);
+    AppendLogFormatted(escaped, format, copy);
+    va_end(copy);
+  }
+  const size_t kept = std::min(escaped.size(), static_cast<size_t>(size - 2));
+  std::memcpy(buffer, escaped.data(), kept);
+  buffer[kept] = '\0';
+  return static_cast<int>(std::min<size_t>(escaped.size(), INT_MAX));
 }
 
 std::string getStringFromInt(int value) { return std::to_string(value); }

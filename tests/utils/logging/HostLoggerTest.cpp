@@ -257,6 +257,21 @@ TEST(HostLogger, FormattedMessagesAreCutAfter1022Characters) {
   EXPECT_EQ(run.lines[0].message, std::string(1022, 'm'));
 }
 
+// A caller's text (an argument, a message from the host) cannot end a line.
+TEST(HostLogger, CallerTextsAreEscaped) {
+  HostRun run = RunHostLogger([](Logger& logger) {
+    logger.setLogLevel(LOGGER_INFO, nullptr, nullptr);
+    logger.logError("NMB", "no value for %s", "key\nFAKE LINE");
+    logger.logSimpleMessage("WARN|||Comp|||host\r\nFAKE LINE");
+  });
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.lines.size(), 2u);
+  const std::string content = vorbtest::ReadFile(run.logPath);
+  EXPECT_NE(content.find(" | no value for key\\nFAKE LINE\n"), std::string::npos) << content;
+  EXPECT_NE(content.find(" | host\\r\\nFAKE LINE\n"), std::string::npos) << content;
+  EXPECT_EQ(content.find("\nFAKE LINE"), std::string::npos) << content;
+}
+
 TEST(HostLogger, ParsesLevelComponentAndMessage) {
   HostRun run = RunHostLogger([](Logger& logger) {
     struct Case {

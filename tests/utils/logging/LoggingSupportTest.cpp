@@ -27,6 +27,16 @@ int Format(char* buffer, unsigned long size, const char* format, ...) {
   return result;
 }
 
+// The message as getLogMessage formats it into a buffer of 256 bytes.
+std::string Formatted(const char* format, ...) {
+  char buffer[256];
+  va_list arguments;
+  va_start(arguments, format);
+  vorb::getLogMessage(buffer, sizeof buffer, format, &arguments);
+  va_end(arguments);
+  return buffer;
+}
+
 std::string LocalDate(time_t when) {
   struct tm local;
   localtime_r(&when, &local);
@@ -51,6 +61,38 @@ TEST(LoggingSupport, LogMessageWithoutArgumentListWritesNothing) {
   std::memset(buffer, '#', sizeof buffer);
   EXPECT_EQ(vorb::getLogMessage(buffer, sizeof buffer, "plain", nullptr), 0);
   EXPECT_EQ(buffer[0], '#');
+}
+
+// Control bytes that an argument brings are escaped; the format's own bytes
+// (a fixed text that ends in a line feed, a tab) stay as they are. The second
+// half of the table has control bytes in the format too, so each conversion is
+// formatted on its own.
+TEST(LoggingSupport, ArgumentsCannotBringControlBytes) {
+  struct Case {
+    std::string got;
+    std::string expected;
+  };
+  int n = 0;
+  const Case cases[] = {
+      {Formatted("key %s", "a\nFAKE LINE"), "key a\\nFAKE LINE"},
+      {Formatted("%s|%c|%5s", "x\r\ny", '\n', "\x1b"), "x\\r\\ny|\\n|    \\x1b"},
+      {Formatted("%s", "tab\tand \xc3\xbc stay, \\n too"), "tab\tand \xc3\xbc stay, \\n too"},
+      {Formatted("done %s\n", "x\x7fy"), "done x\\x7fy\n"},
+      {Formatted("%d %s %.2f %-3c|\t\n", 42, "a\nb", 1.5, '\n'), "42 a\\nb 1.50 \\n  |\t\n"},
+      {Formatted("%*d|%.*s|%-*s|\n", 4, 7, 2, "a\nb", 3, "\n"), "   7|a\\n|\\n  |\n"},
+      {Formatted("%zu %lld %hhd %x %lu %% %s\n", size_t{5}, -3LL, 65, 255u, 9ul, "\n"),
+       "5 -3 65 ff 9 % \\n\n"},
+      {Formatted("a%nb %s\n", &n, "\n"), "ab \\n\n"},
+      {Formatted("fixed line\n"), "fixed line\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+TEST(LoggingSupport, EscapedMessagesStillFitTheBuffer) {
+  char buffer[16];
+  const std::string lines(40, '\n');
+  EXPECT_EQ(Format(buffer, sizeof buffer, "%s", lines.c_str()), 80);
+  EXPECT_EQ(std::string(buffer), "\\n\\n\\n\\n\\n\\n\\n");
 }
 
 TEST(LoggingSupport, ArgumentListCanBeFormattedTwice) {
