@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "qltsignin/NMBInterface.h"
+#include "tests/prefstore/SqliteShell.h"
+#include "tests/support/KeyringSession.h"
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/ScriptedHTTPServer.h"
 #include "tests/support/SignInHost.h"
@@ -36,6 +38,8 @@ const char kUserGUID[] = "5F1C6B0E-USER-GUID";
 class ServerSession : public vorbtest::SignInHost {
  protected:
   void SetUp() override {
+    keyring = std::make_unique<vorbtest::KeyringSession>();
+    ASSERT_TRUE(keyring->running());
     SignInHost::SetUp();
     server = std::make_unique<vorbtest::SignInServer>(vorbtest::MakeTempDir("nginx"), kUser,
                                                       kPassword);
@@ -46,6 +50,7 @@ class ServerSession : public vorbtest::SignInHost {
     for (const char* name : {"http_proxy", "https_proxy", "VORB_CA_FILE", "VORB_QLT_REQUEST_TIMEOUT"})
       unsetenv(name);
     SignInHost::TearDown();
+    keyring.reset();
   }
 
   std::string AuthorizePayload(const std::string& sessionID, const std::string& url,
@@ -99,12 +104,19 @@ class ServerSession : public vorbtest::SignInHost {
     ASSERT_EQ(WriteStoreRecord("ProxyCredentials", "ProxyUsername", user), 0);
     ASSERT_EQ(WriteStoreRecord("ProxyCredentials", "ProxyPassword", password), 0);
   }
+  // The user records of kUserGUID in the store file, read by the sqlite3 shell.
+  std::string StoredRecords() {
+    std::vector<std::string> lines = storetest::ShellLines(
+        StoreFile(), std::string("SELECT count(*) FROM nmb_data WHERE domain = 'VORB' AND ") +
+                         "subDomain = 'QLTSignIn' AND key = '" + kUserGUID + "';");
+    return lines.empty() ? "" : lines[0];
+  }
   void UseProxy(const std::string& url) {
     setenv("http_proxy", url.c_str(), 1);
     setenv("https_proxy", url.c_str(), 1);
   }
-  // Nothing the host logged and no file below HOME (the keyring's encrypted
-  // file aside) holds the password.
+  // Nothing the host logged and no file below HOME holds the password (the
+  // keyring keeps its encrypted file in a home of its own).
   void CheckNoPasswordInTheClear() {
     for (const vorbhost::LogLine& line : host().logLines()) {
       EXPECT_EQ(line.message.find(kPassword), std::string::npos) << line.message;
@@ -115,12 +127,12 @@ class ServerSession : public vorbtest::SignInHost {
     for (auto it = fs::recursive_directory_iterator(vorbtest::TestHome(), error);
          it != fs::recursive_directory_iterator(); it.increment(error)) {
       if (error || !it->is_regular_file() || it->is_symlink()) continue;
-      if (it->path().string().find("/keyrings/") != std::string::npos) continue;
       std::string content = vorbtest::ReadFile(it->path().string());
       EXPECT_EQ(content.find(kPassword), std::string::npos) << it->path();
     }
   }
 
+  std::unique_ptr<vorbtest::KeyringSession> keyring;
   std::unique_ptr<vorbtest::SignInServer> server;
 };
 
@@ -152,6 +164,8 @@ TEST_P(Scenario, SignInFetchSignOutAndClose) {
   EXPECT_EQ(authorised.enableLog, 0);
   EXPECT_EQ(authorised.targetID, "com.zorvan.TestCaller");
   EXPECT_EQ(authorised.sourceInstanceID, host().startup().appletInstanceID.value());
+  EXPECT_EQ(StoredRecords(), "1");
+  EXPECT_EQ(keyring->CountItems(), 1);
 
   vorbhost::LibraryReply fetch = host().Process("FetchUserCredentials", FetchPayload(id));
   EXPECT_EQ(Status(fetch), std::optional<std::string>("0"));
@@ -179,6 +193,8 @@ TEST_P(Scenario, SignInFetchSignOutAndClose) {
 
   const std::string signOut = ZelArgs({{"sessionID", id}, {"userGUID", kUserGUID}});
   EXPECT_EQ(Status(host().Process("SignOutUser", signOut)), std::optional<std::string>("0"));
+  EXPECT_EQ(StoredRecords(), "0");
+  EXPECT_EQ(keyring->CountItems(), 0);
   EXPECT_EQ(Last("Keyfold_SignOutStatus"), (Fields{{"status", "0"}, {"sessionType", "1"}, {"sessionID", id}}));
   EXPECT_EQ(Status(host().Process("SignOutUser", signOut)), std::optional<std::string>("27"));
   EXPECT_EQ(FieldValue(Last("Keyfold_SignOutStatus"), "status"), std::optional<std::string>("27"));
@@ -210,6 +226,7 @@ TEST_F(ServerSession, WrongPasswordIsReportedAndNothingStored) {
   host().Process("AuthorizeQLTUser", AuthorizePayload(id, server->signInURL(), "wrong"));
   EXPECT_EQ(Last("Keyfold_QLTAuthorizeStatus"), AuthorizeStatus("0", "401", kUser, "wrong", id));
   EXPECT_EQ(Requests(2), (std::vector<int>{401, 401}));
+  EXPECT_EQ(keyring->CountItems(), 0);
   host().Process("FetchUserCredentials", FetchPayload(id));
   host().DeliverQueued();
   EXPECT_EQ(FieldValue(Last("Keyfold_FetchUserCredentialStatus"), "status"),
