@@ -167,10 +167,10 @@ int QLTSignInSession::AuthorizeQLTUser(const std::string& userName, const std::s
   void* storage = StorageServiceNS::StorageServiceCreateRef();
   if (storage != nullptr) {
     int read = StorageServiceNS::StorageServiceValueForKeyInSubDomain(
-        storage, proxyUser, kProxyUserKey, kProxySubDomain, kStoragePreferences);
+        storage, proxyUser, kProxyUserKey, kProxySubDomain, kStorageTypeNMB);
     if (read == 0 && !proxyUser.empty()) {
       StorageServiceNS::StorageServiceValueForKeyInSubDomain(
-          storage, proxyPassword, kProxyPasswordKey, kProxySubDomain, kStoragePreferences);
+          storage, proxyPassword, kProxyPasswordKey, kProxySubDomain, kStorageTypeNMB);
     }
     StorageServiceNS::StorageServiceReleaseRef(&storage);
   }
