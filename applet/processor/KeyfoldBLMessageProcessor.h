@@ -65,6 +65,10 @@ class KeyfoldBLMessageProcessor : public ProcessMessageManager {
   // or a session that is not stored.
   std::string GetGUIDForSignInSession(const SignInSessionNS::SignInSession* session) const;
 
+  // The lock every command that touches the sessions holds; whoever also
+  // takes the applet's state lock takes this one first.
+  PlatformLock& GetSessionLock() { return sessionLock; }
+
  private:
   class OperationScope;
 
