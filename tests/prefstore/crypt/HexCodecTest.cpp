@@ -71,3 +71,30 @@ TEST(HexCodec, EveryPairOfCharactersReadsByTheDigitRule) {
     }
   }
 }
+
+// Long texts are read in runs; a run with one odd character in any place
+// reads every other pair as before.
+TEST(HexCodec, LongTextsReadEveryPairAloneWhateverTheirNeighbours) {
+  std::string hex;
+  for (int i = 0; i < 100; ++i) hex += "0123456789ABCDEF"[(i * 7) % 16];
+  unsigned char clean[50];
+  utilHexStr2CharStr(hex.c_str(), clean, 50);
+  for (int i = 0; i < 50; ++i) {
+    unsigned char pair;
+    utilHex2Char(hex.c_str() + 2 * i, pair);
+    ASSERT_EQ(clean[i], pair) << i;
+  }
+  for (size_t place = 0; place < hex.size(); ++place) {
+    for (char odd : {'a', 'G', '\0', '\x80', '\xFF', '/', ':', '@'}) {
+      std::string text = hex;
+      text[place] = odd;
+      unsigned char out[50];
+      utilHexStr2CharStr(text.data(), out, 50);
+      for (int i = 0; i < 50; ++i) {
+        unsigned char pair;
+        utilHex2Char(text.data() + 2 * i, pair);
+        ASSERT_EQ(out[i], pair) << place << " " << static_cast<int>(odd) << " " << i;
+      }
+    }
+  }
+}
