@@ -42,7 +42,16 @@ bool LogFileStream::writeLine(const char* text, size_t length) {
   if (fd_ < 0) return false;
   char newline = '\n';
   iovec parts[2] = {{const_cast<char*>(text), length}, {&newline, 1}};
-  int count = 2;
+  return writeAll(parts, 2);
+}
+
+bool LogFileStream::write(const char* data, size_t length) {
+  if (fd_ < 0) return false;
+  iovec part = {const_cast<char*>(data), length};
+  return writeAll(&part, 1);
+}
+
+bool LogFileStream::writeAll(iovec* parts, int count) {
   iovec* next = parts;
   // A regular file takes the whole line at once; a short write (a full disk,
   // a signal) is finished piece by piece.

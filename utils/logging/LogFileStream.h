@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <string>
 
+struct iovec;
+
 namespace vorb {
 
 class LogFileStream {
@@ -35,8 +37,13 @@ class LogFileStream {
   // Writes the text followed by "\n" in one call. False when closed or when
   // the system refuses the write.
   bool writeLine(const char* text, size_t length);
+  // Writes the bytes (whole lines with their ends) in one call, a short
+  // write finished piece by piece. False as writeLine.
+  bool write(const char* data, size_t length);
 
  private:
+  bool writeAll(::iovec* parts, int count);
+
   int fd_ = -1;
 };
 

@@ -160,11 +160,40 @@ bool Logger::sendMessageToVORBLogger(vorb::Log_Level level, const char* sessionI
                                      const char* domainText, const char* subDomainText,
                                      const char* componentText, const char* a, const char* b,
                                      const char* message) {
-  std::lock_guard<std::mutex> guard(sendMutex);
-  if (!flag->startFileOperation()) return false;
-  core->log(kIdentifier, level, sessionIdText, domainText, subDomainText, componentText, a, b,
-            message, 0);
-  return flag->endFileOperation();
+  Pending mine;
+  mine.record = {level,         sessionIdText, domainText, subDomainText, componentText, a, b,
+                 message,       vorb::currentThreadIdText().c_str()};
+  std::unique_lock<std::mutex> lock(queueMutex);
+  queue.push_back(&mine);
+  while (!mine.done) {
+    if (committing) {
+      committed.wait(lock);
+    } else {
+      commitQueued(lock);
+    }
+  }
+  return mine.result;
+}
+
+void Logger::commitQueued(std::unique_lock<std::mutex>& lock) {
+  committing = true;
+  group.swap(queue);
+  lock.unlock();
+  groupRecords.clear();
+  for (const Pending* pending : group) groupRecords.push_back(pending->record);
+  bool result = false;
+  if (flag->startFileOperation()) {
+    core->logRecords(kIdentifier, groupRecords.data(), groupRecords.size());
+    result = flag->endFileOperation();
+  }
+  lock.lock();
+  for (Pending* pending : group) {
+    pending->result = result;
+    pending->done = true;
+  }
+  group.clear();
+  committing = false;
+  committed.notify_all();
 }
 
 void Logger::logSimpleMessage(const char* text) {
