@@ -47,8 +47,17 @@ bool LogFileStream::writeLine(const char* text, size_t length) {
 
 bool LogFileStream::write(const char* data, size_t length) {
   if (fd_ < 0) return false;
-  iovec part = {const_cast<char*>(data), length};
-  return writeAll(&part, 1);
+  while (length > 0) {
+    ssize_t written = ::write(fd_, data, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) return false;
+    data += written;
+    length -= static_cast<size_t>(written);
+  }
+  return true;
 }
 
 bool LogFileStream::writeAll(iovec* parts, int count) {

@@ -125,20 +125,25 @@ class Logger : public vorb::Logger {
   std::atomic<bool> warnGate{false};
   std::atomic<bool> errorGate{false};
   std::atomic<bool> fatalGate{false};
-  // A record waiting for its commit, on its caller's stack.
+  // A record waiting for its commit, on its caller's stack. The committing
+  // thread sets result, then done (or leads) as its last touch of it, under
+  // queueMutex; the caller may read done and leads without the mutex.
   struct Pending {
     vorb::QueuedRecord record;
-    bool done = false;
+    std::condition_variable wake;
     bool result = false;
+    std::atomic<bool> done{false};
+    // Handed the next commit by the thread that made the last one.
+    std::atomic<bool> leads{false};
   };
-  // Writes the queued records under both locks; called and returning with
-  // `lock` held, which it releases meanwhile.
+  // Writes the queued records under both locks, tells their callers and
+  // hands the next commit to the first record queued meanwhile; called and
+  // returning with `lock` held, which it releases while writing.
   void commitQueued(std::unique_lock<std::mutex>& lock);
 
   std::mutex textMutex;
-  // Guards the queue and the commit flag.
+  // Guards the queue, the commit flag and the pending records.
   std::mutex queueMutex;
-  std::condition_variable committed;
   std::vector<Pending*> queue;
   bool committing = false;
   // The group being written, touched only by the committing thread.
