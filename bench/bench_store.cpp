@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "bench/RateReporter.h"
-#include "prefstore/api/NMBInterface.h"
+#include "qltsignin/NMBInterface.h"
 #include "utils/logging/Logger.h"
 
 namespace {

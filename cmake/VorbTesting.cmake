@@ -1,7 +1,7 @@
 # vorb_add_gtest(<target> SOURCES <files...> [LIBS <libs...>] [SERIAL] [LABELS <labels...>])
 #
 # One GoogleTest executable; every TEST becomes its own CTest entry, run in its
-# own process with the isolation of tests/support/TestMain.cpp (temporary HOME,
+# own process with the isolation of tests/support/TestMain.cpp (vorb_testmain) (temporary HOME,
 # XDG folders, TZ=UTC, LC_ALL=C, no proxy variables).
 find_package(GTest REQUIRED)
 include(GoogleTest)
@@ -9,7 +9,7 @@ include(GoogleTest)
 function(vorb_add_gtest target)
   cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE vorb_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_link_libraries(${target} PRIVATE vorb_testmain ${ARG_LIBS} GTest::gtest GTest::gmock)
   set(props TIMEOUT 300)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "utils/native/Base64.h"
+#include "utils/strings/Base64.h"
 #include "utils/native/NativeBase64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (-Wall -Wextra,
-# AddressSanitizer and UndefinedBehaviorSanitizer) and runs the whole suite.
+# AddressSanitizer and UndefinedBehaviorSanitizer) and runs the whole suite,
+# then the whole suite again in a ThreadSanitizer build.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/test"
@@ -15,6 +16,16 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
+
+# The same suite under ThreadSanitizer, in a build of its own. Address-space
+# randomisation is off for it (setarch -R): ThreadSanitizer's fixed memory
+# layout does not fit every kernel's randomised one.
+tsan="$root/build/tsan"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORB_TSAN=ON \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build "$tsan" -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+  setarch "$(uname -m)" -R ctest --test-dir "$tsan" -j "$jobs" --output-on-failure --timeout 600
 
 # A bounded run of every fuzz target on its corpus (clang, ASan+libFuzzer).
 "$root/scripts/fuzz.sh" 60

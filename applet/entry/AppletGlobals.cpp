@@ -17,3 +17,8 @@ ProcessMessageManager* GetMessageManager() {
 }
 
 }  // extern "C"
+
+std::recursive_mutex& AppletStateLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}

@@ -3,12 +3,17 @@
 // log callback, the module text, and the process-wide message manager. Also
 // AppletLog, through which every log line of the applet goes.
 //
-// kLogMessageFnPtr is written only by `initialize`, before commands arrive,
-// and read without a lock. GetMessageManager may be called from any thread;
-// the manager is made on first use and lives until the process ends.
+// kLogMessageFnPtr is written by `initialize` and read by every log line; the
+// library reads and writes it atomically. GetMessageManager may be called from
+// any thread; the manager is made on first use and lives until the process
+// ends. AppletStateLock serialises `initialize` and `finalize` and guards what
+// they write.
 
-#include "platform/Export.h"
+#include "qltsignin/Export.h"
 #include "qltsignin/HostInterface.h"
+#include "utils/locks/AtomicWord.h"
+
+#include <mutex>
 
 class ProcessMessageManager;
 
@@ -21,6 +26,14 @@ VORB_EXPORT extern const char* const kModuleName;
 VORB_EXPORT ProcessMessageManager* GetMessageManager();
 }
 
+// The process-wide lock that `initialize` and `finalize` hold for their whole
+// run. Whatever reads the state they write (the applet's identity, the host's
+// callbacks, the command maps, the registered managers) takes it for the read
+// only, never across a call into the host. Recursive, so a host that calls
+// back into the library from a callback on the same thread is not blocked.
+// Made on first use; it lives as long as the library stays loaded.
+std::recursive_mutex& AppletStateLock();
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
@@ -30,7 +43,7 @@ VORB_EXPORT ProcessMessageManager* GetMessageManager();
 // text of the library: whatever comes from outside goes into `args`.
 template <typename... Args>
 void AppletLog(int level, const char* component, const char* format, Args... args) {
-  if (LogMessageFnPtr log = kLogMessageFnPtr) {
+  if (LogMessageFnPtr log = VORBUtils::LoadAtomically(kLogMessageFnPtr)) {
     log(level, kModuleName, component, "", "", format, args...);
   }
 }

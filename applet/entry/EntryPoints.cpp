@@ -11,7 +11,8 @@ extern "C" {
 int initialize(const char* arguments, const InitializationStructure* init) {
   try {
     if (arguments == nullptr || init == nullptr) return 0;
-    kLogMessageFnPtr = init->logMessageFnPtr;
+    std::lock_guard<std::recursive_mutex> serialised(AppletStateLock());
+    VORBUtils::StoreAtomically(kLogMessageFnPtr, init->logMessageFnPtr);
     AppletLog(vorb::INFO, "", "Initialize called: %s", arguments);
     ProcessMessageManager* manager = GetMessageManager();
     return manager != nullptr ? manager->initialize(arguments, init) : 0;
@@ -41,6 +42,7 @@ const char* processMessage(const MessageStruct* message, ReleaseFnPtr* release) 
 int finalize(const char* text) {
   try {
     if (text == nullptr) return 0;
+    std::lock_guard<std::recursive_mutex> serialised(AppletStateLock());
     AppletLog(vorb::INFO, "", "Finalize called: %s", text);
     ProcessMessageManager* manager = GetMessageManager();
     return manager != nullptr ? manager->finalize(text) : 0;

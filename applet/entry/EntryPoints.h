@@ -5,11 +5,13 @@
 //
 // No exception leaves them: a failure inside answers as a failure does (0, or
 // an empty reply with no release function). They run on whatever thread the
-// host calls them on; initialize does not run concurrently with
-// processMessage.
+// host calls them on, any number at once: initialize and finalize run one at a
+// time, and processMessage reads what they write under the same lock.
 
-#include "platform/Export.h"
+#include "qltsignin/Export.h"
 #include "qltsignin/HostInterface.h"
+
+#include <type_traits>
 
 extern "C" {
 
@@ -29,3 +31,10 @@ VORB_EXPORT const char* processMessage(const MessageStruct* message, ReleaseFnPt
 VORB_EXPORT int finalize(const char* text);
 
 }  // extern "C"
+
+// The definitions must keep the types a host resolves them as.
+static_assert(std::is_same<decltype(&initialize), InitializeFnPtr>::value,
+              "initialize has the type InitializeFnPtr");
+static_assert(std::is_same<decltype(&processMessage), ProcessMessageFnPtr>::value,
+              "processMessage has the type ProcessMessageFnPtr");
+static_assert(std::is_same<decltype(&finalize), FinalizeFnPtr>::value, "finalize has the type FinalizeFnPtr");

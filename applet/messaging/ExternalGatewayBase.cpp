@@ -1,16 +1,18 @@
 #include "applet/messaging/ExternalGatewayBase.h"
 
+#include "utils/locks/AtomicWord.h"
+
 bool ExternalGatewayBase::registerHost(const InitializationStructure* init) {
   if (init == nullptr) return false;
-  sendMessageFnPtr = init->sendMessageFnPtr;
-  logMessageFnPtr = init->logMessageFnPtr;
-  word3 = init->word3;
-  word4 = init->word4;
+  VORBUtils::StoreAtomically(sendMessageFnPtr, init->sendMessageFnPtr);
+  VORBUtils::StoreAtomically(logMessageFnPtr, init->logMessageFnPtr);
+  VORBUtils::StoreAtomically(word3, init->word3);
+  VORBUtils::StoreAtomically(word4, init->word4);
   return true;
 }
 
 std::string ExternalGatewayBase::sendMessage(const MessageObject& message) {
-  SendMessageFnPtr send = sendMessageFnPtr;
+  SendMessageFnPtr send = VORBUtils::LoadAtomically(sendMessageFnPtr);
   if (send == nullptr) return "";
   ReleaseFnPtr release = nullptr;
   const char* reply = send(message.convertToMessageStruct(), &release);

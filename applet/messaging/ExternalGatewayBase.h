@@ -4,8 +4,8 @@
 // Keeps copies of the host's callback words (set by registerHost at every
 // initialize, kept until process exit) and hands a message to the host's send
 // callback as one synchronous call on the calling thread, taking back a copy of
-// the reply and giving the host's release function its due. Not locked: the
-// words are written only while the library initialises.
+// the reply and giving the host's release function its due. Any thread: the
+// library reads and writes the words atomically (utils/locks/AtomicWord.h).
 
 #include <cstdint>
 #include <string>

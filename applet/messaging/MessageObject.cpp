@@ -1,8 +1,17 @@
 #include "applet/messaging/MessageObject.h"
 
 #include <cstring>
+#include <exception>
+#include <utility>
+
+#include "platform/text/Utf8.h"
+#include "utils/xml/XMLParser.h"
 
 namespace {
+
+constexpr char kUndefinedXML[] = "<undefined/>";
+
+const char* FlagText(bool flag) { return flag ? "true" : "false"; }
 
 std::unique_ptr<MessageStruct> ZeroFilledStruct() {
   auto buffer = std::make_unique<MessageStruct>();
@@ -32,6 +41,49 @@ MessageObject::MessageObject(const MessageStruct& source)
       isMsgExternal(source.isMsgExternal != 0),
       messageStruct(ZeroFilledStruct()) {
   if (source.version >= 2 && source.requestID != nullptr) requestID = source.requestID;
+}
+
+MessageObject::MessageObject(const std::string& xml) : MessageObject() {
+  if (xml.empty()) return;
+  VORBUtils::XMLParser parser;
+  if (!parser.initWithXMLString(xml)) return;
+  struct Field {
+    const char* query;
+    std::string* value;
+  };
+  const Field fields[] = {
+      {"//command/requestID", &requestID},
+      {"//command/targetType", &targetType},
+      {"//command/targetID", &targetID},
+      {"//command/targetVersion", &targetVersion},
+      {"//command/targetInstanceID", &targetInstanceID},
+      {"//command/sourceID", &sourceID},
+      {"//command/sourceVersion", &sourceVersion},
+      {"//command/sourceInstanceID", &sourceInstanceID},
+      {"//command/message", &message},
+  };
+  for (const Field& field : fields) parser.stringValueForXQuery(field.query, *field.value);
+
+  // The payload: an embedded document comes back as its markup, a text as the
+  // text itself, unescaped once.
+  if (parser.getNodeForXQuery("//command/xmlData") != nullptr) {
+    void* embedded = parser.getNodeForXQuery("(//command/xmlData)[1]/*");
+    if (embedded != nullptr) {
+      parser.getXMLStringOfNode(embedded, xmlData);
+    } else {
+      parser.stringValueForXQuery("//command/xmlData", xmlData);
+    }
+  }
+
+  std::string asyncText;
+  std::string logText;
+  std::string mainThreadText;
+  parser.stringValueForXQuery("//command/isAsync", asyncText);
+  parser.stringValueForXQuery("//command/enableLog", logText);
+  parser.stringValueForXQuery("//command/mainThread", mainThreadText);
+  isAsync = asyncText == "true";
+  enableLog = logText != "false";
+  mainThread = mainThreadText == "true";
 }
 
 MessageObject::MessageObject(const MessageObject& other) : messageStruct(ZeroFilledStruct()) {
@@ -80,6 +132,66 @@ MessageStruct* MessageObject::convertToMessageStruct() const {
   out->requestID = requestID.c_str();
   out->isMsgExternal = isMsgExternal ? 1 : 0;
   return out;
+}
+
+std::string MessageObject::ConvertToXMLString() const {
+  try {
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"requestID", &requestID},
+        {"targetType", &targetType},
+        {"targetID", &targetID},
+        {"targetVersion", &targetVersion},
+        {"targetInstanceID", &targetInstanceID},
+        {"sourceID", &sourceID},
+        {"sourceVersion", &sourceVersion},
+        {"sourceInstanceID", &sourceInstanceID},
+        {"message", &message},
+    };
+    for (const auto& text : texts)
+      if (!platform::IsXmlDocumentText(*text.second)) return kUndefinedXML;
+
+    VORBUtils::XMLParser document;
+    void* root = nullptr;
+    if (!document.initWithXMLString("<command/>") || !document.getRootNode(root) || root == nullptr)
+      return kUndefinedXML;
+    for (const auto& text : texts)
+      if (!document.addChildToNode(text.first, *text.second, root)) return kUndefinedXML;
+    const std::pair<const char*, bool> flags[] = {
+        {"isAsync", isAsync},
+        {"enableLog", enableLog},
+        {"mainThread", mainThread},
+        {"isMsgExternal", isMsgExternal},
+    };
+    for (const auto& flag : flags)
+      if (!document.addChildToNode(flag.first, FlagText(flag.second), root)) return kUndefinedXML;
+    void* payloadElement = nullptr;
+    if (!document.addChildToNode("xmlData", "", root, payloadElement)) return kUndefinedXML;
+
+    bool embedded = false;
+    if (!xmlData.empty()) {
+      VORBUtils::XMLParser payload;
+      void* payloadRoot = nullptr;
+      if (payload.initWithXMLString(xmlData) && payload.getRootNode(payloadRoot) && payloadRoot != nullptr) {
+        if (!document.addChildToNode(payloadRoot, payloadElement)) return kUndefinedXML;
+        embedded = true;
+      } else {
+        if (!platform::IsXmlDocumentText(xmlData)) return kUndefinedXML;
+        if (!document.setValueForXQuery("//command/xmlData", xmlData)) return kUndefinedXML;
+      }
+    }
+
+    std::string xml;
+    if (!document.getXMLString(xml)) return kUndefinedXML;
+    // An embedded root may refer to entities that only its own prolog
+    // declared; without that prolog the document would not read back.
+    if (embedded) {
+      VORBUtils::XMLParser readBack;
+      if (!readBack.initWithXMLString(xml)) return kUndefinedXML;
+    }
+    return xml;
+  } catch (const std::exception&) {
+    return kUndefinedXML;
+  }
 }
 
 bool MessageObject::IsValidMessageStruct(const MessageStruct* message) {

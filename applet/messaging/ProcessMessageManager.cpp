@@ -19,6 +19,7 @@ ProcessMessageManager::~ProcessMessageManager() = default;
 
 int ProcessMessageManager::initialize(const std::string& startup,
                                       const InitializationStructure* init) {
+  std::lock_guard<std::recursive_mutex> state(AppletStateLock());
   gateway.registerHost(init);
   VORBUtils::SetLogger(init != nullptr ? reinterpret_cast<void*>(init->logMessageFnPtr) : nullptr,
                        nullptr);
@@ -36,6 +37,7 @@ int ProcessMessageManager::initialize(const std::string& startup,
 }
 
 int ProcessMessageManager::finalize(const std::string&) {
+  std::lock_guard<std::recursive_mutex> state(AppletStateLock());
   for (auto& entry : mInstances) {
     ProcessMessageManager* manager = entry.second;
     entry.second = nullptr;
@@ -48,28 +50,34 @@ int ProcessMessageManager::finalize(const std::string&) {
 bool ProcessMessageManager::processMessage(const std::string& message, const std::string& xmlData,
                                            ProcessMessageOutput& output,
                                            const MessageObject& messageObject) {
+  // The handler is looked up under the state lock (initialize writes the
+  // maps) and called without it.
+  PayloadFunctionMapper::ClassData payloadHandler;
+  MessageObjectFunctionMapper::ClassData objectHandler;
+  {
+    std::lock_guard<std::recursive_mutex> state(AppletStateLock());
+    auto payload = mFunctionMapper.find(message);
+    if (payload != mFunctionMapper.end()) payloadHandler = payload->second;
+    auto object = mFunctionMessageObjectMapper.find(message);
+    if (object != mFunctionMessageObjectMapper.end()) objectHandler = object->second;
+  }
   ProcessMessageOutput reply;
   bool handled = false;
-  auto payloadHandler = mFunctionMapper.find(message);
-  if (payloadHandler != mFunctionMapper.end() && payloadHandler->second.method != nullptr) {
+  if (payloadHandler.method != nullptr) {
     ProcessMessageManager* target =
-        payloadHandler->second.object != nullptr ? payloadHandler->second.object : this;
-    reply = (target->*(payloadHandler->second.method))(xmlData);
+        payloadHandler.object != nullptr ? payloadHandler.object : this;
+    reply = (target->*(payloadHandler.method))(xmlData);
     handled = true;
-  } else {
-    auto objectHandler = mFunctionMessageObjectMapper.find(message);
-    if (objectHandler != mFunctionMessageObjectMapper.end() &&
-        objectHandler->second.method != nullptr && objectHandler->second.object == nullptr) {
-      reply = (this->*(objectHandler->second.method))(messageObject);
-      handled = true;
-    }
+  } else if (objectHandler.method != nullptr && objectHandler.object == nullptr) {
+    reply = (this->*(objectHandler.method))(messageObject);
+    handled = true;
   }
   if (handled) {
     output.outputStr = reply.outputStr;
     output.staticText = reply.staticText;
     return true;
   }
-  if (LogMessageFnPtr log = kLogMessageFnPtr) {
+  if (LogMessageFnPtr log = VORBUtils::LoadAtomically(kLogMessageFnPtr)) {
     log(vorb::DEBUG, kModuleName, "ProcessMessageManager", "MethodNotFound", "",
         "WARN: %s message is not defined", message.c_str());
   }
@@ -79,9 +87,12 @@ bool ProcessMessageManager::processMessage(const std::string& message, const std
 ExternalGatewayBase* ProcessMessageManager::getGateway() { return &gateway; }
 
 std::string ProcessMessageManager::sendMessage(MessageObject& message) {
-  if (message.sourceID.empty()) message.sourceID = appletID;
-  if (message.sourceVersion.empty()) message.sourceVersion = appletVersion;
-  if (message.sourceInstanceID.empty()) message.sourceInstanceID = appletInstanceID;
+  {
+    std::lock_guard<std::recursive_mutex> state(AppletStateLock());
+    if (message.sourceID.empty()) message.sourceID = appletID;
+    if (message.sourceVersion.empty()) message.sourceVersion = appletVersion;
+    if (message.sourceInstanceID.empty()) message.sourceInstanceID = appletInstanceID;
+  }
   return gateway.sendMessageToHost(message);
 }
 
@@ -143,7 +154,15 @@ std::string ProcessMessageManager::sendAsyncMessageToApplet(const std::string& t
 }
 
 std::string ProcessMessageManager::sendMessageToParent(const MessageObject& message) {
-  if (relativeName.empty()) {
+  MessageObject addressed(message);
+  bool known = false;
+  {
+    std::lock_guard<std::recursive_mutex> state(AppletStateLock());
+    known = !relativeName.empty();
+    addressed.targetID = relativeName;
+    addressed.targetVersion = relativeVersion;
+  }
+  if (!known) {
     std::string relation = sendSyncMessageToCore("GetAppletRelation", "");
     VORBUtils::XMLParser reply;
     void* root = nullptr;
@@ -151,12 +170,12 @@ std::string ProcessMessageManager::sendMessageToParent(const MessageObject& mess
     if (reply.initWithXMLString(relation) && reply.getRootNode(root)) {
       fields = reply.getMapFromNode(root);
     }
-    relativeName = fields["relative_name"];
-    relativeVersion = fields["relative_version"];
+    addressed.targetID = fields["relative_name"];
+    addressed.targetVersion = fields["relative_version"];
+    std::lock_guard<std::recursive_mutex> state(AppletStateLock());
+    relativeName = addressed.targetID;
+    relativeVersion = addressed.targetVersion;
   }
-  MessageObject addressed(message);
-  addressed.targetID = relativeName;
-  addressed.targetVersion = relativeVersion;
   return sendMessage(addressed);
 }
 
@@ -169,19 +188,25 @@ std::string ProcessMessageManager::sendMessageToParent(const std::string& messag
 ProcessMessageManager* ProcessMessageManager::createInstance() { return nullptr; }
 
 std::string ProcessMessageManager::getResourceDir() const {
+  std::string folder;
+  {
+    std::lock_guard<std::recursive_mutex> state(AppletStateLock());
+    folder = appletDIR;
+  }
   std::string name;
-  VORBUtils::FileUtils::GetFileNameFromPath(appletDIR, name, nullptr);
+  VORBUtils::FileUtils::GetFileNameFromPath(folder, name, nullptr);
   name = StringUtils::Trim(name, "/\\");
-  std::string bundle = appletDIR;
+  std::string bundle = folder;
   VORBUtils::FileUtils::AppendPath(bundle, name + "UI.bundle/Contents/Resources", nullptr);
   if (VORBUtils::FileUtils::PathExists(bundle, nullptr)) return bundle;
-  std::string resource = appletDIR;
+  std::string resource = folder;
   VORBUtils::FileUtils::AppendPath(resource, "resource", nullptr);
   return resource;
 }
 
 ProcessMessageManager* ProcessMessageManager::getInstance(const std::string& instanceID,
                                                           bool create) {
+  std::lock_guard<std::recursive_mutex> state(AppletStateLock());
   auto found = mInstances.find(instanceID);
   if (found != mInstances.end()) return found->second;
   if (!create) return nullptr;
@@ -197,6 +222,7 @@ ProcessMessageManager* ProcessMessageManager::getInstance(const std::string& ins
 }
 
 bool ProcessMessageManager::removeInstance(const std::string& instanceID) {
+  std::lock_guard<std::recursive_mutex> state(AppletStateLock());
   auto found = mInstances.find(instanceID);
   if (found == mInstances.end()) return false;
   delete found->second;

@@ -9,9 +9,11 @@
 //
 // The process-wide manager is the processor that GetMessageManager returns;
 // mInstances would hold per-instance managers (this library registers none).
-// Threads: the command maps are written only while initialize runs and read
-// by every dispatch without a lock; initialize does not run concurrently with
-// processMessage. The sends run synchronously on the calling thread.
+// Threads: any. What initialize and finalize write (the identity, the
+// gateway's callbacks, the command maps, mInstances) is written and read under
+// AppletStateLock (applet/entry/AppletGlobals.h), which no operation holds
+// across a call into the host or a handler. The sends run synchronously on the
+// calling thread.
 
 #include <map>
 #include <string>

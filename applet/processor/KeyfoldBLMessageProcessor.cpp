@@ -5,7 +5,9 @@ KeyfoldBLMessageProcessor* KeyfoldBLMessageProcessor::GetInstance() {
   return &processor;
 }
 
-KeyfoldBLMessageProcessor::KeyfoldBLMessageProcessor() = default;
+// The lock is made usable before any thread can reach the processor, so a
+// message that arrives while the first initialize runs never meets it half made.
+KeyfoldBLMessageProcessor::KeyfoldBLMessageProcessor() { sessionLock.init(); }
 
 KeyfoldBLMessageProcessor::~KeyfoldBLMessageProcessor() { sessions.clear(); }
 
@@ -13,6 +15,7 @@ int KeyfoldBLMessageProcessor::initialize(const std::string& startup,
                                           const InitializationStructure* init) {
   if (ProcessMessageManager::initialize(startup, init) == 0) return 0;
   if (!sessionLock.isInitialized()) sessionLock.init();
+  PlatformLock::Guard guard(sessionLock);
   sessions.clear();
   return 1;
 }

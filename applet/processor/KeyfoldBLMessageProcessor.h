@@ -9,9 +9,9 @@
 //
 // Threads: GetInstance may be called from any thread (the object is made once,
 // on first use, and lives until the process ends). The map operations take no
-// lock: their callers hold sessionLock. The lock is initialised by the first
-// initialize and never destroyed, so a message that arrives after finalize
-// still finds a usable lock (and no session).
+// lock: their callers hold sessionLock. The lock is initialised once, when the
+// processor is made, and never destroyed, so a message that arrives before the
+// first initialize or after finalize still finds a usable lock (and no session).
 
 #include <map>
 #include <string>

@@ -8,14 +8,14 @@ namespace {
 
 class LinuxForegroundLauncher : public ForegroundLauncher {
  public:
-  bool Launch(const std::string& program, const std::vector<std::string>& arguments, bool,
-              pid_t* pid) override {
+  Answer Launch(const std::string& program, const std::vector<std::string>& arguments, bool,
+                pid_t* pid) override {
     ProcessOptions options;
     options.wait = false;
     ProcessResult started = RunProcess(program, arguments, options);
-    if (started.outcome != ProcessOutcome::NotWaited) return false;
+    if (started.outcome != ProcessOutcome::NotWaited) return Answer::Failed;
     if (pid != nullptr) *pid = started.pid;
-    return true;
+    return Answer::Started;
   }
 };
 

@@ -5,6 +5,10 @@
 // its arguments, nobody waits for it, and it is reaped when it ends. The
 // window system decides what is in front. Tests install a fake.
 //
+// A launcher answers Started, Failed, or NotPrepared: the launch request
+// itself could not be put together, and the caller may start the program
+// another way. The Linux launcher never answers NotPrepared.
+//
 // Thread-safe.
 
 #include <sys/types.h>
@@ -16,12 +20,14 @@ namespace platform {
 
 class ForegroundLauncher {
  public:
+  enum class Answer { Started, Failed, NotPrepared };
+
   virtual ~ForegroundLauncher() = default;
 
   // Starts `program` with `arguments`; newInstance asks for a further instance
-  // when one runs already (no difference on Linux). True when it started;
-  // *pid (when given) gets its process ID.
-  virtual bool Launch(const std::string& program, const std::vector<std::string>& arguments,
+  // when one runs already (no difference on Linux). When it started, *pid
+  // (when given) gets its process ID.
+  virtual Answer Launch(const std::string& program, const std::vector<std::string>& arguments,
                       bool newInstance, pid_t* pid) = 0;
 
   static ForegroundLauncher& Current();

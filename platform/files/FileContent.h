@@ -12,16 +12,16 @@ namespace platform {
 
 // `out` = every byte of the file (links followed). A folder fails with EISDIR.
 // `out` is untouched on failure.
-int ReadWholeFile(const std::string& path, std::string& out);
+[[nodiscard]] int ReadWholeFile(const std::string& path, std::string& out);
 
 // Writes exactly `length` bytes to `path` so that a reader sees the old
 // content or the new one, never a part: the bytes go to a new file beside
 // `path` (mode 0666 reduced by the umask), are flushed to the disk, and the
 // new file then replaces whatever entry `path` names (a link itself, not its
 // target). On failure the auxiliary file is removed and `path` is as before.
-int WriteFileAtomically(const std::string& path, const void* data, size_t length);
+[[nodiscard]] int WriteFileAtomically(const std::string& path, const void* data, size_t length);
 
 // Writes all `length` bytes to `fd`, retrying short and interrupted writes.
-int WriteAll(int fd, const void* data, size_t length);
+[[nodiscard]] int WriteAll(int fd, const void* data, size_t length);
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 // Stateless and thread-safe; concurrent changes to the same tree give
 // whatever the calls underneath give.
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace platform {
@@ -14,12 +16,32 @@ namespace platform {
 // Removes whatever `path` names: a file or link itself (also when named with
 // a trailing "/"), or a folder with all it holds. When one entry cannot be removed the walk goes on with the others
 // and the first error is returned (the folders above it then stay).
-int RemoveTree(const std::string& path);
+[[nodiscard]] int RemoveTree(const std::string& path);
 
 // Copies one file or symbolic link to `to`, which must not exist yet (EEXIST).
 // A link is copied as a link; a regular file with its content, its permission
 // bits and its access and modification times. Other kinds (folders, devices,
-// pipes) give EINVAL. A partial copy is removed.
-int CopyFileItem(const std::string& from, const std::string& to);
+// pipes) give EINVAL. A partial copy is removed. (platform::CopyFile with
+// these options.)
+[[nodiscard]] int CopyFileItem(const std::string& from, const std::string& to);
+
+// Copies a file, a link or a folder with everything it holds to `to`, which
+// must not exist yet (EEXIST). Links are copied as links, never followed;
+// files and folders keep their permission bits and times. Other kinds, and a
+// folder that would be copied into itself, give EINVAL. When any entry
+// cannot be copied, the partial copy is removed and the first error is
+// returned.
+[[nodiscard]] int CopyTree(const std::string& from, const std::string& to);
+
+// Replaces what stands at `to` by a copy of `from` (as CopyTree) only once
+// the copy is complete: it is made beside `to` under a new name, then the two
+// swap places in one step (renameat2 RENAME_EXCHANGE) and what stood at `to`
+// is removed. A failed copy or swap leaves `to` as it was. `to` must exist.
+[[nodiscard]] int ReplaceWithCopy(const std::string& from, const std::string& to);
+
+// Makes the folder and its missing ancestors with `mode` (the umask applies).
+// 0 also when a folder is there already; ENOTDIR when something else stands
+// in the way; else the errno value of the mkdir that failed.
+[[nodiscard]] int MakeFolderPath(const std::string& path, mode_t mode);
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/files/FolderEntries.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/FolderListing.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace platform {
@@ -19,34 +19,28 @@ bool IsDotOrDotDot(const char* name) {
   return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
-// Lists the folder open on `fd` (taken over) into out, each entry prefixed.
-void ListFolder(int fd, const std::string& prefix, int depthLeft, std::vector<std::string>& out) {
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    close(fd);
-    return;
-  }
-  while (dirent* entry = readdir(dir)) {
-    const char* name = entry->d_name;
-    if (IsDotOrDotDot(name)) continue;
+// Lists the folder open on `fd` into out, each entry prefixed.
+void ListFolder(const UniqueFd& fd, const std::string& prefix, int depthLeft, std::vector<std::string>& out) {
+  std::vector<std::string> names;
+  if (ListFolderNamesAt(fd.get(), NameOrder::kAsStored, names) != 0) return;
+  for (const std::string& name : names) {
     std::string relative = prefix.empty() ? name : prefix + "/" + name;
     out.push_back(relative);
     struct stat info;
-    if (depthLeft <= 0 || fstatat(dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (depthLeft <= 0 || fstatat(fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISDIR(info.st_mode))
       continue;
-    int child = openat(dirfd(dir), name, kFolderFlags | O_NOFOLLOW);
-    if (child >= 0) ListFolder(child, relative, depthLeft - 1, out);
+    UniqueFd child(openat(fd.get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
+    if (child.valid()) ListFolder(child, relative, depthLeft - 1, out);
   }
-  closedir(dir);
 }
 
 }  // namespace
 
 std::vector<std::string> ListEntriesBelow(const std::string& folder, int maxDepth) {
   std::vector<std::string> entries;
-  int fd = open(folder.c_str(), kFolderFlags);
-  if (fd >= 0) ListFolder(fd, "", maxDepth, entries);
+  UniqueFd fd(open(folder.c_str(), kFolderFlags));
+  if (fd.valid()) ListFolder(fd, "", maxDepth, entries);
   return entries;
 }
 

@@ -24,6 +24,6 @@ std::vector<std::string> ListEntriesBelow(const std::string& folder, int maxDept
 // link itself, or an empty folder. 0, else the errno value of the call that
 // failed (ELOOP or ENOTDIR when a folder on the way is a link; EINVAL for an
 // empty name, "." or "..").
-int RemoveEntryBelow(const std::string& folder, const std::string& relative);
+[[nodiscard]] int RemoveEntryBelow(const std::string& folder, const std::string& relative);
 
 }  // namespace platform

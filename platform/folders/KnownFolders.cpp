@@ -1,65 +1,111 @@
 #include "platform/folders/KnownFolders.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/paths/MachinePaths.h"
 #include "platform/paths/PathRules.h"
+#include "platform/posix/UniqueFd.h"
 #include "platform/users/Users.h"
 
 namespace platform {
 namespace {
 
+// The user's Documents folder as user-dirs.dirs names it: a line
+// XDG_DOCUMENTS_DIR="$HOME/<path>" or XDG_DOCUMENTS_DIR="/<path>"; the last
+// such line counts. Else <home>/Documents.
+std::string DocumentsFolder(const std::string& home, const std::string& configFolder) {
+  std::string folder = CleanPath(home) + "/Documents";
+  std::ifstream dirs(configFolder + "/user-dirs.dirs");
+  std::string line;
+  const std::string key = "XDG_DOCUMENTS_DIR=";
+  while (std::getline(dirs, line)) {
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+    std::string value = line.substr(start + key.size());
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) value.pop_back();
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
+    value = value.substr(1, value.size() - 2);
+    if (value == "$HOME" || value.compare(0, 6, "$HOME/") == 0) {
+      folder = CleanPath(home + value.substr(5));
+    } else if (!value.empty() && value[0] == '/') {
+      folder = CleanPath(value);
+    }
+  }
+  return folder;
+}
+
+// A user-domain folder below `home`; the XDG variables count only when
+// `ownEnvironment` (the home is the effective user's).
+std::string UserPlace(const std::string& home, FolderKind kind, bool ownEnvironment) {
+  if (kind == FolderKind::kHome) return home;
+  if (!IsUsableBaseFolder(home)) return "";
+  auto fromEnvironment = [ownEnvironment](const char* name) -> std::string {
+    const char* value = ownEnvironment ? std::getenv(name) : nullptr;
+    return value != nullptr && value[0] == '/' ? CleanPath(value) : "";
+  };
+  if (kind == FolderKind::kApplicationSupport) {
+    std::string data = fromEnvironment("XDG_DATA_HOME");
+    return !data.empty() ? data : CleanPath(home) + "/.local/share";
+  }
+  if (kind == FolderKind::kDocuments) {
+    std::string config = fromEnvironment("XDG_CONFIG_HOME");
+    return DocumentsFolder(home, !config.empty() ? config : CleanPath(home) + "/.config");
+  }
+  return "";
+}
+
 // The folder's place, or "" when the combination names none.
 std::string PlaceOf(FolderDomain domain, FolderKind kind) {
-  if (domain == FolderDomain::kUser) {
-    std::string home = EffectiveUserHome();
-    if (kind == FolderKind::kHome) return home;
-    if (kind != FolderKind::kApplicationSupport) return "";
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/') return CleanPath(data);
-    return IsUsableBaseFolder(home) ? CleanPath(home) + "/.local/share" : "";
-  }
+  if (domain == FolderDomain::kUser) return UserPlace(EffectiveUserHome(), kind, true);
   switch (kind) {
     case FolderKind::kApplicationSupport:
       return MachinePath("/var/lib");
+    case FolderKind::kSharedUserData:
+      return domain == FolderDomain::kLocal ? MachinePath("/var/local") : "";
     case FolderKind::kApplications:
     case FolderKind::kUtilities:
       return domain == FolderDomain::kLocal ? MachinePath("/opt") : "";
     case FolderKind::kPreferences:
       return domain == FolderDomain::kLocal ? MachinePath("/etc") : "";
     case FolderKind::kHome:
+    case FolderKind::kDocuments:
       break;
   }
   return "";
 }
 
-// mkdir of the folder and its missing ancestors; 0 or the errno value.
-int MakeFolderChain(const std::string& path, mode_t mode) {
+// mkdir of the folder and its missing ancestors; 0 or the errno value. Each
+// folder made is handed to `owner` when one is given.
+int MakeFolderChain(const std::string& path, mode_t mode, const UserAccount* owner) {
   struct stat info;
   if (stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
   if (errno != ENOENT) return errno;
   std::string parent = DeletingLastPathComponent(path);
   if (parent != path && !parent.empty()) {
-    int error = MakeFolderChain(parent, mode);
+    int error = MakeFolderChain(parent, mode, owner);
     if (error != 0) return error;
   }
-  if (mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return errno;
+  if (mkdir(path.c_str(), mode) != 0) return errno == EEXIST ? 0 : errno;
+  if (owner != nullptr) {
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) return errno;
+    if (fchown(fd.get(), owner->uid, owner->gid) != 0) return errno;
+  }
   return 0;
 }
 
-}  // namespace
-
-int FindFolder(FolderDomain domain, FolderKind kind, bool create, std::string& path) {
-  std::string place = PlaceOf(domain, kind);
+int FindAt(const std::string& place, mode_t mode, bool create, const UserAccount* owner, std::string& path) {
   if (!IsUsableBaseFolder(place)) return ENOENT;
-  mode_t mode = domain == FolderDomain::kUser ? 0700 : 0755;
   struct stat info;
   int error = 0;
   if (create) {
-    error = MakeFolderChain(place, mode);
+    error = MakeFolderChain(place, mode, owner);
   } else if (stat(place.c_str(), &info) != 0) {
     error = errno;
   } else if (!S_ISDIR(info.st_mode)) {
@@ -68,6 +114,19 @@ int FindFolder(FolderDomain domain, FolderKind kind, bool create, std::string& p
   if (error != 0) return error;
   path = place;
   return 0;
+}
+
+}  // namespace
+
+int FindFolder(FolderDomain domain, FolderKind kind, bool create, std::string& path) {
+  return FindAt(PlaceOf(domain, kind), domain == FolderDomain::kUser ? 0700 : 0755, create, nullptr, path);
+}
+
+int FindUserFolder(const UserAccount& user, FolderKind kind, bool create, std::string& path) {
+  // Another user's home is never made here: without it there is no folder.
+  struct stat info;
+  if (!IsUsableBaseFolder(user.home) || stat(user.home.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return ENOENT;
+  return FindAt(UserPlace(user.home, kind, false), 0700, create, &user, path);
 }
 
 }  // namespace platform

@@ -6,7 +6,11 @@
 //                             else the passwd entry)
 //   user Application Support  $XDG_DATA_HOME when absolute, else
 //                             <home>/.local/share
+//   user Documents            XDG_DOCUMENTS_DIR of user-dirs.dirs (in
+//                             $XDG_CONFIG_HOME when absolute, else
+//                             <home>/.config), else <home>/Documents
 //   local and system Application Support   /var/lib
+//   local shared user data                 /var/local
 //   local Applications, local Utilities    /opt
 //   local Preferences                      /etc
 // Machine-wide folders lie below the root prefix (platform/paths/
@@ -20,7 +24,17 @@
 namespace platform {
 
 enum class FolderDomain { kUser, kLocal, kSystem };
-enum class FolderKind { kHome, kApplicationSupport, kApplications, kUtilities, kPreferences };
+enum class FolderKind {
+  kHome,
+  kApplicationSupport,
+  kDocuments,
+  kSharedUserData,
+  kApplications,
+  kUtilities,
+  kPreferences
+};
+
+struct UserAccount;
 
 // 0 with `path` = the folder (absolute, never the root folder); else an errno
 // value with `path` untouched: ENOENT when the combination names no folder or
@@ -28,6 +42,13 @@ enum class FolderKind { kHome, kApplicationSupport, kApplications, kUtilities, k
 // folder's place, or the error of making it. With `create`, a missing folder
 // is made with its missing ancestors (0700 in the user's domain, 0755
 // machine-wide).
-int FindFolder(FolderDomain domain, FolderKind kind, bool create, std::string& path);
+[[nodiscard]] int FindFolder(FolderDomain domain, FolderKind kind, bool create, std::string& path);
+
+// The same lookup in the user domain of another user than the effective one:
+// below that user's passwd home, ignoring the process's XDG variables
+// (<home>/.local/share, <home>/.config/user-dirs.dirs). Folders it makes are
+// handed to that user (through descriptors opened without following links);
+// a home that does not exist is never made (ENOENT).
+[[nodiscard]] int FindUserFolder(const UserAccount& user, FolderKind kind, bool create, std::string& path);
 
 }  // namespace platform

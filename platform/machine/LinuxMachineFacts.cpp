@@ -1,6 +1,5 @@
 #include "platform/machine/LinuxMachineFacts.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/files/FolderListing.h"
 #include "platform/posix/UniqueFd.h"
 #include "platform/users/Users.h"
 
@@ -18,10 +18,6 @@ namespace {
 // Files of /etc and /sys that hold facts are a few bytes long; anything
 // longer than this is not one of them.
 constexpr size_t kMaxFactFileSize = 4096;
-
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
 
 // The content of a small regular file, or nothing when it cannot be read or
 // is larger than kMaxFactFileSize.
@@ -98,14 +94,8 @@ std::optional<std::string> LinuxMachineFacts::MachineSerial() const {
 
 std::optional<HardwareAddress> LinuxMachineFacts::PrimaryHardwareAddress() const {
   const std::string folder = Path("/sys/class/net");
-  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-  if (!dir) return std::nullopt;
   std::vector<std::string> names;
-  while (struct dirent* entry = readdir(dir.get())) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
+  if (ListFolderNames(folder, NameOrder::kByteOrder, names) != 0) return std::nullopt;
   for (const std::string& name : names) {
     const std::string interface = folder + "/" + name;
     if (TrimmedFact(interface + "/type") != std::optional<std::string>("1")) continue;

@@ -27,7 +27,7 @@ std::shared_ptr<const MachineFacts> CurrentMachineFacts() {
     std::lock_guard<std::mutex> guard(InstalledMutex());
     if (Installed()) return Installed();
   }
-  return std::make_shared<LinuxMachineFacts>(SettingOr("root_prefix", ""));
+  return std::make_shared<LinuxMachineFacts>(SettingOr(platform::settings::kRootPrefix));
 }
 
 void SetMachineFacts(std::shared_ptr<const MachineFacts> facts) {

@@ -6,7 +6,7 @@
 namespace platform {
 
 std::string MachinePath(const std::string& machinePath) {
-  std::string prefix = CleanPath(SettingOr("root_prefix", ""));
+  std::string prefix = CleanPath(SettingOr(platform::settings::kRootPrefix));
   if (prefix.empty() || prefix == "/" || machinePath.empty() || machinePath[0] != '/')
     return machinePath;
   return prefix + machinePath;

@@ -63,7 +63,7 @@ struct ProcessResult {
 // then `arguments`. The environment is the caller's. Without a time limit a
 // waiting call returns once the output has ended and the child has exited,
 // so a grandchild that keeps the output open keeps the call waiting.
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+[[nodiscard]] ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options = ProcessOptions());
 
 }  // namespace platform

@@ -4,10 +4,12 @@
 
 namespace platform {
 
-std::string HdiutilPath() { return SettingOr("hdiutil_path", "/usr/bin/hdiutil"); }
+std::string HdiutilPath() { return SettingOr(platform::settings::kHdiutilPath); }
 
-std::string DittoPath() { return SettingOr("ditto_path", "/usr/bin/ditto"); }
+std::string DittoPath() { return SettingOr(platform::settings::kDittoPath); }
 
-std::string GioPath() { return SettingOr("gio_path", "/usr/bin/gio"); }
+std::string GioPath() { return SettingOr(platform::settings::kGioPath); }
+
+std::string ToolOperand(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
 
 }  // namespace platform

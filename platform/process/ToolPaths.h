@@ -17,4 +17,8 @@ std::string DittoPath();
 // Setting "gio_path", default "/usr/bin/gio": the desktop's opener.
 std::string GioPath();
 
+// A path as a tool's operand: a relative path that starts with "-" gets a
+// leading "./", so that the tool cannot read it as an option.
+std::string ToolOperand(const std::string& path);
+
 }  // namespace platform

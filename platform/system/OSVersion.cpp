@@ -16,7 +16,7 @@ std::string Unquote(std::string value) {
 }
 
 std::string VersionIdFromOsRelease() {
-  std::ifstream in(SettingOr("os_release_file", "/etc/os-release"));
+  std::ifstream in(SettingOr(platform::settings::kOsReleaseFile));
   std::string line;
   while (std::getline(in, line)) {
     static const std::string key = "VERSION_ID=";

@@ -37,4 +37,17 @@ bool IsValidUtf8(const char* data, size_t length) {
 
 bool IsValidUtf8(const std::string& text) { return IsValidUtf8(text.data(), text.size()); }
 
+bool IsXmlDocumentText(const std::string& text) {
+  if (!IsValidUtf8(text)) return false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char byte = bytes[i];
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return false;
+    // U+FFFE and U+FFFF are EF BF BE and EF BF BF.
+    if (byte == 0xEF && i + 2 < text.size() && bytes[i + 1] == 0xBF && (bytes[i + 2] & 0xFE) == 0xBE)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace platform

@@ -13,4 +13,9 @@ namespace platform {
 bool IsValidUtf8(const char* data, size_t length);
 bool IsValidUtf8(const std::string& text);
 
+// Valid UTF-8 whose every character an XML 1.0 document can hold: tab, line
+// feed, carriage return, U+0020..U+D7FF, U+E000..U+FFFD, U+10000..U+10FFFF
+// (so no NUL, no other control below U+0020, no U+FFFE or U+FFFF).
+bool IsXmlDocumentText(const std::string& text);
+
 }  // namespace platform

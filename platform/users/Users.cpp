@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -92,6 +93,43 @@ std::optional<gid_t> LookupGroup(const std::string& nameOrGid) {
   }
 }
 
+std::optional<std::string> GroupName(gid_t gid) {
+  long suggested = sysconf(_SC_GETGR_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 4096);
+  for (;;) {
+    struct group entry;
+    struct group* result = nullptr;
+    int rc = getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &result);
+    if (rc == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (rc != 0 || result == nullptr || entry.gr_name == nullptr) return std::nullopt;
+    return std::string(entry.gr_name);
+  }
+}
+
+std::optional<std::string> LoginUserName() {
+  char name[LOGIN_NAME_MAX + 1];
+  if (getlogin_r(name, sizeof name) == 0 && name[0] != '\0') return std::string(name);
+  if (auto account = LookupUser(getuid())) return account->name;
+  return std::nullopt;
+}
+
+std::optional<std::vector<gid_t>> GroupListOfUser(const std::string& name, gid_t base) {
+  std::vector<gid_t> groups(32);
+  for (int tries = 0; tries < 8; ++tries) {
+    int count = static_cast<int>(groups.size());
+    if (getgrouplist(name.c_str(), base, groups.data(), &count) >= 0) {
+      groups.resize(static_cast<size_t>(count));
+      return groups;
+    }
+    if (count <= static_cast<int>(groups.size())) count = static_cast<int>(groups.size()) * 2;
+    groups.resize(static_cast<size_t>(count));
+  }
+  return std::nullopt;
+}
+
 std::string EffectiveUserHome() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') return home;
@@ -100,7 +138,7 @@ std::string EffectiveUserHome() {
 }
 
 std::optional<UserAccount> ConsoleUser() {
-  if (auto configured = GetSetting("console_user")) {
+  if (auto configured = GetSetting(platform::settings::kConsoleUser)) {
     if (configured->empty()) return std::nullopt;
     return LookupUser(*configured);
   }

@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -31,6 +32,18 @@ std::optional<UserAccount> LookupUser(const std::string& nameOrUid);
 // The id of a group named by its name or its numeric gid, or nothing when the
 // group database has no such group.
 std::optional<gid_t> LookupGroup(const std::string& nameOrGid);
+
+// The name of the group with this id, or nothing when there is none.
+std::optional<std::string> GroupName(gid_t gid);
+
+// The user who logged in on the process's session: getlogin's name when it
+// gives one, else the name of the real user id's passwd entry; nothing when
+// neither is known.
+std::optional<std::string> LoginUserName();
+
+// Every group the user belongs to by the group database, with `base` first
+// (getgrouplist: as many as there are); nothing when the list cannot be read.
+std::optional<std::vector<gid_t>> GroupListOfUser(const std::string& name, gid_t base);
 
 // The home folder of the process's effective user: $HOME when it is set and
 // absolute, else the home of the passwd entry of geteuid(); "" when neither.

@@ -61,7 +61,7 @@ bool HoldsPath(const std::string& mountPoint, const std::string& path) {
 }  // namespace
 
 std::optional<std::vector<MountEntry>> ReadMountTable() {
-  std::ifstream table(SettingOr("mountinfo_file", "/proc/self/mountinfo"));
+  std::ifstream table(SettingOr(platform::settings::kMountinfoFile));
   if (!table) return std::nullopt;
   std::vector<MountEntry> entries;
   std::string line;
@@ -88,6 +88,26 @@ int MountOfPath(const std::string& path, MountEntry& mount) {
   }
   if (best == nullptr) return EIO;
   mount = *best;
+  return 0;
+}
+
+int DisplayComponentsOfPath(const std::string& path, std::vector<std::string>& components) {
+  if (path.empty()) return EINVAL;
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr) return errno;
+  MountEntry mount;
+  if (int error = MountOfPath(resolved, mount)) return error;
+  std::string mountPoint = CleanPath(mount.mountPoint);
+  std::string below = mountPoint == "/" ? resolved : std::string(resolved).substr(mountPoint.size());
+  std::vector<std::string> names{VolumeNameOfMountPoint(mount.mountPoint)};
+  size_t start = 0;
+  while (start < below.size()) {
+    size_t slash = below.find('/', start);
+    if (slash == std::string::npos) slash = below.size();
+    if (slash > start) names.push_back(below.substr(start, slash - start));
+    start = slash + 1;
+  }
+  components = std::move(names);
   return 0;
 }
 

@@ -34,7 +34,13 @@ std::optional<std::vector<MountEntry>> ReadMountTable();
 // ENAMETOOLONG, EACCES, ELOOP; a caller that wants the volume of a path that
 // does not exist yet tries again with its parent); EIO when the table cannot
 // be read or no entry holds the path.
-int MountOfPath(const std::string& path, MountEntry& mount);
+[[nodiscard]] int MountOfPath(const std::string& path, MountEntry& mount);
+
+// The components of `path` as a file browser shows them: the name of the
+// volume that holds it (VolumeNameOfMountPoint), then the names of the
+// resolved path below that volume's mount point. A relative path is taken
+// from the working folder. 0, or an errno value as MountOfPath gives.
+int DisplayComponentsOfPath(const std::string& path, std::vector<std::string>& components);
 
 // True for the file-system types of network drives: nfs, nfs4, cifs, smb3,
 // smbfs, afs, 9p, ceph, glusterfs, davfs, ncpfs, coda, lustre, afpfs and the

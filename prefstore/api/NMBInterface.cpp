@@ -1,4 +1,4 @@
-#include "prefstore/api/NMBInterface.h"
+#include "qltsignin/NMBInterface.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +72,8 @@ bool IsReady(NMBLibStruct* ref) {
 }
 
 // `out` = the plain text of a stored value, tried with Key1, then Key2.
-// 0, -1 (no Key2), or -10 after deleting the record that no key decrypts.
+// NMB_OK, NMB_ERROR (no Key2), or NMB_UNDECRYPTABLE after deleting the record
+// that no key decrypts.
 int DecryptStoredValue(NMBLibStruct* ref, const std::string& domain, const std::string& subDomain,
                        const std::string& key, const std::string& stored, std::string& out) {
   StoreKeys keys = CurrentKeys();
@@ -81,23 +82,23 @@ int DecryptStoredValue(NMBLibStruct* ref, const std::string& domain, const std::
     NMB_LOG_WARN("key1 is empty");
   } else if (engine.initialize(CE_ENCRYPTION_DEFAULT, keys.key1) && engine.decrypt(stored, out) == CE_SUCCESS) {
     NMB_LOG_TRACE("decrypted using a1 in nmb_getValueForKey");
-    return 0;
+    return NMB_OK;
   } else {
     NMB_LOG_WARN("Failed to decrypt in nmb_getValueForKey using Key1");
   }
   if (keys.key2.empty()) {
     NMB_LOG_ERROR("key2 is empty");
-    return -1;
+    return NMB_ERROR;
   }
   if (engine.initialize(CE_ENCRYPTION_DEFAULT, keys.key2) && engine.decrypt(stored, out) == CE_SUCCESS) {
     NMB_LOG_TRACE("decrypted using a2 in nmb_getValueForKey");
-    return 0;
+    return NMB_OK;
   }
   NMB_LOG_ERROR("Failed to decrypt in nmb_getValueForKey using Key2");
   NMB_LOG_INFO("Deleting record with fields domain:%s subDomain:%s key:%s", domain.c_str(), subDomain.c_str(),
                key.c_str());
   ref->database.nmd_deleteRecordWithFields(domain, subDomain, key);
-  return -10;
+  return NMB_UNDECRYPTABLE;
 }
 
 // The value of the first row of a listing.
@@ -119,24 +120,24 @@ int GetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain,
   if (ref == nullptr || domain == nullptr || subDomain == nullptr || key == nullptr || size == nullptr ||
       (valueBuf != nullptr && *valueBuf == nullptr)) {
     NMB_LOG_WARN("Invalid arguments in get value for key...in nmb_getValueForKey");
-    return -3;
+    return NMB_INVALID_ARGUMENT;
   }
   if (*domain == '\0') {
     NMB_LOG_WARN("Invalid domain to getValForKey");
-    return -3;
+    return NMB_INVALID_ARGUMENT;
   }
   if (*subDomain == '\0') {
     NMB_LOG_WARN("Invalid sub domain to getValForKey");
-    return -3;
+    return NMB_INVALID_ARGUMENT;
   }
   if (*key == '\0') {
     NMB_LOG_WARN("Invalid key to getValForKey");
-    return -3;
+    return NMB_INVALID_ARGUMENT;
   }
   NMB_LOG_TRACE("nmb_getValueForkey called with inRef=%p", static_cast<void*>(ref));
   if (!IsReady(ref)) {
     NMB_LOG_WARN("NMB db is not initialized, can not proceed for getValForKey");
-    return -1;
+    return NMB_ERROR;
   }
   static const std::vector<std::string> kValueColumn = {"value"};
   FirstValue found;
@@ -152,11 +153,11 @@ int GetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain,
   }
   if (status != NMD_OK) {
     NMB_LOG_WARN("Failed in getting records for fields in nmb_getValueForKey with error as: %d", status);
-    return -1;
+    return NMB_ERROR;
   }
   if (!found.found) {
     NMB_LOG_INFO("No Record found for the input fields in nmb_getValueForKey");
-    return -8;
+    return NMB_NO_RECORD;
   }
   std::string value = std::move(found.value);
   if (decrypt && !value.empty()) {
@@ -168,17 +169,17 @@ int GetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain,
   if (valueBuf == nullptr) {
     *size = static_cast<unsigned int>(value.size() + 1);
     NMB_LOG_INFO("returning size of value as:%d in nmb_getValueForKey", static_cast<int>(*size));
-    return 0;
+    return NMB_OK;
   }
   if (*size <= value.size()) {
     NMB_LOG_ERROR("Insufficient buffer size...in nmb_getValueForKey");
     *size = static_cast<unsigned int>(value.size() + 1);
-    return -4;
+    return NMB_BUFFER_TOO_SMALL;
   }
   std::strncpy(*valueBuf, value.c_str(), *size);
   NMB_LOG_INFO("Successfully retreived value from nmb domain:%s subdomain:%s key:%s in nmb_getValueForKey", domain,
                subDomain, key);
-  return 0;
+  return NMB_OK;
 }
 
 int SetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key,
@@ -186,24 +187,24 @@ int SetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain,
   NMB_LOG_TRACE("Performing set value for key ...");
   if (ref == nullptr || domain == nullptr || subDomain == nullptr || key == nullptr || value == nullptr) {
     NMB_LOG_ERROR("Invalid arguments in set value for key...");
-    return -3;
+    return NMB_INVALID_ARGUMENT;
   }
   if (*domain == '\0') {
     NMB_LOG_WARN("Invalid domain to setValForKey");
-    return -3;
+    return NMB_INVALID_ARGUMENT;
   }
   if (*subDomain == '\0') {
     NMB_LOG_WARN("Invalid sub domain to setValForKey");
-    return -3;
+    return NMB_INVALID_ARGUMENT;
   }
   if (*key == '\0') {
     NMB_LOG_WARN("Invalid key to setValForKey");
-    return -3;
+    return NMB_INVALID_ARGUMENT;
   }
   NMB_LOG_TRACE("nmb_setValueForkey called with inRef=%p", static_cast<void*>(ref));
   if (!IsReady(ref)) {
     NMB_LOG_WARN("NMB db is not initialized, can not proceed for setValForKey");
-    return -1;
+    return NMB_ERROR;
   }
   std::string stored;
   if (*value != '\0') {
@@ -221,11 +222,11 @@ int SetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain,
     CryptEngine engine(CE_ENCRYPTION_DEFAULT, "");
     if (!engine.initialize(CE_ENCRYPTION_DEFAULT, *cipherKey)) {
       NMB_LOG_ERROR("Failed to initialize crypt Engine in nmb_setValueForKey");
-      return -1;
+      return NMB_ERROR;
     }
     if (engine.encrypt(value, stored) != CE_SUCCESS) {
       NMB_LOG_ERROR("failed to encrypt in nmb_setValueForKey");
-      return -1;
+      return NMB_ERROR;
     }
   }
   NmdStatus status = ref->database.nmd_setValueWithFields(domain, subDomain, key, stored);
@@ -234,14 +235,14 @@ int SetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain,
     status = ref->database.nmd_setValueWithFields(domain, subDomain, key, stored);
     if (status != NMD_OK) {
       NMB_LOG_INFO("Retried call to nmd_setValueWithFields failed with error: %d", status);
-      return -1;
+      return NMB_ERROR;
     }
   } else if (status != NMD_OK) {
-    return -1;
+    return NMB_ERROR;
   }
   NMB_LOG_INFO("Successfully updated nmb.db for fields domain:%s subdomain:%s key:%s in nmb_setValueForKey", domain,
                subDomain, key);
-  return 0;
+  return NMB_OK;
 }
 
 // The four texts of a row, in the order they are copied into a record.
@@ -346,28 +347,28 @@ int GetRecordsForFields(NMBLibStruct* ref, const char* fieldName, const char* do
   NMB_LOG_INFO("Performing nmb_getRecords...");
   if (ref == nullptr || domain == nullptr || subDomain == nullptr || out == nullptr || fieldName == nullptr) {
     NMB_LOG_ERROR("Invalid arguments to nmb_getRecords...");
-    return -3;
+    return NMB_INVALID_ARGUMENT;
   }
   if (*domain == '\0') {
     NMB_LOG_WARN("Invalid domain to nmb_getRecordsForFields");
-    return -3;
+    return NMB_INVALID_ARGUMENT;
   }
   if (*subDomain == '\0') {
     NMB_LOG_WARN("Invalid subDomain to nmb_getRecordsForFields");
-    return -3;
+    return NMB_INVALID_ARGUMENT;
   }
   if (key != nullptr && *key == '\0') {
     NMB_LOG_WARN("Invalid key to nmb_getRecordsForFields");
-    return -3;
+    return NMB_INVALID_ARGUMENT;
   }
   if (*fieldName == '\0') {
     NMB_LOG_WARN("Invalid fieldname to nmb_getRecordsForFields");
-    return -3;
+    return NMB_INVALID_ARGUMENT;
   }
   NMB_LOG_TRACE("nmb_getRecordsForFeilds called with inRef=%p", static_cast<void*>(ref));
   if (!IsReady(ref)) {
     NMB_LOG_WARN("NMB db is not initialized, can not proceed for nmb_getRecordsForFields");
-    return -1;
+    return NMB_ERROR;
   }
   if (ref->records != nullptr) {
     NMB_LOG_DEBUG("Freeing already allocated buffer to libref records in nmb_getRecords");
@@ -389,42 +390,42 @@ int GetRecordsForFields(NMBLibStruct* ref, const char* fieldName, const char* do
   }
   if (status != NMD_OK) {
     NMB_LOG_WARN("Failed in getting records for fields in nmb_getRecords with error as : %d", status);
-    return -1;
+    return NMB_ERROR;
   }
-  if (records.outOfMemory()) return -1;
+  if (records.outOfMemory()) return NMB_ERROR;
   if (records.size() == 0) {
     NMB_LOG_INFO("No Record found for the input fields in nmb_getRecords");
-    return -8;
+    return NMB_NO_RECORD;
   }
   const int count = static_cast<int>(records.size());
   NMBData** list = records.release();
   *out = list;
   ref->records = list;
   NMB_LOG_TRACE("Data provided successfully datacount:%d in nmb_getRecords", count);
-  return 0;
+  return NMB_OK;
 }
 
 int DeleteRecordForFields(NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key) {
   if (ref == nullptr || domain == nullptr || subDomain == nullptr) {
     NMB_LOG_ERROR("Invalid arguments to nmb_deleteRecordForFields...");
-    return -3;
+    return NMB_INVALID_ARGUMENT;
   }
   if (*domain == '\0') {
     NMB_LOG_WARN("Invalid domain to nmb_deleteRecordForFields");
-    return -3;
+    return NMB_INVALID_ARGUMENT;
   }
   if (*subDomain == '\0') {
     NMB_LOG_WARN("Invalid subDomain to nmb_deleteRecordForFields");
-    return -3;
+    return NMB_INVALID_ARGUMENT;
   }
   if (key != nullptr && *key == '\0') {
     NMB_LOG_WARN("Invalid key to nmb_deleteRecordForFields");
-    return -3;
+    return NMB_INVALID_ARGUMENT;
   }
   NMB_LOG_TRACE("nmb_deleteRecordForFeilds called with inRef=%p", static_cast<void*>(ref));
   if (!IsReady(ref)) {
     NMB_LOG_WARN("NMB db is not initialized, can not proceed for nmb_deleteRecordForFields");
-    return -1;
+    return NMB_ERROR;
   }
   const std::string keyText = key != nullptr ? key : "";
   NmdStatus status = ref->database.nmd_deleteRecordWithFields(domain, subDomain, keyText);
@@ -435,11 +436,11 @@ int DeleteRecordForFields(NMBLibStruct* ref, const char* domain, const char* sub
   }
   if (status != NMD_OK) {
     NMB_LOG_ERROR("Failed in deleting records for fields in nmb_deleteRecordForFields with error as : %d", status);
-    return -9;
+    return NMB_DELETE_FAILED;
   }
   NMB_LOG_INFO("Successfully deleted records in nmb.db for domain:%s subDomain:%s key:%s nmb_deleteRecordForFields",
                domain, subDomain, keyText.c_str());
-  return 0;
+  return NMB_OK;
 }
 
 }  // namespace
@@ -451,7 +452,7 @@ struct NMBLibStruct* nmb_createLibRef(const char* dbPath) {
     prefstore::StoreLogSwitchOn();
     auto ref = std::make_unique<NMBLibStruct>();
     NMB_LOG_TRACE("new nmb ref created with ref=%p", static_cast<void*>(ref.get()));
-    if (_nmb_getPrefsFilePathWithFallbacks(dbPath, ref->prefsFilePath) != 0) {
+    if (_nmb_getPrefsFilePathWithFallbacks(dbPath, ref->prefsFilePath) != NMB_OK) {
       NMB_LOG_ERROR("Failed to get pref file path...in nmb_createLibRef");
       return nullptr;
     }
@@ -471,20 +472,20 @@ int nmb_freeLibRef(void** ref) {
   try {
     if (ref == nullptr || *ref == nullptr) {
       NMB_LOG_INFO("Released NMB refrence successfully in nmb_freeLibRef");
-      return 0;
+      return NMB_OK;
     }
     NMBLibStruct* lib = static_cast<NMBLibStruct*>(*ref);
     if (lib->database.nmd_closeSession() != NMD_OK) {
       NMB_LOG_ERROR("Failed in closing nmb db session, nmb can not be released in nmb_freeLibRef");
-      return -1;
+      return NMB_ERROR;
     }
     if (lib->records != nullptr) _nmb_freeRecordData(&lib->records);
     delete lib;
     *ref = nullptr;
     NMB_LOG_INFO("Released NMB refrence successfully in nmb_freeLibRef");
-    return 0;
+    return NMB_OK;
   } catch (...) {
-    return -1;
+    return NMB_ERROR;
   }
 }
 
@@ -493,7 +494,7 @@ int nmb_getValueForKey(struct NMBLibStruct* ref, const char* domain, const char*
   try {
     return GetValueForKey(ref, domain, subDomain, key, valueBuf, size, decrypt);
   } catch (...) {
-    return -1;
+    return NMB_ERROR;
   }
 }
 
@@ -502,7 +503,7 @@ int nmb_setValueForKey(struct NMBLibStruct* ref, const char* domain, const char*
   try {
     return SetValueForKey(ref, domain, subDomain, key, value);
   } catch (...) {
-    return -1;
+    return NMB_ERROR;
   }
 }
 
@@ -511,7 +512,7 @@ int nmb_getRecordsForFields(struct NMBLibStruct* ref, const char* fieldName, con
   try {
     return GetRecordsForFields(ref, fieldName, domain, subDomain, key, out);
   } catch (...) {
-    return -1;
+    return NMB_ERROR;
   }
 }
 
@@ -520,7 +521,7 @@ int nmb_deleteRecordForFields(struct NMBLibStruct* ref, const char* domain, cons
   try {
     return DeleteRecordForFields(ref, domain, subDomain, key);
   } catch (...) {
-    return -1;
+    return NMB_ERROR;
   }
 }
 

@@ -39,13 +39,13 @@ bool _nmb_getPrefsFilePathForType(std::string& out, nmb_path_type type) {
 int _nmb_getPrefsFilePathWithFallbacks(const char* dbPath, std::string& out) {
   if (dbPath != nullptr) {
     out = dbPath;
-    return 0;
+    return NMB_OK;
   }
   if (!_nmb_getPrefsFilePathForType(out, NMB_PATH_USER)) {
     NMB_LOG_ERROR("failed in getting default prefsFilePath ");
-    return -1;
+    return NMB_ERROR;
   }
-  return 0;
+  return NMB_OK;
 }
 
 bool _nmb_handle_NMDReturnedStatus(NMBLibStruct* ref, NmdStatus status) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "prefstore/api/NMBInterface.h"
+#include "qltsignin/NMBInterface.h"
 #include "prefstore/db/NmdStatus.h"
 
 struct NMBLibStruct;
@@ -21,7 +21,8 @@ enum nmb_path_type : int {
 // found or is not an absolute path below the root.
 bool _nmb_getPrefsFilePathForType(std::string& out, nmb_path_type type);
 
-// `out` = dbPath unchanged, or the per-user store file for null: 0 or -1.
+// `out` = dbPath unchanged, or the per-user store file for null: NMB_OK or
+// NMB_ERROR.
 int _nmb_getPrefsFilePathWithFallbacks(const char* dbPath, std::string& out);
 
 // After a database call of `ref` that answered `status`: recovers from 1 (a

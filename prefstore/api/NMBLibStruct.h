@@ -1,5 +1,5 @@
 #pragma once
-// NMBLibStruct: one reference of the store interface (prefstore/api/NMBInterface.h).
+// NMBLibStruct: one reference of the store interface (include/qltsignin/NMBInterface.h).
 // It owns its database layer object with the connection, the store file's
 // path and the record list it last handed out. Made only by
 // nmb_createLibRef, destroyed only by nmb_freeLibRef; used by one thread at
@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "prefstore/api/NMBInterface.h"
+#include "qltsignin/NMBInterface.h"
 #include "prefstore/db/nmbDb.h"
 #include "utils/locks/NativeLock.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "utils/native/Base64.h"
+#include "utils/strings/Base64.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/UniqueFd.h"
 #include "prefstore/StoreLog.h"
 #include "prefstore/db/StoreFile.h"
 #include "utils/native/PathExistence.h"
@@ -21,20 +22,20 @@ int setFileAttributesToDefault(const std::string& path) {
   }
   int error = 0;
   // A file that its owner may not read is opened for writing instead.
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid() && errno == EACCES) fd.reset(open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) {
     error = errno;
   } else {
     struct stat info;
-    if (fstat(fd, &info) != 0) {
+    if (fstat(fd.get(), &info) != 0) {
       error = errno;
     } else if (!S_ISREG(info.st_mode)) {
       error = EINVAL;
-    } else if ((info.st_mode & 07777) != prefstore::kStoreFileMode && fchmod(fd, prefstore::kStoreFileMode) != 0) {
+    } else if ((info.st_mode & 07777) != prefstore::kStoreFileMode &&
+               fchmod(fd.get(), prefstore::kStoreFileMode) != 0) {
       error = errno;
     }
-    close(fd);
   }
   if (error != 0) {
     NMB_LOG_INFO("Failed to set default attributes for File :%s error:%d ", path.c_str(), error);

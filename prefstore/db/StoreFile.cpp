@@ -6,17 +6,16 @@
 
 #include <cerrno>
 
+#include "platform/posix/UniqueFd.h"
 #include "utils/native/FileOperations.h"
 #include "utils/native/PathExistence.h"
 
 namespace prefstore {
 
 bool CreateEmptyStoreFile(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kStoreFileMode);
-  if (fd < 0) return errno == EEXIST && utilFileExitsAtPath(path);
-  bool moded = fchmod(fd, kStoreFileMode) == 0;
-  close(fd);
-  return moded;
+  platform::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kStoreFileMode));
+  if (!fd.valid()) return errno == EEXIST && utilFileExitsAtPath(path);
+  return fchmod(fd.get(), kStoreFileMode) == 0;
 }
 
 bool DeleteStoreFile(const std::string& path) {

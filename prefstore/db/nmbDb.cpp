@@ -8,6 +8,7 @@
 #include "prefstore/db/FileAttributes.h"
 #include "prefstore/db/NmdRetry.h"
 #include "prefstore/db/NmdStatement.h"
+#include "prefstore/db/NmdTransaction.h"
 #include "prefstore/db/SqlRunners.h"
 #include "prefstore/db/StoreFile.h"
 #include "utils/native/DirectoryOperations.h"
@@ -22,6 +23,19 @@ namespace {
 const std::string kSetValueTransaction = "setValueTransaction";
 const std::string kCreateTransaction = "CREATE DB";
 const std::string kCheckTransaction = "checkSchemaTransaction";
+
+// What each operation's transaction logs when it cannot begin, roll back or end.
+constexpr NmdLadderTexts kCheckTexts{vorb::WARN, nullptr, nullptr, nullptr};
+constexpr NmdLadderTexts kCreateTexts{vorb::WARN, "Failed in begin db create transaction", nullptr,
+                                      "Failed in end nmb db creation"};
+constexpr NmdLadderTexts kSetTexts{
+    vorb::ERROR, "Failed in begin set transaction in nmd_setValueWithFields with error as : %d",
+    "Failed in rollback set transaction in nmd_setValueWithFields",
+    "Failed in end set transaction in nmd_setValueWithFields with error: %d"};
+constexpr NmdLadderTexts kDeleteTexts{
+    vorb::ERROR, "Failed in begin set transaction in nmd_deleteRecordWithFields with error as : %d",
+    "Failed in rollback set transaction in nmd_deleteRecordWithFields",
+    "Failed in end set transaction in nmd_deleteRecordWithFields with error: %d"};
 
 const char kCreateDataTable[] =
     "CREATE TABLE IF NOT EXISTS nmb_data ( domain varchar(25), subDomain varchar(25), key varchar(100), value "
@@ -165,25 +179,22 @@ NmdStatus nmbDb::nmd_createUpdateDb() {
     NMB_LOG_WARN("NMB db is not initialized in nmd_createUpdateDb");
     return NMD_NOT_INITIALIZED;
   }
-  // The checks of an existing store read under one shared lock.
-  bool reading = nmd_beginTransaction(kCheckTransaction) == NMD_OK;
-  auto endReading = [&] {
-    if (reading && nmd_endTransaction(kCheckTransaction) != NMD_OK) nmd_rollbackTransaction(kCheckTransaction);
-    reading = false;
-  };
+  // The checks of an existing store read under one shared lock (without
+  // one when it cannot be had: they read all the same).
+  NmdTransaction reading(*this, kCheckTransaction, kCheckTexts);
   std::string count;
   NmdStatus status = run(NmdStatement("select count(*) from sqlite_master"), &count);
   if (status != NMD_OK) {
     NMB_LOG_WARN("Failed in looking for nmb_data table");
-    endReading();
+    reading.end();
     return status;
   }
   if (count == "0") {
-    endReading();
+    reading.end();
     return nmd_createNMDSchema();
   }
   status = nmd_updateNMDSchema();
-  endReading();
+  reading.end();
   return status;
 }
 
@@ -192,10 +203,10 @@ NmdStatus nmbDb::nmd_createNMDSchema() {
     NMB_LOG_WARN("NMB db is not initialized in nmd_createNMDSchema");
     return NMD_NOT_INITIALIZED;
   }
-  NmdStatus status = nmd_beginTransaction(kCreateTransaction);
-  if (status != NMD_OK) {
-    NMB_LOG_WARN("Failed in begin db create transaction");
-  } else if ((status = run(NmdStatement(kCreateDataTable), nullptr)) != NMD_OK) {
+  NmdTransaction creation(*this, kCreateTransaction, kCreateTexts);
+  NmdStatus status = creation.begun();
+  if (status != NMD_OK) return status;
+  if ((status = run(NmdStatement(kCreateDataTable), nullptr)) != NMD_OK) {
     NMB_LOG_WARN("Failed in create nmb_data table creation");
   } else if ((status = run(NmdStatement(kCreateMetaTable), nullptr)) != NMD_OK) {
     NMB_LOG_WARN("Failed in create nmb_meta table creation");
@@ -204,15 +215,10 @@ NmdStatus nmbDb::nmd_createNMDSchema() {
     status = run(NmdStatement(kWriteMeta, {"schema_compatibility_version", "1"}), nullptr);
   }
   if (status != NMD_OK) {
-    nmd_rollbackTransaction(kCreateTransaction);
+    creation.rollback();
     return status;
   }
-  if (nmd_endTransaction(kCreateTransaction) != NMD_OK) {
-    NMB_LOG_WARN("Failed in end nmb db creation");
-    nmd_rollbackTransaction(kCreateTransaction);
-    return NMD_TRANSACTION_FAILED;
-  }
-  return NMD_OK;
+  return creation.end() == NMD_OK ? NMD_OK : NMD_TRANSACTION_FAILED;
 }
 
 NmdStatus nmbDb::nmd_getNmdSchemaVersion(std::string& version, std::string& compatibility) {
@@ -306,15 +312,13 @@ NmdStatus nmbDb::nmd_setValueWithFields(const std::string& domain, const std::st
     NMB_LOG_WARN("Invalid arguments to nmd_setValueWithFields");
     return NMD_INVALID_ARGUMENTS;
   }
-  NmdStatus status = nmd_beginTransaction(kSetValueTransaction);
-  if (status != NMD_OK) {
-    NMB_LOG_ERROR("Failed in begin set transaction in nmd_setValueWithFields with error as : %d", status);
-    return NMD_TRANSACTION_FAILED;
-  }
-  status = run(NmdStatement(kWriteRecord, {domain, subDomain, key, value}), nullptr);
+  NmdTransaction writing(*this, kSetValueTransaction, kSetTexts);
+  if (writing.begun() != NMD_OK) return NMD_TRANSACTION_FAILED;
+  NmdStatus status = run(NmdStatement(kWriteRecord, {domain, subDomain, key, value}), nullptr);
   if (status == NMD_PERMISSION_DENIED && m_RecreateFileOnPermIssue.exchange(false)) {
     NMB_LOG_INFO("Permission issue while setting value in database");
-    nmd_rollbackTransaction(kSetValueTransaction);
+    // Finished on this connection, before it is closed and another opened.
+    writing.abandon();
     if (closeOnce() != SQLITE_OK) {
       NMB_LOG_ERROR("Failed in closing the database");
       return NMD_PERMISSION_DENIED;
@@ -336,17 +340,10 @@ NmdStatus nmbDb::nmd_setValueWithFields(const std::string& domain, const std::st
   }
   if (status != NMD_OK) {
     NMB_LOG_ERROR("Failed in setting value for key in nmd_setValueWithFields with error as : %d", status);
-    if (nmd_rollbackTransaction(kSetValueTransaction) != NMD_OK)
-      NMB_LOG_ERROR("Failed in rollback set transaction in nmd_setValueWithFields");
+    writing.rollback();
     return status;
   }
-  status = nmd_endTransaction(kSetValueTransaction);
-  if (status != NMD_OK) {
-    NMB_LOG_ERROR("Failed in end set transaction in nmd_setValueWithFields with error: %d", status);
-    nmd_rollbackTransaction(kSetValueTransaction);
-    return NMD_TRANSACTION_FAILED;
-  }
-  return NMD_OK;
+  return writing.end() == NMD_OK ? NMD_OK : NMD_TRANSACTION_FAILED;
 }
 
 NmdStatus nmbDb::nmd_setValueWithFieldsNoTransaction(const std::string& domain, const std::string& subDomain,
@@ -450,25 +447,15 @@ NmdStatus nmbDb::nmd_deleteRecordWithFields(const std::string& domain, const std
     NMB_LOG_WARN("Invalid arguments to nmd_deleteRecordWithFields");
     return NMD_INVALID_ARGUMENTS;
   }
-  NmdStatus status = nmd_beginTransaction(kSetValueTransaction);
-  if (status != NMD_OK) {
-    NMB_LOG_ERROR("Failed in begin set transaction in nmd_deleteRecordWithFields with error as : %d", status);
-    return NMD_TRANSACTION_FAILED;
-  }
-  status = run(DeleteStatement(domain, subDomain, key), nullptr);
+  NmdTransaction deleting(*this, kSetValueTransaction, kDeleteTexts);
+  if (deleting.begun() != NMD_OK) return NMD_TRANSACTION_FAILED;
+  NmdStatus status = run(DeleteStatement(domain, subDomain, key), nullptr);
   if (status != NMD_OK) {
     NMB_LOG_ERROR("Failed in setting value for key in nmd_deleteRecordWithFields with error as : %d", status);
-    if (nmd_rollbackTransaction(kSetValueTransaction) != NMD_OK)
-      NMB_LOG_ERROR("Failed in rollback set transaction in nmd_deleteRecordWithFields");
+    deleting.rollback();
     return status;
   }
-  status = nmd_endTransaction(kSetValueTransaction);
-  if (status != NMD_OK) {
-    NMB_LOG_ERROR("Failed in end set transaction in nmd_deleteRecordWithFields with error: %d", status);
-    nmd_rollbackTransaction(kSetValueTransaction);
-    return NMD_TRANSACTION_FAILED;
-  }
-  return NMD_OK;
+  return deleting.end() == NMD_OK ? NMD_OK : NMD_TRANSACTION_FAILED;
 }
 
 NmdStatus nmbDb::nmd_deleteRecordWithFieldsNoTransaction(const std::string& domain, const std::string& subDomain,

@@ -24,7 +24,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/Export.h"
+#include "qltsignin/Export.h"
 #include "qltsignin/HostInterface.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/HostFixture.h"
+#include "tests/support/HostFixture.h"
 
 namespace {
 

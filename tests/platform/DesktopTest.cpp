@@ -24,10 +24,10 @@ class GioRecorder : public ::testing::Test {
     file_ = vorbtest::MakeTempDir("gio") + "/arguments";
     setenv("ARGS_RECORDER_FILE", file_.c_str(), 1);
     unsetenv("ARGS_RECORDER_STATUS");
-    platform::SetSetting("gio_path", ARGS_RECORDER_PATH);
+    platform::SetSetting(platform::settings::kGioPath, ARGS_RECORDER_PATH);
   }
   void TearDown() override {
-    platform::ResetSetting("gio_path");
+    platform::ResetSetting(platform::settings::kGioPath);
     unsetenv("ARGS_RECORDER_FILE");
     unsetenv("ARGS_RECORDER_STATUS");
   }
@@ -71,20 +71,23 @@ TEST_F(GioRecorder, RefusesWhatIsNoURLOrNoAbsoluteFolderWithoutRunningGio) {
 TEST_F(GioRecorder, AnOpenerThatFailsOrIsMissingAnswersFalse) {
   setenv("ARGS_RECORDER_STATUS", "4", 1);
   EXPECT_FALSE(platform::DesktopOpener::Current().OpenURL("https://example.test/"));
-  platform::SetSetting("gio_path", "/nonexistent/gio");
+  platform::SetSetting(platform::settings::kGioPath, "/nonexistent/gio");
   EXPECT_FALSE(platform::DesktopOpener::Current().OpenFolder("/tmp"));
 }
 
 TEST(Desktop, TheForegroundLaunchIsAPlainStart) {
   pid_t pid = 0;
-  EXPECT_TRUE(platform::ForegroundLauncher::Current().Launch("/bin/true", {"-x"}, true, &pid));
+  using Answer = platform::ForegroundLauncher::Answer;
+  EXPECT_EQ(platform::ForegroundLauncher::Current().Launch("/bin/true", {"-x"}, true, &pid),
+            Answer::Started);
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(vorbtest::WaitFor([pid] {
     siginfo_t info;
     return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0 &&
            errno == ECHILD;
   })) << "the launched program is reaped";
-  EXPECT_FALSE(platform::ForegroundLauncher::Current().Launch("/nonexistent/App", {}, false, &pid));
+  EXPECT_EQ(platform::ForegroundLauncher::Current().Launch("/nonexistent/App", {}, false, &pid),
+            Answer::Failed);
 }
 
 TEST(Desktop, NothingIsRaisedAndNoFolderFlagIsSetOnLinux) {

@@ -7,14 +7,12 @@
 
 #include <cerrno>
 
+#include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
-}
+using vorbtest::Exists;
 
 TEST(FileTree, RemovesAFolderTreeButNothingALinkPointsTo) {
   std::string dir = vorbtest::MakeTempDir("tree");

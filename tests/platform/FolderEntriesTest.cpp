@@ -8,14 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
-}
+using vorbtest::Exists;
 
 TEST(FolderEntries, ListsRelativePathsParentsFirstWithoutFollowingLinks) {
   std::string dir = vorbtest::MakeTempDir("entries");

@@ -8,21 +8,19 @@
 #include <cstdlib>
 
 #include "platform/settings/Settings.h"
+#include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
+
+using vorbtest::IsFolder;
 
 using platform::FindFolder;
 using platform::FolderDomain;
 using platform::FolderKind;
 
-bool IsFolder(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 TEST(KnownFolders, MapEachDomainAndKindToItsPlace) {
-  std::string machine = platform::SettingOr("root_prefix", "");
+  std::string machine = platform::SettingOr(platform::settings::kRootPrefix);
   struct Case {
     FolderDomain domain;
     FolderKind kind;
@@ -45,12 +43,12 @@ TEST(KnownFolders, MapEachDomainAndKindToItsPlace) {
 }
 
 TEST(KnownFolders, WithoutCreateAMissingFolderIsNotFound) {
-  platform::SetSetting("root_prefix", vorbtest::MakeTempDir("prefix"));
+  platform::SetSetting(platform::settings::kRootPrefix, vorbtest::MakeTempDir("prefix"));
   std::string path = "kept";
   EXPECT_EQ(FindFolder(FolderDomain::kLocal, FolderKind::kPreferences, false, path), ENOENT);
   EXPECT_EQ(FindFolder(FolderDomain::kLocal, FolderKind::kPreferences, true, path), 0);
   EXPECT_EQ(FindFolder(FolderDomain::kLocal, FolderKind::kPreferences, false, path), 0);
-  platform::ResetSetting("root_prefix");
+  platform::ResetSetting(platform::settings::kRootPrefix);
 }
 
 TEST(KnownFolders, CombinationsWithoutAPlaceAreNotFound) {

@@ -160,7 +160,7 @@ TEST(LinuxMachineFacts, UserNameIsThePasswdEntryOfTheRealUserNotTheEnvironment) 
 TEST(MachineFacts, ProcessUsesInstalledFactsElseTheLinuxFactsBelowTheRootPrefix) {
   FakeMachineRoot machine;
   machine.Write("/etc/machine-id", "from-the-root-prefix\n");
-  platform::SetSetting("root_prefix", machine.root() + "/");
+  platform::SetSetting(platform::settings::kRootPrefix, machine.root() + "/");
   EXPECT_EQ(platform::CurrentMachineFacts()->MachineSerial(),
             std::optional<std::string>("from-the-root-prefix"));
   {
@@ -172,5 +172,5 @@ TEST(MachineFacts, ProcessUsesInstalledFactsElseTheLinuxFactsBelowTheRootPrefix)
   }
   EXPECT_EQ(platform::CurrentMachineFacts()->MachineSerial(),
             std::optional<std::string>("from-the-root-prefix"));
-  platform::ResetSetting("root_prefix");
+  platform::ResetSetting(platform::settings::kRootPrefix);
 }

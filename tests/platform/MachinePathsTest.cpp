@@ -21,8 +21,8 @@ TEST(MachinePaths, MachineFoldersLieBelowTheRootPrefix) {
       {"/srv/root", "relative/path", "relative/path"},
   };
   for (const Case& c : cases) {
-    platform::SetSetting("root_prefix", c.prefix);
+    platform::SetSetting(platform::settings::kRootPrefix, c.prefix);
     EXPECT_EQ(platform::MachinePath(c.path), c.mapped) << c.prefix << " " << c.path;
   }
-  platform::ResetSetting("root_prefix");
+  platform::ResetSetting(platform::settings::kRootPrefix);
 }

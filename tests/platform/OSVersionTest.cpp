@@ -41,11 +41,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseVersion,
 TEST(OSVersion, ReadsVersionIdFromOsReleaseElseTheKernelRelease) {
   std::string file = vorbtest::MakeTempDir("osr") + "/os-release";
   vorbtest::WriteFile(file, "NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nVERSION=\"12 (bookworm)\"\n");
-  platform::SetSetting("os_release_file", file);
+  platform::SetSetting(platform::settings::kOsReleaseFile, file);
   EXPECT_EQ(platform::OSVersionText(), "12");
   vorbtest::WriteFile(file, "NAME=Some\n");
   struct utsname names;
   ASSERT_EQ(uname(&names), 0);
   EXPECT_EQ(platform::OSVersionText(), names.release);
-  platform::ResetSetting("os_release_file");
+  platform::ResetSetting(platform::settings::kOsReleaseFile);
 }

@@ -218,7 +218,7 @@ TEST(ToolPaths, AreSettingsWithThePlatformsPlacesAsDefaults) {
   EXPECT_EQ(platform::HdiutilPath(), "/usr/bin/hdiutil");
   EXPECT_EQ(platform::DittoPath(), "/usr/bin/ditto");
   EXPECT_EQ(platform::GioPath(), "/usr/bin/gio");
-  platform::SetSetting("hdiutil_path", "/opt/tools/hdiutil");
+  platform::SetSetting(platform::settings::kHdiutilPath, "/opt/tools/hdiutil");
   EXPECT_EQ(platform::HdiutilPath(), "/opt/tools/hdiutil");
-  platform::ResetSetting("hdiutil_path");
+  platform::ResetSetting(platform::settings::kHdiutilPath);
 }

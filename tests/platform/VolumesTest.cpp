@@ -38,9 +38,9 @@ class FakeMounts : public ::testing::Test {
         "a line that is not an entry\n";
     table_ = root_ + "/mountinfo";
     vorbtest::WriteFile(table_, table);
-    platform::SetSetting("mountinfo_file", table_);
+    platform::SetSetting(platform::settings::kMountinfoFile, table_);
   }
-  void TearDown() override { platform::ResetSetting("mountinfo_file"); }
+  void TearDown() override { platform::ResetSetting(platform::settings::kMountinfoFile); }
 
   std::string root_;
   std::string table_;
@@ -98,11 +98,11 @@ TEST_F(FakeMounts, PathsThatCannotBeResolvedTellWhy) {
 
 TEST_F(FakeMounts, ATableThatCannotBeReadOrHoldsNoRootGivesEIO) {
   platform::MountEntry mount;
-  platform::SetSetting("mountinfo_file", root_ + "/missing");
+  platform::SetSetting(platform::settings::kMountinfoFile, root_ + "/missing");
   EXPECT_FALSE(platform::ReadMountTable());
   EXPECT_EQ(platform::MountOfPath(root_ + "/net", mount), EIO);
   vorbtest::WriteFile(table_, "30 22 0:30 / /elsewhere rw - nfs4 server:/export rw\n");
-  platform::SetSetting("mountinfo_file", table_);
+  platform::SetSetting(platform::settings::kMountinfoFile, table_);
   EXPECT_EQ(platform::MountOfPath(root_ + "/net", mount), EIO);
 }
 

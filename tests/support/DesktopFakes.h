@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "platform/desktop/ForegroundLauncher.h"
 #include "platform/desktop/NotificationPoster.h"
 #include "platform/desktop/ProcessRaiser.h"
+#include "platform/desktop/RunLoop.h"
+#include "platform/desktop/ScreenInfo.h"
 
 namespace vorbtest {
 
@@ -35,13 +39,13 @@ class FakeForegroundLauncher : public Installed<platform::ForegroundLauncher> {
     std::vector<std::string> arguments;
     bool newInstance;
   };
-  bool Launch(const std::string& program, const std::vector<std::string>& arguments,
-              bool newInstance, pid_t* pid) override {
+  Answer Launch(const std::string& program, const std::vector<std::string>& arguments,
+                bool newInstance, pid_t* pid) override {
     calls.push_back({program, arguments, newInstance});
-    if (pid != nullptr && succeed) *pid = nextPid;
-    return succeed;
+    if (pid != nullptr && answer == Answer::Started) *pid = nextPid;
+    return answer;
   }
-  bool succeed = true;
+  Answer answer = Answer::Started;
   pid_t nextPid = 4242;
   std::vector<Call> calls;
 };
@@ -88,6 +92,26 @@ class FakeDesktopOpener : public Installed<platform::DesktopOpener> {
   bool succeed = true;
   std::vector<std::string> urls;
   std::vector<std::string> folders;
+};
+
+// A run loop whose clock moves only when it is run: RunFor adds its interval
+// at once, so a wait of seconds passes in no time. Elapsed() is the time its
+// clock has moved since it was made.
+class FakeRunLoop : public Installed<platform::RunLoop> {
+ public:
+  Clock::time_point Now() override { return start_ + elapsed_; }
+  void RunFor(std::chrono::milliseconds interval) override { elapsed_ += interval; }
+  std::chrono::milliseconds Elapsed() const { return elapsed_; }
+
+ private:
+  Clock::time_point start_ = Clock::now();
+  std::chrono::milliseconds elapsed_{0};
+};
+
+class FakeScreenInfo : public Installed<platform::ScreenInfo> {
+ public:
+  std::optional<double> MainScreenDotsPerInch() override { return dotsPerInch; }
+  std::optional<double> dotsPerInch;
 };
 
 }  // namespace vorbtest

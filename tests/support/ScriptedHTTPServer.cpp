@@ -226,6 +226,26 @@ void ScriptedHTTPServer::Relay(int client, int port) {
   close(upstream);
 }
 
+void ScriptedHTTPServer::StreamFiller(int connection) {
+  const std::string filler(64 * 1024, 'x');
+  pollfd fds[2] = {{connection, POLLOUT, 0}, {wakeFds_[0], POLLIN, 0}};
+  for (;;) {
+    int ready = poll(fds, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || fds[1].revents != 0 || (fds[0].revents & (POLLERR | POLLHUP)) != 0) return;
+    ssize_t n = send(connection, filler.data(), filler.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    streamed_ += static_cast<size_t>(n);
+  }
+}
+
+size_t ScriptedHTTPServer::StreamedBytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return streamed_;
+}
+
 void ScriptedHTTPServer::Handle(int connection) {
   std::string raw;
   if (!ReadRequest(connection, raw)) return;
@@ -246,6 +266,9 @@ void ScriptedHTTPServer::Handle(int connection) {
       WaitUntilClosed(connection);
       break;
     case Action::kClose:
+      break;
+    case Action::kStream:
+      if (SendAll(connection, action.bytes)) StreamFiller(connection);
       break;
     case Action::kTunnel:
       if (SendAll(connection, "HTTP/1.1 200 Connection established\r\n\r\n"))

@@ -6,7 +6,8 @@
 // says), records the raw bytes, and then does the next action of its script:
 // send given bytes and close, stay silent until the client goes away (after
 // sending some bytes, or none), close without an answer, or play a proxy's tunnel (answer a CONNECT with 200 and
-// relay bytes to another local port). When the script is used up it closes
+// relay bytes to another local port), or send given bytes and then stream
+// filler bytes until the client goes away. When the script is used up it closes
 // each further connection without an answer.
 //
 // Responses are raw bytes, so a test can send anything: many fields, NUL
@@ -44,7 +45,7 @@ struct RecordedRequest {
 class ScriptedHTTPServer {
  public:
   struct Action {
-    enum Kind { kReply, kSilent, kClose, kTunnel };
+    enum Kind { kReply, kSilent, kClose, kTunnel, kStream };
     Kind kind = kClose;
     std::string bytes;   // kReply, kSilent: what is sent first
     int tunnelPort = 0;  // kTunnel: where the tunnel leads (127.0.0.1)
@@ -55,6 +56,8 @@ class ScriptedHTTPServer {
     }
     static Action CloseWithoutAnswer() { return {kClose, std::string(), 0}; }
     static Action Tunnel(int port) { return {kTunnel, std::string(), port}; }
+    // Sends `first`, then filler bytes without end.
+    static Action Stream(std::string first) { return {kStream, std::move(first), 0}; }
   };
 
   ScriptedHTTPServer();
@@ -73,6 +76,8 @@ class ScriptedHTTPServer {
 
   std::vector<RecordedRequest> Requests() const;
   size_t RequestCount() const;
+  // How many filler bytes the streaming actions have sent so far.
+  size_t StreamedBytes() const;
   // Waits until at least `count` requests arrived; true when they did.
   bool WaitForRequests(size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
@@ -90,6 +95,8 @@ class ScriptedHTTPServer {
   bool ReadRequest(int connection, std::string& raw);
   void WaitUntilClosed(int connection);
   void Relay(int client, int port);
+  // Sends filler until the client goes away or the server stops.
+  void StreamFiller(int connection);
   // Waits until `fd` is readable; false when the server stops first.
   bool WaitReadable(int fd);
   Action NextAction();
@@ -101,6 +108,7 @@ class ScriptedHTTPServer {
   std::condition_variable arrived_;
   std::deque<Action> script_;
   std::vector<RecordedRequest> requests_;
+  size_t streamed_ = 0;
   std::thread thread_;
 };
 

@@ -119,6 +119,13 @@ void IsolateProcess() {
   setenv("XDG_CACHE_HOME", (root + "/home/.cache").c_str(), 1);
   setenv("XDG_STATE_HOME", (root + "/home/.local/state").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+  // No test reaches the machine's own session bus (and through it the user's
+  // keyring): the address names a socket that does not exist, and the runtime
+  // folder above holds no "bus". A test that needs a keychain starts its own
+  // bus (tests/support/KeyringSession.h).
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + root + "/run/no-session-bus").c_str(), 1);
+  unsetenv("DBUS_STARTER_ADDRESS");
+  unsetenv("DBUS_STARTER_BUS_TYPE");
   setenv("TZ", "UTC", 1);
   tzset();
   setenv("LC_ALL", "C", 1);

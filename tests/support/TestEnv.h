@@ -3,8 +3,9 @@
 //
 // Before any test runs, IsolateProcess (called by TestMain.cpp) gives the
 // process its own temporary root folder and points HOME, the XDG folders and
-// TMPDIR into it, sets TZ=UTC and LC_ALL=C, clears the proxy variables, says
-// that nobody is at the console (VORB_CONSOLE_USER="") and puts machine-wide
+// TMPDIR into it, points the session bus (DBUS_SESSION_BUS_ADDRESS,
+// XDG_RUNTIME_DIR) where none exists, sets TZ=UTC and LC_ALL=C, clears the
+// proxy variables, says that nobody is at the console (VORB_CONSOLE_USER="") and puts machine-wide
 // folders below the root (VORB_ROOT_PREFIX). Everything a test makes lives
 // below TestRoot() and is removed when the process ends.
 

@@ -1,6 +1,5 @@
 #include "utils/files/FileUtils.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "platform/files/FileContent.h"
 #include "platform/files/FileTree.h"
 #include "platform/files/FolderEntries.h"
+#include "platform/files/FolderListing.h"
 #include "platform/paths/PathRules.h"
 #include "platform/posix/UniqueFd.h"
 #include "platform/process/ProcessRunner.h"
@@ -27,6 +27,7 @@
 #include "platform/text/Utf16.h"
 #include "platform/text/Utf8.h"
 #include "platform/volumes/Volumes.h"
+#include "utils/logging/LogLevel.h"
 #include "utils/strings/StringUtils.h"
 #include "utils/strings/UtilityLog.h"
 
@@ -35,20 +36,11 @@ namespace {
 
 constexpr const char* kClassName = "FileUtils";
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-
-// The names in an open folder, without "." and "..", in byte order.
-std::vector<std::string> EntryNames(DIR* dir) {
+// The names in the folder at path, without "." and "..", in byte order;
+// nothing when it cannot be read.
+std::optional<std::vector<std::string>> EntryNames(const std::string& path) {
   std::vector<std::string> names;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
+  if (platform::ListFolderNames(path, platform::NameOrder::kByteOrder, names) != 0) return std::nullopt;
   return names;
 }
 
@@ -92,17 +84,13 @@ bool CopyItem(const std::string& source, const std::string& destination) {
   if (lstat(source.c_str(), &info) != 0) return false;
   if (!S_ISDIR(info.st_mode)) return platform::CopyFileItem(source, destination) == 0;
   if (mkdir(destination.c_str(), 0700) != 0) return false;
-  DirHandle listing(opendir(source.c_str()));
-  if (!listing) return false;
-  for (const std::string& name : EntryNames(listing.get())) {
+  std::optional<std::vector<std::string>> names = EntryNames(source);
+  if (!names) return false;
+  for (const std::string& name : *names) {
     if (!CopyItem(source + "/" + name, destination + "/" + name)) return false;
   }
   return SetModeWithoutFollowing(destination, info.st_mode & 07777);
 }
-
-// A path as a tool's operand: a relative path that starts with "-" gets a
-// leading "./", so that the tool cannot read it as an option.
-std::string AsOperand(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
 
 }  // namespace
 
@@ -169,10 +157,9 @@ bool FileUtils::PathExists(const std::string& path, bool& isDirectory, void* /*l
 
 bool FileUtils::isDirectoryEmpty(const std::string& path) {
   if (path.empty()) return false;
-  DirHandle dir(opendir(path.c_str()));
-  if (!dir) return false;
-  std::vector<std::string> names = EntryNames(dir.get());
-  return names.empty() || (names.size() == 1 && names.front() == ".DS_Store");
+  std::optional<std::vector<std::string>> names = EntryNames(path);
+  if (!names) return false;
+  return names->empty() || (names->size() == 1 && names->front() == ".DS_Store");
 }
 
 bool FileUtils::GetFileSize(const std::string& path, uint64_t& size) {
@@ -245,15 +232,15 @@ bool FileUtils::DeleteDirectoryAtPath(const std::string& path, std::string& /*te
                                       bool /*flag*/, void* logger, bool logSuccess) {
   if (path.empty()) return false;
   if (!recursive) {
-    DirHandle listing(opendir(path.c_str()));
-    if (listing && !EntryNames(listing.get()).empty()) return false;
+    std::optional<std::vector<std::string>> names = EntryNames(path);
+    if (names && !names->empty()) return false;
   }
   if (int error = platform::RemoveTree(path)) {
-    UtilityLog(logger, 40, kClassName, "Failed to remove file. Error: %s", platform::ErrorText(error).c_str());
+    UtilityLog(logger, vorb::WARN, kClassName, "Failed to remove file. Error: %s", platform::ErrorText(error).c_str());
     return false;
   }
   if (logSuccess) {
-    UtilityLog(logger, 30, kClassName, "Successfully deleted directory from path: %s. Recursive: %d", path.c_str(),
+    UtilityLog(logger, vorb::INFO, kClassName, "Successfully deleted directory from path: %s. Recursive: %d", path.c_str(),
                recursive ? 1 : 0);
   }
   return true;
@@ -264,7 +251,7 @@ bool FileUtils::utilCopySrcFolderToDstFolder(const std::string& source, const st
   const std::string ditto = platform::DittoPath();
   bool sourceIsFolder = false;
   if (!PathExists(ditto, nullptr) || !PathExists(source, sourceIsFolder, nullptr) || !sourceIsFolder) return false;
-  return platform::RunProcess(ditto, {"--noqtn", AsOperand(source), AsOperand(destination)}).succeeded();
+  return platform::RunProcess(ditto, {"--noqtn", platform::ToolOperand(source), platform::ToolOperand(destination)}).succeeded();
 }
 
 bool FileUtils::GetFilePathsAtPath(const std::string& folder, std::vector<std::string>& paths, bool recursive,
@@ -291,7 +278,7 @@ namespace {
 bool FolderIsThere(const std::string& path, void* logger) {
   bool isDirectory = false;
   if (FileUtils::PathExists(path, isDirectory, logger) && isDirectory) return true;
-  UtilityLog(logger, 40, kClassName, "Directory to open not present at location '%s'", path.c_str());
+  UtilityLog(logger, vorb::WARN, kClassName, "Directory to open not present at location '%s'", path.c_str());
   return false;
 }
 
@@ -329,7 +316,7 @@ bool FileUtils::OpenDirectoryAtPath(const std::string& path, void* logger) {
 bool FileUtils::RenamePathToPath(const std::string& from, const std::string& to, bool /*flag*/, void* logger) {
   if (rename(from.c_str(), to.c_str()) == 0) return true;
   int error = errno;
-  UtilityLog(logger, 50, kClassName, "Failed to rename Error code (%d:%s) the directory from %s to %s.", error,
+  UtilityLog(logger, vorb::ERROR, kClassName, "Failed to rename Error code (%d:%s) the directory from %s to %s.", error,
              platform::ErrorText(error).c_str(), from.c_str(), to.c_str());
   return false;
 }
@@ -384,7 +371,7 @@ bool FileUtils::CopyFileFromSourceToDestination(const std::string& source, const
   bool sourceIsFolder = false;
   if (overwrite && PathExists(source, sourceIsFolder, logger) && !sourceIsFolder &&
       !DeleteFileAtPath(destination, false, logger)) {
-    UtilityLog(logger, 50, kClassName, "Unable to delete destination file '%s'.", destination.c_str());
+    UtilityLog(logger, vorb::ERROR, kClassName, "Unable to delete destination file '%s'.", destination.c_str());
     return false;
   }
   const std::string destinationFolder = platform::PosixDirName(destination);
@@ -394,7 +381,7 @@ bool FileUtils::CopyFileFromSourceToDestination(const std::string& source, const
   bool intoItself = lstat(source.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
                     LiesWithin(destinationFolder, source);
   if (!intoItself && CopyItem(source, destination)) return true;
-  UtilityLog(logger, 50, kClassName, "Error Failed to copy src file '%s' to dst file '%s'.", source.c_str(),
+  UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to copy src file '%s' to dst file '%s'.", source.c_str(),
              destination.c_str());
   return false;
 }

@@ -15,11 +15,43 @@
 #include <string>
 #include <vector>
 
+#include "utils/strings/StringUtils.h"
+
 namespace VORBUtils {
 
 class FileUtils {
  public:
   FileUtils() = delete;
+
+  // The standard folders of GetDirectoryPath. The numbers are the interface;
+  // 1, 4 to 8, 11 and 14 name no folder.
+  enum PathType {
+    kLocalApplications = 0,
+    kLocalApplicationSupport = 2,
+    kLocalApplicationSupportToo = 3,
+    kUserHome = 9,
+    kConsoleUserDocuments = 10,
+    kConsoleUserApplicationSupport = 12,
+    kLocalSharedUserData = 13,
+    kTemporary = 15,
+    kMainBundle = 16,
+    kMainBundleFolder = 17,
+    kLocalZorvan = 18,
+    kConsoleUserZorvan = 19,
+    kSharedUserDataZorvan = 20,
+    kLocalVORB = 21,
+    kConsoleUserVORB = 22,
+    kSharedUserDataVORB = 23,
+    kLocalTrellis = 24,
+    kLocalMivra = 25,
+    kConsoleUserMivra = 26,
+    kLocalTVQRefs = 27,
+    kLocalWRMRefs = 28,
+    kLocalDesktopCommon = 29,
+    kLocalSkyloft = 30,
+    kLocalPreferences = 31,
+    kUserLogs = 32,
+  };
 
   // --- Paths -----------------------------------------------------------------
 
@@ -155,6 +187,52 @@ class FileUtils {
 
   // Does nothing; true.
   static bool FlushFileBuffers(const std::string& path);
+
+  // --- Standard folders -------------------------------------------------------
+
+  // path = the folder of that type (platform/folders/KnownFolders.h; a
+  // looked-up folder is made when missing). The console user's folders are
+  // looked up in that user's home. Values 0, 2, 3 and 31 answer the lookup's
+  // result; for the other looked-up values a failed lookup leaves path as it
+  // was, the suffix is appended to that, and the answer is true. Value 15 is
+  // "/tmp" below the root prefix; 16 the host program's bundle (its own path
+  // when it is a plain executable), 17 the folder holding 16; 32 is
+  // <home>/Library/Logs, both levels made 0700 when missing (an existing
+  // folder is taken, anything else there fails). Values without a folder:
+  // false, path unchanged. The logger has no effect.
+  static bool GetDirectoryPath(PathType type, std::string& path, void* logger);
+
+  // --- Disk images, bundles, library versions ---------------------------------
+  // The disk-image tool is the setting "hdiutil_path" (platform/process/
+  // ToolPaths.h); each call runs it and waits for it on the calling thread,
+  // with no time limit. A tool that cannot be started counts as one that
+  // failed. Operands that start with "-" are given as "./-...".
+
+  // Attaches the image read-only at mountPoint ("attach", image, "-noverify",
+  // "-noautoopen", "-nobrowse", "-noautofsck", "-readonly", "-quiet",
+  // "-mountpoint", mountPoint). When that fails, looks for the image in the
+  // tool's "info -plist" listing (paths compared in standard form) and takes
+  // the first mount point listed for it. actualMountPoint is "" after a
+  // failed attach unless a mount point is found; mountedHere is set only on
+  // success (true: attached by this call). False, with nothing run, for an
+  // empty mountPoint. `flag` has no effect.
+  static bool MountDmgAtPath(const std::string& imagePath, std::string& mountPoint, std::string& actualMountPoint,
+                             bool flag, bool& mountedHere, void* logger);
+  // Detaches the image mounted at mountPoint ("detach", mountPoint, "-quiet").
+  static bool UnmountDmgAtPath(const std::string& mountPoint, void* logger);
+
+  // executablePath = <bundle>/Contents/MacOS/<name>, where name is the
+  // "CFBundleExecutable" text of <bundle>/Contents/Info.plist: a plain file
+  // name of an existing file. Otherwise false and executablePath unchanged.
+  // Never logs.
+  static bool GetBundleExecutablePath(const std::string& bundlePath, std::string& executablePath);
+
+  // Reads the "CFBundleVersion" of the property list embedded in a 32-bit
+  // Mach-O library (section "__info_plist" of segment "__TEXT") into version;
+  // components the text does not give keep their values. Any other file
+  // (64-bit, universal, ELF) has no version.
+  static bool GetDynamicLibraryVersion(const std::string& libraryPath, StringUtils::PackageVersion& version,
+                                       void* logger);
 };
 
 }  // namespace VORBUtils

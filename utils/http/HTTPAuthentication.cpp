@@ -9,7 +9,7 @@
 #include "utils/http/HTTPRequestMessage.h"
 #include "utils/http/HTTPResponseMessage.h"
 #include "utils/http/HTTPSyntax.h"
-#include "utils/native/Base64.h"
+#include "utils/strings/Base64.h"
 
 namespace VORBUtils {
 namespace {

@@ -3,6 +3,7 @@
 #include "utils/http/HTTPRequestMessage.h"
 #include "utils/http/HTTPResponseMessage.h"
 #include "utils/http/HTTPTransaction.h"
+#include "utils/logging/LogLevel.h"
 #include "utils/strings/StringUtils.h"
 #include "utils/strings/UtilityLog.h"
 
@@ -13,13 +14,14 @@ constexpr char kClassName[] = "HTTPConnector";
 }  // namespace
 
 HTTPConnector::HTTPConnector() = default;
-HTTPConnector::~HTTPConnector() = default;
+// The request thread reads this connector to its end.
+HTTPConnector::~HTTPConnector() { waitForAsyncFinish(); }
 
 void HTTPConnector::setLogger(void* logger) { mLogger = logger; }
 
 bool HTTPConnector::setProxyCredentials(const std::string& userName, const std::string& password) {
   if (userName.empty()) {
-    UtilityLog(mLogger, 50, kClassName,
+    UtilityLog(mLogger, vorb::ERROR, kClassName,
                "Empty userName while setting proxy credentials for HTTP request");
     return false;
   }
@@ -54,7 +56,7 @@ HTTPConnectorResponse HTTPConnector::sendHTTPRequest(
     const HTTPRequest& request, std::map<std::string, std::string>* responseHeaders,
     std::string& responseBody) {
   if (request.url.empty() || request.method.empty()) {
-    UtilityLog(mLogger, 50, kClassName, "Invalid arguments to SendHTTPRequest");
+    UtilityLog(mLogger, vorb::ERROR, kClassName, "Invalid arguments to SendHTTPRequest");
     return kHTTPConnectorInvalidArguments;
   }
   HTTPRequestMessage requestMessage;

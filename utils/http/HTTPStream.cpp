@@ -18,6 +18,8 @@
 // | host or proxy name not resolved (".invalid"     | name resolution, EAI_NONAME  | 66         |
 // |   names fail without asking the resolver)       |                              |            |
 // | answer not HTTP, cut short, HTTP/0.9            | HTTP, libcurl's code         | 68         |
+// | body longer than "http_max_body_bytes" allows   | HTTP, -1002                  | 68         |
+// |   (default 64 MiB): the transfer stops there    |                              |            |
 // | proxy setting with a scheme other than http or  | system configuration, -1     | 69         |
 // |   https                                         |                              |            |
 // | TLS: self-signed certificate or untrusted root  | TLS, -9812                   | 97         |
@@ -27,6 +29,7 @@
 // | TLS: any other failure, wrong host name too     | TLS, libcurl's code          | 70         |
 // | any other libcurl failure                       | transfer, libcurl's code     | 70         |
 // |   (of libcurl's multi interface: minus its code)|                              |            |
+// | memory ran out while the response was collected | transfer, CURLE_OUT_OF_MEMORY| 70         |
 //
 // Results 4 (empty url or method) and 191 (407 again after the proxy
 // credentials) are the connector's (HTTPConnector.cpp); 5 for a request that
@@ -41,6 +44,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <exception>
 #include <mutex>
 
 #include "platform/settings/Settings.h"
@@ -218,13 +222,55 @@ class HeaderCollector {
   bool tunnelAnswerPending_ = false;
 };
 
-size_t CollectBodyBytes(char* data, size_t size, size_t count, void* buffer) {
-  static_cast<std::string*>(buffer)->append(data, size * count);
-  return size * count;
+// The most body bytes one response may bring, from the setting
+// "http_max_body_bytes" (decimal; anything else gives the default).
+size_t MaxBodyBytes() {
+  constexpr size_t kDefault = size_t{64} << 20;
+  const std::string text = platform::SettingOr(platform::settings::kHttpMaxBodyBytes);
+  if (text.empty() || text.size() > 18) return kDefault;
+  size_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return kDefault;
+    value = value * 10 + static_cast<size_t>(c - '0');
+  }
+  return value;
 }
 
-size_t CollectHeaderLine(char* data, size_t size, size_t count, void* collector) {
-  static_cast<HeaderCollector*>(collector)->line(std::string_view(data, size * count));
+// What the callbacks of one transfer write into. A callback never lets an
+// exception into libcurl's C frames: it records why it stopped and returns a
+// short count, which aborts the transfer.
+struct CallbackSink {
+  enum Stop { kNone, kBodyTooLarge, kOutOfMemory };
+  std::string body;
+  size_t maxBody = 0;
+  HeaderCollector headers;
+  Stop stop = kNone;
+};
+
+size_t CollectBodyBytes(char* data, size_t size, size_t count, void* target) {
+  auto* sink = static_cast<CallbackSink*>(target);
+  const size_t bytes = size * count;
+  if (bytes > sink->maxBody - std::min(sink->maxBody, sink->body.size())) {
+    sink->stop = CallbackSink::kBodyTooLarge;
+    return 0;
+  }
+  try {
+    sink->body.append(data, bytes);
+  } catch (...) {
+    sink->stop = CallbackSink::kOutOfMemory;
+    return 0;
+  }
+  return bytes;
+}
+
+size_t CollectHeaderLine(char* data, size_t size, size_t count, void* target) {
+  auto* sink = static_cast<CallbackSink*>(target);
+  try {
+    sink->headers.line(std::string_view(data, size * count));
+  } catch (...) {
+    sink->stop = CallbackSink::kOutOfMemory;
+    return 0;
+  }
   return size * count;
 }
 
@@ -246,8 +292,8 @@ struct HTTPStream::Transfer {
   CurlMulti multi;
   CurlList serverHeaders;
   CurlList proxyHeaders;
-  HeaderCollector headers;
-  std::string body;
+  CallbackSink sink;
+  HeaderCollector& headers = sink.headers;
   bool added = false;
 
   explicit Transfer(const HTTPRequestMessage& message) : request(message) {}
@@ -318,7 +364,8 @@ bool HTTPStream::Transfer::configure() {
     if (request.headerField(name) == nullptr && !Append(serverHeaders, std::string(name) + ":"))
       return false;
   }
-  const std::string caFile = platform::SettingOr("ca_file", "");
+  const std::string caFile = platform::SettingOr(platform::settings::kCaFile);
+  sink.maxBody = MaxBodyBytes();
   const std::string_view body = request.body();
 
   bool ok = curl_easy_setopt(handle, CURLOPT_CURLU, url.get()) == CURLE_OK &&
@@ -342,9 +389,9 @@ bool HTTPStream::Transfer::configure() {
             curl_easy_setopt(handle, CURLOPT_HTTPHEADER, serverHeaders.get()) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_PROXYHEADER, proxyHeaders.get()) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CollectBodyBytes) == CURLE_OK &&
-            curl_easy_setopt(handle, CURLOPT_WRITEDATA, &this->body) == CURLE_OK &&
+            curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink) == CURLE_OK &&
             curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &CollectHeaderLine) == CURLE_OK &&
-            curl_easy_setopt(handle, CURLOPT_HEADERDATA, &headers) == CURLE_OK;
+            curl_easy_setopt(handle, CURLOPT_HEADERDATA, &sink) == CURLE_OK;
   if (ok && !caFile.empty()) {
     ok = curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.c_str()) == CURLE_OK &&
          curl_easy_setopt(handle, CURLOPT_PROXY_CAINFO, caFile.c_str()) == CURLE_OK;
@@ -422,6 +469,14 @@ StreamStatus HTTPStream::wait(int timeoutSeconds) {
       CURLcode code = message->data.result;
       long connectCode = 0;
       curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+      if (transfer.sink.stop == CallbackSink::kBodyTooLarge) {
+        error_ = {kStreamErrorDomainHTTP, kHTTPBodyTooLarge};
+        return kStreamStatusError;
+      }
+      if (transfer.sink.stop == CallbackSink::kOutOfMemory) {
+        error_ = {kStreamErrorDomainTransfer, CURLE_OUT_OF_MEMORY};
+        return kStreamStatusError;
+      }
       if (code == CURLE_OK || code == CURLE_GOT_NOTHING) return kStreamStatusAtEnd;
       if (code == CURLE_OPERATION_TIMEDOUT) return kStreamStatusOpen;
       if (connectCode != 0 && (connectCode < 200 || connectCode > 299) && transfer.headers.any())
@@ -465,7 +520,7 @@ std::unique_ptr<HTTPResponseMessage> HTTPStream::takeResponseHeader() {
   return response;
 }
 
-std::string& HTTPStream::collectedBody() { return transfer_->body; }
+std::string& HTTPStream::collectedBody() { return transfer_->sink.body; }
 
 HTTPConnectorResponse HTTPStream::ResultForStatus(int status) {
   if (status == 407) return kHTTPConnectorProxyAuthenticationRequired;

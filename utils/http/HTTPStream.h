@@ -7,7 +7,9 @@
 // setting "ca_file" when it is set, else against the system's CA store. The
 // proxy comes from the environment (HTTPProxySettings.h); its user-info is
 // never used, and an https request through it goes through a tunnel
-// (CONNECT), which carries the request's "Proxy-Authorization" field.
+// (CONNECT), which carries the request's "Proxy-Authorization" field. A body
+// longer than the setting "http_max_body_bytes" (decimal, default 64 MiB)
+// aborts the transfer with a stream error of its own.
 //
 // Use: construct, open(), wait(); then read the outcome. This file also holds
 // the table that turns an outcome into a result code (HTTPStream.cpp).

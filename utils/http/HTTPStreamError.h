@@ -12,12 +12,15 @@
 //                        -9814 certificate expired; otherwise libcurl's code
 //   HTTP (4)             the server's answer was not HTTP (libcurl's code),
 //                        or an authentication challenge could not be answered
-//                        (-1000 scheme unsupported, -1001 user name unusable)
+//                        (-1000 scheme unsupported, -1001 user name unusable),
+//                        or its body was longer than the setting
+//                        "http_max_body_bytes" allows (-1002)
 //   system configuration (13)
 //                        the proxy settings name a proxy this client cannot use
 //                        (-1 scheme other than http or https)
 //   name resolution (12) EAI_NONAME (-2) and friends from getaddrinfo
-//   transfer (100)       any other libcurl failure, libcurl's code
+//   transfer (100)       any other libcurl failure, libcurl's code (memory
+//                        running out while a response is collected: 27)
 // The table that turns them into result codes is in HTTPStream.cpp.
 
 #include <cstdint>
@@ -41,6 +44,7 @@ constexpr int32_t kTLSNoRootCertificate = -9813;
 constexpr int32_t kTLSCertificateExpired = -9814;
 constexpr int32_t kHTTPAuthenticationTypeUnsupported = -1000;
 constexpr int32_t kHTTPAuthenticationBadUserName = -1001;
+constexpr int32_t kHTTPBodyTooLarge = -1002;
 constexpr int32_t kProxySchemeUnsupported = -1;
 
 struct StreamError {

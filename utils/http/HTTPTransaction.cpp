@@ -11,6 +11,7 @@
 #include "utils/http/HTTPResponseMessage.h"
 #include "utils/http/HTTPStream.h"
 #include "utils/http/HTTPSyntax.h"
+#include "utils/logging/LogLevel.h"
 #include "utils/strings/StringUtils.h"
 #include "utils/strings/UtilityLog.h"
 
@@ -18,9 +19,6 @@ namespace VORBUtils {
 namespace {
 
 constexpr char kClassName[] = "HTTPConnector";
-constexpr int kDebug = 20;
-constexpr int kWarn = 40;
-constexpr int kError = 50;
 constexpr int32_t kCancelMessageId = 1;
 
 // A received name or value that can be handed on as text: no control
@@ -53,20 +51,20 @@ std::vector<std::pair<std::string, std::string>> FieldsByName(const HTTPResponse
 
 void ReadResponseHeaderFields(const HTTPResponseMessage& response,
                               std::map<std::string, std::string>& responseHeaders, void* logger) {
-  UtilityLog(logger, kDebug, kClassName, "Reading HTTP response header...");
+  UtilityLog(logger, vorb::DEBUG, kClassName, "Reading HTTP response header...");
   if (!response.headerComplete) {
-    UtilityLog(logger, kError, kClassName, "Response Header is not complete.");
+    UtilityLog(logger, vorb::ERROR, kClassName, "Response Header is not complete.");
     return;
   }
   std::vector<std::pair<std::string, std::string>> fields = FieldsByName(response);
   if (fields.empty()) {
-    UtilityLog(logger, kError, kClassName, "Response Header count is 0.");
+    UtilityLog(logger, vorb::ERROR, kClassName, "Response Header count is 0.");
     return;
   }
   for (size_t index = 0; index < fields.size(); ++index) {
     const auto& field = fields[index];
     if (field.first.empty() || !IsReceivedText(field.first) || !IsReceivedText(field.second)) {
-      UtilityLog(logger, kWarn, kClassName,
+      UtilityLog(logger, vorb::WARN, kClassName,
                  "Unable to get HTTP response header key and value at index %d",
                  static_cast<int>(index));
       continue;
@@ -108,31 +106,31 @@ bool applyAuthenticationCredentials(HTTPRequestMessage& request,
   std::optional<HTTPAuthentication> authentication;
   if (response != nullptr) authentication = HTTPAuthentication::CreateFromResponse(*response);
   if (!authentication) {
-    UtilityLog(logger, kError, kClassName,
+    UtilityLog(logger, vorb::ERROR, kClassName,
                "Failed to create authentication object from response in "
                "applyAuthenticationCredentials");
     return false;
   }
   StreamError error;
   if (!authentication->isValid(error)) {
-    UtilityLog(logger, kError, kClassName,
+    UtilityLog(logger, vorb::ERROR, kClassName,
                "Failed to create proxy authentication object. Stream error: %d, %d in "
                "applyAuthenticationCredentials",
                static_cast<int>(error.domain), static_cast<int>(error.code));
     return false;
   }
   if (!platform::IsValidUtf8(userName)) {
-    UtilityLog(logger, kError, kClassName,
+    UtilityLog(logger, vorb::ERROR, kClassName,
                "Failed allocate userName obj in applyAuthenticationCredentials");
     return false;
   }
   if (!platform::IsValidUtf8(password)) {
-    UtilityLog(logger, kError, kClassName,
+    UtilityLog(logger, vorb::ERROR, kClassName,
                "Failed allocate password obj in applyAuthenticationCredentials");
     return false;
   }
   if (!authentication->applyCredentials(request, userName, password, error)) {
-    UtilityLog(logger, kError, kClassName,
+    UtilityLog(logger, vorb::ERROR, kClassName,
                "Failed to apply credentials to authenticate. Stream error: %d, %d in "
                "applyAuthenticationCredentials",
                static_cast<int>(error.domain), static_cast<int>(error.code));
@@ -162,7 +160,7 @@ HTTPConnectorResponse performHTTPTransaction(HTTPRequestMessage& request,
 
   std::string logged = httpsyntax::ForLogLine(urlText);
   StringUtils::Replace(logged, "%", "%%");
-  UtilityLog(logger, kDebug, kClassName, "URL: %s", logged.c_str());
+  UtilityLog(logger, vorb::DEBUG, kClassName, "URL: %s", logged.c_str());
 
   if (request.empty() && !request.create(record.method, urlText)) return kHTTPConnectorFailure;
   addHTTPHeaders(request, record);
@@ -189,12 +187,12 @@ HTTPConnectorResponse performHTTPTransaction(HTTPRequestMessage& request,
   const StreamStatus status = stream.wait(record.timeout);
   cancelPort.invalidate();
 
-  UtilityLog(logger, kDebug, kClassName, "HTTP stream status received: %d.",
+  UtilityLog(logger, vorb::DEBUG, kClassName, "HTTP stream status received: %d.",
              static_cast<int>(status));
   HTTPConnectorResponse result = kHTTPConnectorTimeout;
   if (status == kStreamStatusError) {
     const StreamError& error = stream.error();
-    UtilityLog(logger, kError, kClassName, "Stream error: %d, %d", static_cast<int>(error.domain),
+    UtilityLog(logger, vorb::ERROR, kClassName, "Stream error: %d, %d", static_cast<int>(error.domain),
                static_cast<int>(error.code));
     connector->mExtendedCodeSet = true;
     connector->mExtendedCode = error.extendedCode();
@@ -202,24 +200,24 @@ HTTPConnectorResponse performHTTPTransaction(HTTPRequestMessage& request,
   } else if (status == kStreamStatusAtEnd) {
     response = stream.takeResponseHeader();
     if (!response) {
-      UtilityLog(logger, kError, kClassName, "Unable to get Response Header properties");
+      UtilityLog(logger, vorb::ERROR, kClassName, "Unable to get Response Header properties");
       result = kHTTPConnectorFailure;
     } else {
       const int statusCode = response->statusCode;
-      UtilityLog(logger, kDebug, kClassName, "HTTP status code received: %d.", statusCode);
+      UtilityLog(logger, vorb::DEBUG, kClassName, "HTTP status code received: %d.", statusCode);
       result = HTTPStream::ResultForStatus(statusCode);
       if (result == kHTTPConnectorProxyAuthenticationRequired) {
-        UtilityLog(logger, kError, kClassName,
+        UtilityLog(logger, vorb::ERROR, kClassName,
                    "HTTP Request Status code received: 407. The proxy requires authentication.");
       } else if (result != kHTTPConnectorSuccess) {
-        UtilityLog(logger, kError, kClassName, "received response code %d", statusCode);
+        UtilityLog(logger, vorb::ERROR, kClassName, "received response code %d", statusCode);
       }
       if (responseHeaders != nullptr) ReadResponseHeaderFields(*response, *responseHeaders, logger);
     }
-    UtilityLog(logger, kDebug, kClassName, "Reading HTTP response message...");
+    UtilityLog(logger, vorb::DEBUG, kClassName, "Reading HTTP response message...");
     std::string& collected = stream.collectedBody();
     if (collected.empty()) {
-      UtilityLog(logger, kError, kClassName, "Response message is empty");
+      UtilityLog(logger, vorb::ERROR, kClassName, "Response message is empty");
     } else {
       responseBody = std::move(collected);
     }
@@ -234,7 +232,7 @@ HTTPConnectorResponse performHTTPTransaction(HTTPRequestMessage& request,
       if (StringUtils::GunzipString(responseBody, decoded)) {
         responseBody = std::move(decoded);
       } else {
-        UtilityLog(logger, kWarn, kClassName, "Some error occured in unzip");
+        UtilityLog(logger, vorb::WARN, kClassName, "Some error occured in unzip");
       }
     }
   }

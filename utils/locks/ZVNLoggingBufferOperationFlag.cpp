@@ -4,17 +4,16 @@
 
 #include <string>
 
+#include "platform/users/Users.h"
 #include "utils/locks/SemaphoreSet.h"
 #include "utils/locks/ZVNLoggingFileOperationFlag.h"
-#include "utils/native/UserFolderPath.h"
 
 namespace {
 constexpr int kReservedId = 57445459;
 }  // namespace
 
 bool ZVNLoggingBufferOperationFlag::createFlag() {
-  std::string home;
-  utilGetUserFolderPath(home);
+  std::string home = platform::ConsoleUserHome();
   key_t fileKey = vorb::semaphore::KeyFor(home, kZVNLoggingFileOperationId);
   key_t reservedKey = vorb::semaphore::KeyFor(home, kReservedId);
   int id = static_cast<int>(getpid());

@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "utils/native/UserFolderPath.h"
+#include "platform/users/Users.h"
 
 bool ZVNLoggingFileOperationFlag::createFlag() {
-  std::string home;
-  utilGetUserFolderPath(home);
+  std::string home = platform::ConsoleUserHome();
   return semaphore.create(home.c_str(), kZVNLoggingFileOperationId);
 }
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "platform/users/Users.h"
 #include "utils/locks/SemaphoreSet.h"
-#include "utils/native/UserFolderPath.h"
 
 using namespace vorb;
 
@@ -15,7 +15,7 @@ constexpr int kUsers = 1;
 ZVNSemaphoreLock::ZVNSemaphoreLock(int lockId, int count, LockType type)
     : lockId(lockId), count(count) {
   std::string folder = "/tmp";
-  if (type == LockTypeUser) utilGetUserFolderPath(folder);
+  if (type == LockTypeUser) folder = platform::ConsoleUserHome();
   if (folder.empty()) return;
   key_t key = semaphore::KeyFor(folder, lockId);
   if (key == -1) return;

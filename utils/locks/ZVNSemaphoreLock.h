@@ -36,6 +36,8 @@ class ZVNSemaphoreLock : public ZVNLockClass {
   bool releaseLock() override;
   // The free units; 0 without a set.
   int getCurrentLockCount();
+  // Whether the object got its set when it was made.
+  bool hasSet() const { return setId != -1; }
 
  private:
   int setId = -1;

@@ -6,13 +6,18 @@
 // file's end (O_APPEND), so several processes can share one file as long as
 // they take turns. Only a regular file is used: anything else at the path (a
 // pipe, a device) makes the open fail without waiting. Each line is handed to
-// the system in one call, so nothing stays buffered in the process. The
-// descriptor is closed on exec and by the destructor.
+// the system in one call, so nothing stays buffered in the process. A line
+// whose write was cut short (a full disk) is ended with a line feed before the
+// next line goes out, and so is a file found ending inside a line when it is
+// opened, so no line is ever glued to a cut one. The descriptor is closed on
+// exec and by the destructor.
 //
 // Not thread-safe: the owning target serialises its use.
 
 #include <cstddef>
 #include <string>
+
+#include "platform/posix/UniqueFd.h"
 
 struct iovec;
 
@@ -30,21 +35,25 @@ class LogFileStream {
   // before. False when the file cannot be opened; the stream is then closed.
   bool open(const std::string& path, bool truncate = false);
   void close();
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return fd_.valid(); }
   // The descriptor, -1 when closed (for fchmod and the like).
-  int descriptor() const { return fd_; }
+  int descriptor() const { return fd_.get(); }
 
-  // Writes the text followed by "\n" in one call. False when closed or when
-  // the system refuses the write.
+  // Writes the text followed by "\n" in one call (after the "\n" that ends
+  // a cut line). False when closed or when the system refuses the write.
   bool writeLine(const char* text, size_t length);
-  // Writes the bytes (whole lines with their ends) in one call, a short
-  // write finished piece by piece. False as writeLine.
+  // Writes the bytes (whole lines with their ends) in one call, after the
+  // "\n" that ends a cut line; a short write is finished piece by piece.
+  // False as writeLine.
   bool write(const char* data, size_t length);
 
  private:
+  // Writes the parts to their end; the file ends inside a line meanwhile.
   bool writeAll(::iovec* parts, int count);
 
-  int fd_ = -1;
+  platform::UniqueFd fd_;
+  // The file ends inside a line: the next write ends it first.
+  bool lineOpen_ = false;
 };
 
 }  // namespace vorb

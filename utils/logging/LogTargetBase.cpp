@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix/UniqueFd.h"
 #include "platform/users/Users.h"
 #include "utils/logging/LoggingSupport.h"
 
@@ -17,13 +18,12 @@ constexpr const char* kDefaultSeparator = " | ";
 // (the folder is shared between users). Works on the folder's own descriptor,
 // so a link planted in its place is never followed.
 void ShareFolder(const std::string& path, const platform::UserAccount& owner) {
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  if (fchown(fd, owner.uid, owner.gid) != 0) {
+  platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) return;
+  if (fchown(fd.get(), owner.uid, owner.gid) != 0) {
     // Ignored: the folder stays usable by its present owner.
   }
-  fchmod(fd, 0777);
-  close(fd);
+  fchmod(fd.get(), 0777);
 }
 
 // The level that the marker files in the user's log folder make of `level`

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/files/FolderEntries.h"
+#include "platform/posix/UniqueFd.h"
+#include "utils/logging/LogTextEscaping.h"
 #include "utils/logging/LoggingSupport.h"
 
 namespace vorb {
@@ -46,13 +48,18 @@ long long SizeLimit(Log_Level level) {
 // holding the segmentation (and with it every writer) up.
 bool KeepLogs(const std::string& markerPath) {
   char buffer[1024] = {0};
-  int marker = open(markerPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (marker >= 0) {
-    while (read(marker, buffer, 9) < 0 && errno == EINTR) {
+  platform::UniqueFd marker(open(markerPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (marker.valid()) {
+    while (read(marker.get(), buffer, 9) < 0 && errno == EINTR) {
     }
-    close(marker);
   }
   return std::strcmp(buffer, "keeplogs") == 0;
+}
+
+// Pruning is best effort: an old file that cannot be removed now is met
+// again at the next segmentation.
+void PruneEntry(const std::string& folder, const std::string& entry) {
+  static_cast<void>(platform::RemoveEntryBelow(folder, entry));
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
@@ -238,8 +245,9 @@ void LogTargetDefault::appendLine(unsigned long long timeMs, Log_Level level,
   out += getLogLevelString(level);
   out += ']';
   out += separator;
+  // The fields are the caller's texts: none may end the line early.
   for (const char* text : {sessionId, domain, subDomain, component, a, b}) {
-    if (text != nullptr) out += text;
+    if (text != nullptr) AppendLogEscaped(out, text);
     out += separator;
   }
   out += threadId;
@@ -351,14 +359,14 @@ int LogTargetDefault::removeLogFilesExceptLastN(int n) {
     if (names.isDated(entry) || entry == names.liveName) {
       candidates.push_back(entry);
     } else {
-      platform::RemoveEntryBelow(names.folder, entry);
+      PruneEntry(names.folder, entry);
     }
   }
   // Entries of one folder: sorting the relative paths sorts the full ones.
   std::sort(candidates.begin(), candidates.end());
   size_t keep = static_cast<size_t>(n) + 1;
   for (size_t i = 0; i + keep < candidates.size(); ++i)
-    platform::RemoveEntryBelow(names.folder, candidates[i]);
+    PruneEntry(names.folder, candidates[i]);
   return 0;
 }
 
@@ -367,7 +375,7 @@ int LogTargetDefault::removeLogFilesBeforeNDays(int n) {
   PruneNames names = NamesFor(filePath, n);
   for (const std::string& entry : platform::ListEntriesBelow(names.folder, kMaxPruneDepth)) {
     if (StartsWith(entry, names.baseName) && !names.isDated(entry) && entry != names.liveName)
-      platform::RemoveEntryBelow(names.folder, entry);
+      PruneEntry(names.folder, entry);
   }
   return 0;
 }

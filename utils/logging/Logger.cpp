@@ -8,6 +8,7 @@
 #include "platform/settings/Settings.h"
 #include "utils/locks/ZVNLoggingFileOperationFlag.h"
 #include "utils/logging/LogTargetDefault.h"
+#include "utils/logging/LogTextEscaping.h"
 #include "utils/logging/LoggingCore.h"
 #include "utils/logging/LoggingSupport.h"
 
@@ -109,7 +110,7 @@ void Logger::setLogLevel(Log_Level level, const char* tag, const char* sessionId
     if (sessionIdText != nullptr) sessionId = sessionIdText;
   }
   if (tag == nullptr) return;
-  std::string build = platform::SettingOr("build_version", "9.0.1.57");
+  std::string build = platform::SettingOr(platform::settings::kBuildVersion);
   char message[kMessageBufferSize];
   std::snprintf(message, sizeof message, "Build Version - %s", build.c_str());
   sendWithFields(vorb::INFO, tag, message);
@@ -135,7 +136,11 @@ void Logger::logGated(const std::atomic<bool>& gate, vorb::Log_Level level, cons
                       const char* format, va_list arguments) {
   if (!gate.load(std::memory_order_relaxed) || format == nullptr) return;
   char message[kMessageBufferSize];
-  vsnprintf(message, sizeof message - 1, format, arguments);
+  message[0] = '\0';
+  va_list copy;
+  va_copy(copy, arguments);
+  vorb::getLogMessage(message, sizeof message, format, &copy);
+  va_end(copy);
   sendWithFields(level, tag, message);
 }
 
@@ -224,7 +229,10 @@ void Logger::logSimpleMessage(const char* text) {
   vorb::Log_Level level = vorb::INFO;
   std::string componentText, message;
   parseMessageFromSwf(text, level, componentText, message);
-  sendWithFields(level, componentText.c_str(), message.c_str());
+  // The whole text is the caller's: its message is escaped like an argument.
+  std::string escaped;
+  vorb::AppendLogEscaped(escaped, message);
+  sendWithFields(level, componentText.c_str(), escaped.c_str());
 }
 
 void Logger::parseMessageFromSwf(const char* text, vorb::Log_Level& level,

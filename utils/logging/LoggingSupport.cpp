@@ -6,16 +6,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "platform/files/FileContent.h"
+#include "platform/files/FileCopy.h"
 #include "platform/paths/PathRules.h"
 #include "platform/posix/UniqueFd.h"
 #include "platform/system/OSVersion.h"
 #include "platform/users/Users.h"
+#include "utils/logging/LogTextEscaping.h"
 
 namespace vorb {
 namespace {
@@ -38,21 +43,6 @@ bool MakeFolder(const std::string& path, const platform::UserAccount* owner) {
   if (owner == nullptr) return true;
   platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   return fd.valid() && fchown(fd.get(), owner->uid, owner->gid) == 0;
-}
-
-// Reads up to `length` bytes, retrying short reads until end of file.
-ssize_t ReadBlock(int fd, char* data, size_t length) {
-  size_t total = 0;
-  while (total < length) {
-    ssize_t got = read(fd, data + total, length - total);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (got == 0) break;
-    total += static_cast<size_t>(got);
-  }
-  return static_cast<ssize_t>(total);
 }
 
 }  // namespace
@@ -92,7 +82,31 @@ int getLogMessage(char* buffer, unsigned long size, const char* format, va_list*
   va_copy(copy, *arguments);
   int result = vsnprintf(buffer, size - 1, format, copy);
   va_end(copy);
-  return result;
+  if (result < 0) return result;
+  // Control bytes that an argument brought are escaped; the format's own stay.
+  const size_t written = std::min(static_cast<size_t>(result), static_cast<size_t>(size - 2));
+  if (std::none_of(buffer, buffer + written,
+                   [](char c) { return IsLogControlByte(static_cast<unsigned char>(c)); }))
+    return result;
+  std::string escaped;
+  if (std::none_of(format, format + std::strlen(format),
+                   [](char c) { return IsLogControlByte(static_cast<unsigned char>(c)); })) {
+    // Every control byte came from an argument: the whole message is escaped.
+    std::string whole(static_cast<size_t>(result) + 1, '\0');
+    va_copy(copy, *arguments);
+    vsnprintf(&whole[0], whole.size(), format, copy);
+    va_end(copy);
+    whole.resize(static_cast<size_t>(result));
+    AppendLogEscaped(escaped, whole);
+  } else {
+    va_copy(copy, *arguments);
+    AppendLogFormatted(escaped, format, copy);
+    va_end(copy);
+  }
+  const size_t kept = std::min(escaped.size(), static_cast<size_t>(size - 2));
+  std::memcpy(buffer, escaped.data(), kept);
+  buffer[kept] = '\0';
+  return static_cast<int>(std::min<size_t>(escaped.size(), INT_MAX));
 }
 
 namespace {
@@ -224,20 +238,13 @@ bool getFileSize(const std::string& path, long long& size) {
 }
 
 bool copyContentOfFileToFile(const std::string& source, std::string& target) {
-  platform::UniqueFd in(open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!in.valid()) return false;
-  platform::UniqueFd out(
-      open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!out.valid()) return false;
-  char block[4096];
-  for (;;) {
-    ssize_t got = ReadBlock(in.get(), block, sizeof block);
-    if (got < 0 || platform::WriteAll(out.get(), block, static_cast<size_t>(got)) != 0)
-      return false;
-    if (static_cast<size_t>(got) < sizeof block) break;
-  }
-  // A write-back error can show only when the target is closed.
-  return close(out.release()) == 0;
+  // Segmentation copies the log over a file it then reads back: an existing
+  // target is emptied, a new one is open to every user of the shared folder.
+  platform::CopyOptions options;
+  options.emptyExistingTarget = true;
+  options.blockSize = 4096;
+  options.newTargetMode = 0666;
+  return platform::CopyFile(source, target, options) == 0;
 }
 
 bool appendTimeStampToFile(std::string& path) {

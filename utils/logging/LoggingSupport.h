@@ -25,9 +25,12 @@ bool getOffSetDate(std::string& out, int days);
 bool getDatetime(std::string& out);
 
 // Formats into buffer with at most size - 1 bytes of output (so a 4096-byte
-// buffer holds at most 4094 characters and a NUL) and returns vsnprintf's
-// result. A null `arguments` means there is no argument list: 0 is returned
-// and the buffer is untouched. The list itself is not consumed (it is copied).
+// buffer holds at most 4094 characters and a NUL) and returns the length of
+// the whole message (vsnprintf's result when nothing was escaped). Control
+// bytes that the arguments bring are escaped (LogTextEscaping.h); those of the
+// format itself stay. A null `arguments` means there is no argument list: 0 is
+// returned and the buffer is untouched. The list itself is not consumed (it is
+// copied).
 int getLogMessage(char* buffer, unsigned long size, const char* format, va_list* arguments);
 
 // "%d" of the value.

@@ -1,6 +1,5 @@
 #include "utils/native/DirectoryOperations.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/files/FileTree.h"
+#include "platform/files/FolderListing.h"
 #include "platform/paths/MachinePaths.h"
 #include "platform/paths/PathRules.h"
 #include "utils/native/NativeLog.h"
@@ -21,17 +22,9 @@ namespace {
 // True when the folder has an entry other than "." and "..". Unreadable
 // folders count as not empty.
 bool HasEntries(const std::string& path) {
-  DIR* folder = opendir(path.c_str());
-  if (folder == nullptr) return true;
-  bool found = false;
-  while (struct dirent* entry = readdir(folder)) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-      found = true;
-      break;
-    }
-  }
-  closedir(folder);
-  return found;
+  std::vector<std::string> names;
+  if (platform::ListFolderNames(path, platform::NameOrder::kAsStored, names) != 0) return true;
+  return !names.empty();
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "platform/files/FileContent.h"
 #include "platform/files/FileTree.h"
 #include "platform/paths/PathRules.h"
-#include "utils/native/Base64.h"
+#include "utils/strings/Base64.h"
 #include "utils/native/DirectoryOperations.h"
 #include "utils/native/NativeLog.h"
 #include "utils/native/PathExistence.h"

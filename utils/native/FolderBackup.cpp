@@ -70,7 +70,7 @@ bool utilRestoreFolder(const std::string& from, const std::string& to) {
 bool utilCreateSymlinkFromPathToPath(const std::string& target, const std::string& linkPath) {
   std::string parent = platform::DeletingLastPathComponent(linkPath);
   if (!utilFolderExitsAtPath(parent)) {
-    std::optional<gid_t> admins = platform::LookupGroup(platform::SettingOr("admin_group", "sudo"));
+    std::optional<gid_t> admins = platform::LookupGroup(platform::SettingOr(platform::settings::kAdminGroup));
     if (!admins || !utilCreateDirectoryPathWithAttributes(parent.c_str(), 0, *admins, 0775)) {
       Logger::getInstance()->logError(kNativeUtilsTag, "Error creating directory %s", parent.c_str());
       return false;

@@ -7,7 +7,7 @@
 
 #include "platform/files/FileContent.h"
 #include "platform/text/Utf8.h"
-#include "utils/native/Base64.h"
+#include "utils/strings/Base64.h"
 #include "utils/native/NativeLog.h"
 
 bool utilEncodeDataInBase64(const char* data, int length, std::string& out) {

@@ -1,6 +1,6 @@
 #pragma once
 // The base64 conversions of the native layer, over the templates of
-// utils/native/Base64.h.
+// utils/strings/Base64.h.
 //
 // Texts are taken up to their first NUL and never beyond the length given.
 // Failures are INFO or FATAL lines under "Native-Utils" in the host-style log;

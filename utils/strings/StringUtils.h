@@ -161,6 +161,36 @@ class StringUtils {
   // first group).
   static std::string ReplaceRegularExpression(const std::string& pattern, const std::string& text,
                                               const std::string& format, bool caseSensitive);
+
+  // ---- Base64, GUID and URL encodings -----------------------------------
+  // Failure lines are WARN (40) lines of class "StringUtils". A length of 0
+  // or less is refused with the invalid-arguments line.
+
+  // Appends the base64 text of the `length` bytes at data (NULs included).
+  static bool EncodeDataInBase64(const char* data, int length, std::string& out, void* logger);
+  // Decodes the text up to its first NUL, reading at most `length` bytes;
+  // out is replaced only when the whole text decodes.
+  static bool DecodeBase64Data(const char* text, int length, std::string& out, void* logger);
+  // The same into a new array (release it with delete[]): size becomes the
+  // number of bytes and, when buffer is not null and the number is above 0,
+  // *buffer the array. A null buffer asks for the size alone; nothing decoded
+  // leaves *buffer untouched.
+  static bool DecodeBase64Data(const char* text, int length, unsigned char** buffer, int& size, void* logger);
+  // Replaces a GUID text (braces and hyphens are dropped; each pair of
+  // characters is read as a hexadecimal byte, as strtol reads it) by the
+  // base64 of its bytes with "-" for "+", "_" for "/" and the last two
+  // characters cut: 22 characters for a GUID of 32 digits.
+  static bool GUIDToBase64(std::string& text, void* logger);
+
+  // Percent-encodes the whole text (NULs included): only ASCII letters,
+  // digits and -_.!~*'() stay; every other byte becomes "%" and two
+  // uppercase hexadecimal digits. False, text unchanged, when it is not
+  // valid UTF-8. Never logs.
+  static bool GetURLEncodedString(std::string& text);
+  // Turns every "+" into a blank, then decodes the percent escapes. False,
+  // text unchanged, when the text or what it decodes to is not valid UTF-8
+  // or a "%" is not followed by two hexadecimal digits. Never logs.
+  static bool GetURLDecodedString(std::string& text);
 };
 
 template <>

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/system/ErrorText.h"
+#include "utils/logging/LogLevel.h"
 #include "utils/strings/StringUtils.h"
 #include "utils/strings/UtilityLog.h"
 
@@ -138,11 +139,11 @@ std::string StringUtils::StdStringFromStringWithFormat(const char* format, ...) 
 bool StringUtils::StringCopy(char* destination, int destinationSize, const char* source, int sourceLength,
                              void* logger) {
   if (destination == nullptr || source == nullptr) {
-    VORBUtils::UtilityLog(logger, 40, kClassName, "srcPtr or dstPtr is NULL");
+    VORBUtils::UtilityLog(logger, vorb::WARN, kClassName, "srcPtr or dstPtr is NULL");
     return false;
   }
   if (destinationSize <= 0 || sourceLength == 0) {
-    VORBUtils::UtilityLog(logger, 40, kClassName, "destination or source length is zero");
+    VORBUtils::UtilityLog(logger, vorb::WARN, kClassName, "destination or source length is zero");
     return false;
   }
   const size_t room = static_cast<size_t>(destinationSize);
@@ -151,7 +152,7 @@ bool StringUtils::StringCopy(char* destination, int destinationSize, const char*
   std::memcpy(destination, source, copied);
   destination[copied] = '\0';
   if (length >= room) {
-    VORBUtils::UtilityLog(logger, 40, kClassName,
+    VORBUtils::UtilityLog(logger, vorb::WARN, kClassName,
                           "Failed to Copy SrcStr to DestStr, error: destination buffer is small");
     return false;
   }

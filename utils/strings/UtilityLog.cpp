@@ -8,8 +8,8 @@ VORB_EXPORT void* vorbUtilsLogger = nullptr;
 namespace VORBUtils {
 
 bool SetLogger(void* logFunction, void* logger) {
-  vorbUtilsLogMessageFnPtr = reinterpret_cast<LogMessageFnPtr>(logFunction);
-  vorbUtilsLogger = logger;
+  StoreAtomically(vorbUtilsLogMessageFnPtr, reinterpret_cast<LogMessageFnPtr>(logFunction));
+  StoreAtomically(vorbUtilsLogger, logger);
   return true;
 }
 

@@ -11,12 +11,13 @@
 // that logs.
 //
 // The hooks are exported data symbols of the library. Only SetLogger writes
-// them, before any other thread uses the utilities (the applet does so while
-// it initialises); the chain reads them without a lock. The library never owns
-// or frees what they point to.
+// them (the applet does so while it initialises); the library reads and
+// writes them atomically, so any thread may log while another sets them. The
+// library never owns or frees what they point to.
 
-#include "platform/Export.h"
+#include "qltsignin/Export.h"
 #include "qltsignin/HostInterface.h"
+#include "utils/locks/AtomicWord.h"
 #include "utils/logging/VorbLogger.h"
 
 extern "C" {
@@ -48,11 +49,11 @@ void UtilityLog(void* ownLogger, int level, const char* className, const char* f
                                                className, format, args...);
     return;
   }
-  if (LogMessageFnPtr hook = vorbUtilsLogMessageFnPtr) {
+  if (LogMessageFnPtr hook = LoadAtomically(vorbUtilsLogMessageFnPtr)) {
     hook(level, "VORBUtils", className, "", "", format, args...);
     return;
   }
-  if (void* logger = vorbUtilsLogger) {
+  if (void* logger = LoadAtomically(vorbUtilsLogger)) {
     static_cast<vorb::Logger*>(logger)->log(static_cast<vorb::Log_Level>(level), "", className,
                                             format, args...);
   }

@@ -18,18 +18,17 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include "platform/files/FileContent.h"
 #include "platform/system/ErrorText.h"
 #include "utils/logging/LogLevel.h"
 #include "utils/strings/UtilityLog.h"
+#include "utils/xml/XMLAttributeScan.h"
 
 namespace VORBUtils {
 
 namespace {
-
-constexpr int kDebug = vorb::DEBUG;
-constexpr int kWarn = vorb::WARN;
 
 // Blank text between elements is dropped, as the platform's parser does, so
 // that a pretty-printed document reads back with the same children. Declared
@@ -330,8 +329,22 @@ bool ExpansionWithinLimit(xmlDocPtr doc, size_t inputSize) {
 }
 
 // Parses and checks the expansion of entity references; a document that
-// expands too far comes back with `refused` set.
+// expands too far comes back with `refused` set. A text with an element of
+// more than kMaxAttributesPerElement attributes is not parsed at all: null,
+// `refused` set, code XML_ERR_USER_STOP with the line and column of the
+// first attribute past the limit.
 xmlDocPtr ParseDocument(const char* bytes, size_t size, int options, ErrorSink& sink) {
+  // An element with too many attributes is refused before libxml2 sees it.
+  const AttributeScan scan = ScanElementAttributes(std::string_view(bytes, size));
+  if (!scan.withinLimit) {
+    sink.refused = true;
+    if (sink.errors++ == 0) {
+      sink.code = XML_ERR_USER_STOP;
+      sink.line = scan.line;
+      sink.column = scan.column;
+    }
+    return nullptr;
+  }
   xmlDocPtr doc = ParseBytes(bytes, size, options, sink);
   if (doc != nullptr && !ExpansionWithinLimit(doc, size)) {
     sink.refused = true;
@@ -577,14 +590,28 @@ void XMLParser::log(int level, const char* format, Args... args) const {
   UtilityLog(logger, level, "XMLParser", format, args...);
 }
 
+template <typename Result, typename Use>
+Result XMLParser::runQuery(const std::string& query, int level, const char* withoutDocument, Result refused,
+                           Use use) {
+  if (isInvalidAccess()) {
+    log(level, withoutDocument, query.c_str());
+    return refused;
+  }
+  ErrorSink sink;
+  ErrorScope scope(&sink);
+  XPathObject result;
+  bool evaluated = retained->evaluate(static_cast<xmlDocPtr>(document), query, sink, result);
+  return use(evaluated ? result.get() : nullptr, sink);
+}
+
 bool XMLParser::checkNode(const void* node, const char* withoutDocument,
                           const char* withoutNode) const {
   if (isInvalidAccess()) {
-    log(kDebug, withoutDocument);
+    log(vorb::DEBUG, withoutDocument);
     return false;
   }
   if (node == nullptr) {
-    log(kDebug, withoutNode);
+    log(vorb::DEBUG, withoutNode);
     return false;
   }
   return true;
@@ -605,13 +632,13 @@ bool XMLParser::isInitialized() const { return document != nullptr; }
 
 bool XMLParser::isInvalidAccess() const {
   if (document != nullptr) return false;
-  log(kDebug, "XML Not initialized");
+  log(vorb::DEBUG, "XML Not initialized");
   return true;
 }
 
 bool XMLParser::initWithXMLString(const std::string& xml) {
   if (document != nullptr) {
-    log(kWarn, "Error Description : XML is already initialized, tring to initilize again.");
+    log(vorb::WARN, "Error Description : XML is already initialized, tring to initilize again.");
     return false;
   }
   try {
@@ -627,22 +654,22 @@ bool XMLParser::initWithXMLString(const std::string& xml) {
       document = doc;
       return true;
     }
-    log(kDebug, "Error in initWithXMLString, error description - %s", sink.position().c_str());
+    log(vorb::DEBUG, "Error in initWithXMLString, error description - %s", sink.position().c_str());
   } catch (const std::exception& exception) {
-    log(kDebug, "Exception in initWithXMLString, error description - %s", exception.what());
+    log(vorb::DEBUG, "Exception in initWithXMLString, error description - %s", exception.what());
   }
   return false;
 }
 
 bool XMLParser::initWithXMLPath(const std::string& path) {
   if (document != nullptr) {
-    log(kWarn, "Error Description : XML is already initialized, trying to initilize again.");
+    log(vorb::WARN, "Error Description : XML is already initialized, trying to initilize again.");
     return false;
   }
   std::string bytes;
   if (int error = platform::ReadWholeFile(path, bytes)) {
-    log(kWarn, "ERROR invalid xml file path. Could not read data from path %s", path.c_str());
-    log(kWarn, "Error Description %s", platform::ErrorText(error).c_str());
+    log(vorb::WARN, "ERROR invalid xml file path. Could not read data from path %s", path.c_str());
+    log(vorb::WARN, "Error Description %s", platform::ErrorText(error).c_str());
     return false;
   }
   retained->documents.reserve(retained->documents.size() + 1);
@@ -657,14 +684,14 @@ bool XMLParser::initWithXMLPath(const std::string& path) {
     document = doc;
     return true;
   }
-  log(kWarn, "Error in initWithXMLPath %s", path.c_str());
-  log(kWarn, "Error Description %s", sink.position().c_str());
+  log(vorb::WARN, "Error in initWithXMLPath %s", path.c_str());
+  log(vorb::WARN, "Error Description %s", sink.position().c_str());
   return false;
 }
 
 bool XMLParser::getXMLString(std::string& xml) const {
   if (document == nullptr) {
-    log(kDebug, "Error in getXMLString");
+    log(vorb::DEBUG, "Error in getXMLString");
     return false;
   }
   ErrorSink sink;
@@ -684,128 +711,100 @@ bool XMLParser::writeXMLToFilePathInUTF8(const std::string& path) const {
 }
 
 bool XMLParser::nodeExistsXQuery(const std::string& query) {
-  if (isInvalidAccess()) {
-    log(kDebug, "Error in nodeExistsXQuery for query - %s", query.c_str());
-    return false;
-  }
-  ErrorSink sink;
-  ErrorScope scope(&sink);
-  XPathObject result;
-  if (!retained->evaluate(static_cast<xmlDocPtr>(document), query, sink, result) ||
-      FirstResultNode(result.get()) == nullptr) {
-    log(kDebug, "Node count < 0 in nodeExistsXQuery for query - %s", query.c_str());
-    return false;
-  }
-  return true;
+  return runQuery(query, vorb::DEBUG, "Error in nodeExistsXQuery for query - %s", false,
+                  [&](const xmlXPathObject* result, const ErrorSink&) {
+                    if (FirstResultNode(result) == nullptr) {
+                      log(vorb::DEBUG, "Node count < 0 in nodeExistsXQuery for query - %s", query.c_str());
+                      return false;
+                    }
+                    return true;
+                  });
 }
 
 bool XMLParser::stringValueForXQuery(const std::string& query, std::string& value) {
-  if (isInvalidAccess()) {
-    log(kDebug, "Error in stringValueForXQuery for query - %s", query.c_str());
-    return false;
-  }
-  ErrorSink sink;
-  ErrorScope scope(&sink);
-  XPathObject result;
-  xmlNodePtr node = nullptr;
-  if (retained->evaluate(static_cast<xmlDocPtr>(document), query, sink, result)) {
-    node = FirstResultNode(result.get());
-  }
-  if (node == nullptr) {
-    log(kDebug, "Node count < 0 in stringValueForXQuery for query - %s", query.c_str());
-    return false;
-  }
-  if (!StringValue(node, value)) {
-    log(kDebug, "Error is accessing property value in stringValueForXQuery for query - %s",
-        query.c_str());
-    return false;
-  }
-  return true;
+  return runQuery(query, vorb::DEBUG, "Error in stringValueForXQuery for query - %s", false,
+                  [&](const xmlXPathObject* result, const ErrorSink&) {
+                    xmlNodePtr node = FirstResultNode(result);
+                    if (node == nullptr) {
+                      log(vorb::DEBUG, "Node count < 0 in stringValueForXQuery for query - %s", query.c_str());
+                      return false;
+                    }
+                    if (!StringValue(node, value)) {
+                      log(vorb::DEBUG, "Error is accessing property value in stringValueForXQuery for query - %s",
+                          query.c_str());
+                      return false;
+                    }
+                    return true;
+                  });
 }
 
 bool XMLParser::stringValueListForXQuery(const std::string& query, std::vector<std::string>& values,
                                          int* count) {
-  if (isInvalidAccess()) {
-    log(kDebug, "Error in stringValueListForXQuery - %s", query.c_str());
-    return false;
-  }
-  ErrorSink sink;
-  ErrorScope scope(&sink);
-  XPathObject result;
-  if (!retained->evaluate(static_cast<xmlDocPtr>(document), query, sink, result)) {
-    log(kWarn, "Node count < 0 in getNodeForXQuery for query - %s. or got error %s", query.c_str(),
-        sink.description().c_str());
-    return false;
-  }
-  int appended = 0;
-  int index = 0;
-  ForEachResultNode(result.get(), [&](xmlNodePtr node) {
-    std::string value;
-    if (StringValue(node, value)) {
-      values.push_back(std::move(value));
-      appended++;
-    } else {
-      log(kWarn, "stringValueListForXQuery - %s - NULL at %d", query.c_str(), index);
-    }
-    index++;
-    return true;
-  });
-  if (count != nullptr) *count = appended;
-  return true;
+  return runQuery(query, vorb::DEBUG, "Error in stringValueListForXQuery - %s", false,
+                  [&](const xmlXPathObject* result, const ErrorSink& sink) {
+                    if (result == nullptr) {
+                      log(vorb::WARN, "Node count < 0 in getNodeForXQuery for query - %s. or got error %s",
+                          query.c_str(), sink.description().c_str());
+                      return false;
+                    }
+                    int appended = 0;
+                    int index = 0;
+                    ForEachResultNode(result, [&](xmlNodePtr node) {
+                      std::string value;
+                      if (StringValue(node, value)) {
+                        values.push_back(std::move(value));
+                        appended++;
+                      } else {
+                        log(vorb::WARN, "stringValueListForXQuery - %s - NULL at %d", query.c_str(), index);
+                      }
+                      index++;
+                      return true;
+                    });
+                    if (count != nullptr) *count = appended;
+                    return true;
+                  });
 }
 
 void* XMLParser::getNodeForXQuery(const std::string& query) {
-  if (isInvalidAccess()) {
-    log(kDebug, "Error in getNodeForXQuery for query - %s", query.c_str());
-    return nullptr;
-  }
-  ErrorSink sink;
-  ErrorScope scope(&sink);
-  XPathObject result;
-  bool evaluated = retained->evaluate(static_cast<xmlDocPtr>(document), query, sink, result);
-  NodeList* list =
-      retained->keepList(evaluated ? ResultNodes(result.get()) : std::vector<xmlNodePtr>());
-  if (list->nodes.empty()) {
-    log(kDebug, "Node count < 0 in getNodeForXQuery for query - %s", query.c_str());
-    return nullptr;
-  }
-  return list->nodes.front();
+  return runQuery(query, vorb::DEBUG, "Error in getNodeForXQuery for query - %s", static_cast<void*>(nullptr),
+                  [&](const xmlXPathObject* result, const ErrorSink&) -> void* {
+                    NodeList* list = retained->keepList(ResultNodes(result));
+                    if (list->nodes.empty()) {
+                      log(vorb::DEBUG, "Node count < 0 in getNodeForXQuery for query - %s", query.c_str());
+                      return nullptr;
+                    }
+                    return list->nodes.front();
+                  });
 }
 
 void* XMLParser::getNodeListForXQuery(const std::string& query, int* count) {
   if (count != nullptr) *count = 0;
-  if (isInvalidAccess()) {
-    log(kDebug, "Error in getNodeListForXQuery for query - %s", query.c_str());
-    return nullptr;
-  }
-  ErrorSink sink;
-  ErrorScope scope(&sink);
-  XPathObject result;
-  bool evaluated = retained->evaluate(static_cast<xmlDocPtr>(document), query, sink, result);
-  NodeList* list =
-      retained->keepList(evaluated ? ResultNodes(result.get()) : std::vector<xmlNodePtr>());
-  if (!evaluated) {
-    log(kDebug, "Node Not found in getNodeListForXQuery for query - %s - err( %s )", query.c_str(),
-        sink.description().c_str());
-    return nullptr;
-  }
-  if (list->nodes.empty()) return nullptr;
-  if (count != nullptr) *count = static_cast<int>(list->nodes.size());
-  return list;
+  return runQuery(query, vorb::DEBUG, "Error in getNodeListForXQuery for query - %s", static_cast<void*>(nullptr),
+                  [&](const xmlXPathObject* result, const ErrorSink& sink) -> void* {
+                    NodeList* list = retained->keepList(ResultNodes(result));
+                    if (result == nullptr) {
+                      log(vorb::DEBUG, "Node Not found in getNodeListForXQuery for query - %s - err( %s )",
+                          query.c_str(), sink.description().c_str());
+                      return nullptr;
+                    }
+                    if (list->nodes.empty()) return nullptr;
+                    if (count != nullptr) *count = static_cast<int>(list->nodes.size());
+                    return list;
+                  });
 }
 
 bool XMLParser::setValueForXQuery(const std::string& query, const std::string& value) {
   if (document == nullptr) {
-    log(kWarn, "setValueForXQuery...XMLParser not initialized");
+    log(vorb::WARN, "setValueForXQuery...XMLParser not initialized");
     return false;
   }
   if (query.empty()) {
-    log(kWarn, "setValueForXQuery...invalid arguments");
+    log(vorb::WARN, "setValueForXQuery...invalid arguments");
     return false;
   }
   auto* node = static_cast<xmlNodePtr>(getNodeForXQuery(query));
   if (node == nullptr) {
-    log(kWarn, "setValueForXQuery...no node for XQuery");
+    log(vorb::WARN, "setValueForXQuery...no node for XQuery");
     return false;
   }
   ErrorSink sink;
@@ -815,7 +814,7 @@ bool XMLParser::setValueForXQuery(const std::string& query, const std::string& v
 
 bool XMLParser::getRootNode(void*& node) const {
   if (document == nullptr) {
-    log(kDebug, "Error in getRootNode");
+    log(vorb::DEBUG, "Error in getRootNode");
     return false;
   }
   node = xmlDocGetRootElement(static_cast<xmlDocPtr>(document));
@@ -824,16 +823,16 @@ bool XMLParser::getRootNode(void*& node) const {
 
 void* XMLParser::getNodeAtIndexFromNodeList(void* list, int index) {
   if (isInvalidAccess()) {
-    log(kDebug, "Error in getNodeAtIndexFromNodeList");
+    log(vorb::DEBUG, "Error in getNodeAtIndexFromNodeList");
     return nullptr;
   }
   if (list == nullptr) {
-    log(kDebug, "Error in getNodeAtIndexFromNodeList, QXNodeList is NULL");
+    log(vorb::DEBUG, "Error in getNodeAtIndexFromNodeList, QXNodeList is NULL");
     return nullptr;
   }
   const auto& nodes = static_cast<NodeList*>(list)->nodes;
   if (index < 0 || static_cast<size_t>(index) >= nodes.size()) {
-    log(kDebug, "Error in getNodeAtIndexFromNodeList, invalid index - %d ", index);
+    log(vorb::DEBUG, "Error in getNodeAtIndexFromNodeList, invalid index - %d ", index);
     return nullptr;
   }
   return nodes[static_cast<size_t>(index)];
@@ -882,7 +881,7 @@ bool XMLParser::getNodeXMLString(void* node, std::string& xml) {
     return false;
   xmlNodePtr child = FirstChild(static_cast<xmlNodePtr>(node));
   if (child == nullptr) {
-    log(kDebug, "Error in getNodeXMLString, current node is null");
+    log(vorb::DEBUG, "Error in getNodeXMLString, current node is null");
     return false;
   }
   while (child != nullptr && IsComment(child)) child = NextChild(child);
@@ -896,7 +895,7 @@ bool XMLParser::getNodeFirstChildString(void* node, std::string& xml) {
     return false;
   xmlNodePtr child = FirstChild(static_cast<xmlNodePtr>(node));
   if (child == nullptr) {
-    log(kDebug, "Error in getNodeFirstChildString, curNode is null!");
+    log(vorb::DEBUG, "Error in getNodeFirstChildString, curNode is null!");
     return false;
   }
   ErrorSink sink;
@@ -951,7 +950,7 @@ bool XMLParser::createNodeWithNameAndValue(const std::string& name, const std::s
     element = xmlNewDocNode(home, nullptr, Chars(name), nullptr);
   }
   if (element == nullptr) {
-    log(kDebug, "Error in createNodeWithNameAndValue, XML Not initialized.");
+    log(vorb::DEBUG, "Error in createNodeWithNameAndValue, XML Not initialized.");
     return false;
   }
   if (!value.empty()) xmlNodeAddContent(element, Chars(value));
@@ -968,14 +967,14 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
 bool XMLParser::addChildToNode(const std::string& name, const std::string& value, void* parent,
                                void*& node) {
   if (parent == nullptr) {
-    log(kDebug, "Error in createNodeWithNameAndValue, node is null!");
+    log(vorb::DEBUG, "Error in createNodeWithNameAndValue, node is null!");
     return false;
   }
   auto* target = static_cast<xmlNodePtr>(parent);
   if (target->type != XML_ELEMENT_NODE) return false;
   void* created = nullptr;
   if (!createNodeWithNameAndValue(name, value, created)) {
-    log(kDebug, "createNodeWithNameAndValue fails inside addChildToNode!");
+    log(vorb::DEBUG, "createNodeWithNameAndValue fails inside addChildToNode!");
     return false;
   }
   auto* element = static_cast<xmlNodePtr>(created);
@@ -988,7 +987,7 @@ bool XMLParser::addChildToNode(const std::string& name, const std::string& value
 
 bool XMLParser::addChildToNode(void* node, void* parent) {
   if (node == nullptr || parent == nullptr) {
-    log(kDebug, "Error in addChildToNode, newNode or node is null!");
+    log(vorb::DEBUG, "Error in addChildToNode, newNode or node is null!");
     return false;
   }
   auto* child = static_cast<xmlNodePtr>(node);
@@ -1008,7 +1007,7 @@ bool XMLParser::addChildToNode(void* node, void* parent) {
 
 bool XMLParser::addAttributeToNode(void* node, const std::string& name, const std::string& value) {
   if (node == nullptr) {
-    log(kDebug, "Error in addAttributeToNode, node is null!");
+    log(vorb::DEBUG, "Error in addAttributeToNode, node is null!");
     return false;
   }
   auto* element = static_cast<xmlNodePtr>(node);
@@ -1020,7 +1019,7 @@ bool XMLParser::addAttributeToNode(void* node, const std::string& name, const st
 
 bool XMLParser::deleteNode(void* node) {
   if (node == nullptr) {
-    log(kDebug, "Error in deleteNode, node is null!");
+    log(vorb::DEBUG, "Error in deleteNode, node is null!");
     return true;
   }
   auto* removed = static_cast<xmlNodePtr>(node);

@@ -3,12 +3,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "applet/messaging/ProcessMessageManager.h"
-#include "host/HostFixture.h"
+#include "tests/support/HostFixture.h"
 
 namespace {
 
@@ -241,6 +243,49 @@ TEST_F(EntryPoints, SentMessageCarriesAppletIdentityAsSource) {
   EXPECT_EQ(sent.enableLog, 1);
   EXPECT_EQ(sent.mainThread, 0);
   EXPECT_EQ(sent.isMsgExternal, 0);
+}
+
+// Host threads that start, use and stop the library all at once: every call
+// answers as alone, and the identity that stays is one thread's whole start-up
+// document, never a mix of two.
+TEST_F(EntryPoints, EightThreadsInitializeProcessAndFinalizeAtOnce) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 150;
+  std::vector<std::string> documents;
+  for (int t = 0; t < kThreads; ++t) {
+    vorbhost::StartupArguments arguments;
+    arguments.appletID = "com.zorvan.Thread" + std::to_string(t);
+    arguments.appletVersion = "1." + std::to_string(t);
+    documents.push_back(vorbhost::BuildStartupDocument(arguments));
+  }
+  const InitializationStructure callbacks = vorbhost::TestHost::Callbacks();
+  std::atomic<int> wrong{0};
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) std::this_thread::yield();
+      for (int round = 0; round < kRounds; ++round) {
+        if (host().InitializeWith(documents[t].c_str(), &callbacks) != 1) wrong.fetch_add(1);
+        if (!host().Process("NoSuchCommand", "").text.empty()) wrong.fetch_add(1);
+        if (round % 3 == 0 && host().Finalize("") != 1) wrong.fetch_add(1);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+
+  ProcessMessageManager* manager = Manager();
+  ASSERT_NE(manager, nullptr);
+  host().ClearRecords();
+  manager->sendSyncMessageToCore("Ping", "");
+  ASSERT_EQ(host().messages().size(), 1u);
+  const SentMessage sent = host().messages().front();
+  const std::string prefix = "com.zorvan.Thread";
+  ASSERT_EQ(sent.sourceID.rfind(prefix, 0), 0u) << sent.sourceID;
+  EXPECT_EQ(sent.sourceVersion, "1." + sent.sourceID.substr(prefix.size()));
+  EXPECT_EQ(host().Finalize(""), 1);
 }
 
 }  // namespace

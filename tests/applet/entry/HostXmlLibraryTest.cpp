@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/HostFixture.h"
+#include "tests/support/HostFixture.h"
 
 namespace {
 

@@ -58,6 +58,9 @@ struct FailureCase {
 
 // A failing mutex operation ends the process with its own exit code.
 TEST(PlatformLock, FailedOperationEndsProcess) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer reports each misuse itself and changes the exit status";
+#endif
   const FailureCase cases[] = {
       {"unlock of a lock this thread does not hold", [](PlatformLock& lock) { lock.freeLock(); },
        -23},

@@ -10,15 +10,18 @@
 #include <vector>
 
 #include "platform/settings/Settings.h"
-#include "prefstore/api/NMBInterface.h"
+#include "qltsignin/NMBInterface.h"
 #include "prefstore/api/NMBLibStruct.h"
 #include "prefstore/crypt/CryptEngine.h"
 #include "tests/prefstore/SqliteShell.h"
 #include "tests/support/FakeMachineFacts.h"
+#include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 #include "tests/utils/logging/LogTargetTestSupport.h"
 
 namespace {
+
+using vorbtest::Exists;
 
 using Lines = std::vector<std::string>;
 
@@ -29,11 +32,6 @@ vorbtest::FakeMachineFacts AMachine() {
   facts.platformSerial = "C02XK1ABJG5H";
   facts.userName = "alice";
   return facts;
-}
-
-bool Exists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
 }
 
 // Forgets the process's store keys and serial list, so that the next
@@ -88,8 +86,8 @@ class NMBInterfaceTest : public ::testing::Test {
  protected:
   NMBInterfaceTest() : facts(AMachine()), path(vorbtest::MakeTempDir("nmb") + "/Zorvan/VORB/nmb.db") {
     ForgetKeys();
-    platform::SetSetting("nmb_busy_timeout_ms", "5");
-    platform::SetSetting("nmb_busy_pause_us", "1000");
+    platform::SetSetting(platform::settings::kNmbBusyTimeoutMs, "5");
+    platform::SetSetting(platform::settings::kNmbBusyPauseUs, "1000");
   }
 
   Lines Shell(const std::string& sql) { return storetest::ShellLines(path, sql); }

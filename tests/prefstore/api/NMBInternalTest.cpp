@@ -25,10 +25,10 @@ TEST(NMBStoreFilePath, PerUserAndSharedFilesLieInTheirApplicationSupportFolders)
 TEST(NMBStoreFilePath, IsNeverBuiltOnAFailedLookupOrTheRootFolder) {
   std::string prefix = vorbtest::MakeTempDir("prefix");
   vorbtest::WriteFile(prefix + "/var", "not a folder");
-  platform::SetSetting("root_prefix", prefix);
+  platform::SetSetting(platform::settings::kRootPrefix, prefix);
   std::string path = "kept";
   EXPECT_FALSE(_nmb_getPrefsFilePathForType(path, NMB_PATH_SHARED));
-  platform::ResetSetting("root_prefix");
+  platform::ResetSetting(platform::settings::kRootPrefix);
 
   const std::string home = vorbtest::TestHome();
   const std::string data = std::getenv("XDG_DATA_HOME");

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "prefstore/api/NMBInterface.h"
+#include "qltsignin/NMBInterface.h"
 #include "prefstore/api/NMBLibStruct.h"
 #include "prefstore/crypt/CryptEngine.h"
 #include "tests/prefstore/SqliteShell.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "prefstore/api/NMBInterface.h"
+#include "qltsignin/NMBInterface.h"
 
 namespace {
 

@@ -5,14 +5,12 @@
 #include <string>
 
 #include "prefstore/db/FileAttributes.h"
+#include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
 
-unsigned ModeOf(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
-}
+using vorbtest::ModeOf;
 
 std::string FileWithMode(const std::string& name, mode_t mode) {
   std::string path = vorbtest::MakeTempDir("attributes") + "/" + name;

@@ -12,9 +12,13 @@
 #include "prefstore/db/nmbDb.h"
 #include "tests/prefstore/SqliteShell.h"
 #include "tests/prefstore/db/FaultVfs.h"
+#include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
+
+using vorbtest::Exists;
+using vorbtest::TargetModeOf;
 
 using Lines = std::vector<std::string>;
 
@@ -25,27 +29,17 @@ const Lines kStoreTables = {
 };
 const Lines kMetaRows = {"schema_compatibility_version=1", "schema_version=1"};
 
-bool Exists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
-}
-
 // Hands `path` to the user nobody; false when there is no such user.
 bool GiveToNobody(const std::string& path) {
   struct passwd* nobody = getpwnam("nobody");
   return nobody != nullptr && chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
 }
 
-unsigned ModeOf(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
-}
-
 class NmbDbTest : public ::testing::Test {
  protected:
   NmbDbTest() : folder(vorbtest::MakeTempDir("store")), path(folder + "/Zorvan/VORB/nmb.db") {
-    platform::SetSetting("nmb_busy_timeout_ms", "5");
-    platform::SetSetting("nmb_busy_pause_us", "1000");
+    platform::SetSetting(platform::settings::kNmbBusyTimeoutMs, "5");
+    platform::SetSetting(platform::settings::kNmbBusyPauseUs, "1000");
     nmbDb::m_RecreateFileOnPermIssue = true;
   }
 
@@ -61,7 +55,7 @@ class NmbDbTest : public ::testing::Test {
     EXPECT_EQ(Tables(), kStoreTables);
     EXPECT_EQ(MetaRows(), kMetaRows);
     EXPECT_EQ(Records(), Lines{});
-    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(TargetModeOf(path), 0600u);
   }
 
   // A store file with one record, made and closed by the layer.
@@ -98,7 +92,7 @@ TEST_F(NmbDbTest, ExistingStoreKeepsItsRecordsAndIsGivenMode0600) {
   ASSERT_EQ(chmod(path.c_str(), 0644), 0);
   nmbDb db;
   ASSERT_EQ(db.nmd_openSession(path), NMD_OK);
-  EXPECT_EQ(ModeOf(path), 0600u);
+  EXPECT_EQ(TargetModeOf(path), 0600u);
   EXPECT_EQ(Records(), Lines{"d|s|k|'v'"});
 }
 

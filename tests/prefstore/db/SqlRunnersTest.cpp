@@ -159,7 +159,7 @@ TEST(CreateWhereClause, OneBoundConditionPerNonEmptyText) {
 // A connection whose busy handler counts its calls and gives up at once, so
 // that each run of a statement meets SQLITE_BUSY exactly once.
 TEST(SqlRunnersBusy, ABusyStatementRunsSixTimesThenAnswersBusy) {
-  platform::SetSetting("nmb_busy_pause_us", "1000");
+  platform::SetSetting(platform::settings::kNmbBusyPauseUs, "1000");
   std::string path = vorbtest::MakeTempDir("busy") + "/t.db";
   ASSERT_TRUE(storetest::SqliteShell(path, "CREATE TABLE t (x);"));
   storetest::SqliteSession holder(path);
@@ -178,7 +178,7 @@ TEST(SqlRunnersBusy, ABusyStatementRunsSixTimesThenAnswersBusy) {
   EXPECT_EQ(executeGeneralSQLQuery(db.get(), NmdStatement("SELECT count(*) FROM t"), &text), NMD_BUSY);
   EXPECT_EQ(calls, 6);
 
-  platform::SetSetting("nmb_busy_tries", "2");
+  platform::SetSetting(platform::settings::kNmbBusyTries, "2");
   calls = 0;
   std::vector<nmbData> rows;
   EXPECT_EQ(executeNmbDataSQLQuery(db.get(), NmdStatement("SELECT x AS key FROM t"), &rows), NMD_BUSY);

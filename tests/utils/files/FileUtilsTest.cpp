@@ -13,6 +13,7 @@
 
 #include "platform/settings/Settings.h"
 #include "tests/support/DesktopFakes.h"
+#include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 #include "tests/utils/UtilityLogCapture.h"
 
@@ -20,20 +21,9 @@ using VORBUtils::FileUtils;
 
 namespace {
 
-mode_t ModeOf(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool Exists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
-}
+using vorbtest::Exists;
+using vorbtest::IsFolderItself;
+using vorbtest::ModeOf;
 
 std::vector<std::string> Sorted(std::vector<std::string> paths) {
   std::sort(paths.begin(), paths.end());
@@ -228,8 +218,8 @@ TEST_F(FileUtilsTest, FileSizeIsTheItemsOwnSize) {
 TEST_F(FileUtilsTest, CreateDirectoryMakesMissingParents) {
   MakeFolder("a");
   EXPECT_TRUE(FileUtils::CreateDirectoryAtPath(At("a/b/c"), false, nullptr));
-  EXPECT_TRUE(IsFolder(At("a/b")));
-  EXPECT_TRUE(IsFolder(At("a/b/c")));
+  EXPECT_TRUE(IsFolderItself(At("a/b")));
+  EXPECT_TRUE(IsFolderItself(At("a/b/c")));
   EXPECT_TRUE(FileUtils::CreateDirectoryAtPath(At("a/b/c"), false, nullptr)) << "an existing folder is fine";
 }
 
@@ -620,9 +610,9 @@ class FakeVolumes : public FileUtilsTest {
                         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
                         "30 22 0:30 / " + root_ + "/share rw shared:5 - nfs4 server:/export rw\n"
                         "31 22 0:31 / " + root_ + "/disk rw - ext4 /dev/sdb1 rw\n");
-    platform::SetSetting("mountinfo_file", root_ + "/mountinfo");
+    platform::SetSetting(platform::settings::kMountinfoFile, root_ + "/mountinfo");
   }
-  void TearDown() override { platform::ResetSetting("mountinfo_file"); }
+  void TearDown() override { platform::ResetSetting(platform::settings::kMountinfoFile); }
 
   std::string root_;
 };
@@ -666,7 +656,7 @@ TEST_F(FakeVolumes, VolumeNameIsTheMountPointsLastComponent) {
 }
 
 TEST_F(FakeVolumes, WithoutAMountTableNoVolumeIsFound) {
-  platform::SetSetting("mountinfo_file", root_ + "/missing");
+  platform::SetSetting(platform::settings::kMountinfoFile, root_ + "/missing");
   std::string name = "old";
   EXPECT_FALSE(FileUtils::GetVolumeNameOfPath(root_ + "/share", name, nullptr));
   EXPECT_EQ(name, "old");
@@ -683,9 +673,9 @@ class FolderCopyTool : public FileUtilsTest {
     vorbtest::WriteFile(tool_, std::string("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n") +
                                    (succeed ? "exec cp -R \"$2\" \"$3\"\n" : "exit 3\n"));
     ASSERT_EQ(chmod(tool_.c_str(), 0755), 0);
-    platform::SetSetting("ditto_path", tool_);
+    platform::SetSetting(platform::settings::kDittoPath, tool_);
   }
-  void TearDown() override { platform::ResetSetting("ditto_path"); }
+  void TearDown() override { platform::ResetSetting(platform::settings::kDittoPath); }
 
   const std::string tool_ = At("ditto");
 };
@@ -729,7 +719,7 @@ TEST_F(FolderCopyTool, RunsNothingWithoutAFolderToCopy) {
 }
 
 TEST_F(FolderCopyTool, FailsWithoutTheTool) {
-  platform::SetSetting("ditto_path", At("no-such-tool"));
+  platform::SetSetting(platform::settings::kDittoPath, At("no-such-tool"));
   MakeFolder("source");
   EXPECT_FALSE(FileUtils::utilCopySrcFolderToDstFolder(At("source"), At("copy"), false));
   EXPECT_FALSE(Exists(At("copy")));

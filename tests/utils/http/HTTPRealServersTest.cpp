@@ -25,7 +25,7 @@ class RealServerTest : public ::testing::Test {
     server.emplace(vorbtest::MakeTempDir("nginx"), kUser, kPassword, Certificates());
     ASSERT_TRUE(server->running()) << server->errorLog();
   }
-  void TearDown() override { platform::ResetSetting("ca_file"); }
+  void TearDown() override { platform::ResetSetting(platform::settings::kCaFile); }
   // No TLS ports unless a test asks for them.
   virtual const vorbtest::TestCertificates* Certificates() { return nullptr; }
 
@@ -193,7 +193,7 @@ class CertificateTest : public TLSServerTest,
                         public ::testing::WithParamInterface<CertificateCase> {};
 
 TEST_P(CertificateTest, CertificateGivesItsResult) {
-  platform::SetSetting("ca_file", certificates.caFile);
+  platform::SetSetting(platform::settings::kCaFile, certificates.caFile);
   connector.setAuthCredentials(kUser, kPassword);
   EXPECT_EQ(httptest::Send(connector, Request(server->tlsURL(GetParam().kind))).result,
             GetParam().result);
@@ -221,7 +221,7 @@ TEST_F(TLSServerTest, WithoutTheTestCaTheServerIsNotTrusted) {
 }
 
 TEST_F(TLSServerTest, HttpsThroughTheProxyTunnel) {
-  platform::SetSetting("ca_file", certificates.caFile);
+  platform::SetSetting(platform::settings::kCaFile, certificates.caFile);
   StartProxy({server->tlsPort(SignInServer::kTrusted)});
   connector.setAuthCredentials(kUser, kPassword);
   connector.setProxyCredentials("proxy-user", "proxy-secret");

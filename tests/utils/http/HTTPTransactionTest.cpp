@@ -7,11 +7,13 @@
 #include <thread>
 
 #include "platform/ports/MessagePort.h"
+#include "platform/settings/Settings.h"
 #include "tests/support/GzipTool.h"
 #include "tests/support/LoopbackPorts.h"
 #include "tests/utils/http/HTTPTestSupport.h"
 #include "utils/http/HTTPRequestMessage.h"
 #include "utils/http/HTTPResponseMessage.h"
+#include "utils/http/HTTPStreamError.h"
 #include "utils/http/HTTPTransaction.h"
 
 namespace {
@@ -378,6 +380,48 @@ TEST_F(TransactionTest, BodyWithNulBytesArrivesIntact) {
   httptest::Outcome outcome = httptest::Send(connector, Request());
   EXPECT_EQ(outcome.result, 0);
   EXPECT_EQ(outcome.body, body);
+}
+
+// A server that never ends its body: the transfer stops at the bound (the
+// default one and a set one), long before the time-out, with HTTP error -1002,
+// and the caller's body is left alone.
+TEST_F(TransactionTest, EndlessBodyStopsAtTheBoundWithItsOwnError) {
+  struct Case {
+    const char* setting;  // nullptr: the default bound
+    size_t bound;
+  };
+  for (const Case& c : {Case{"1048576", size_t{1} << 20}, Case{nullptr, size_t{64} << 20}}) {
+    ScriptedHTTPServer endless;
+    if (c.setting != nullptr) platform::SetSetting(platform::settings::kHttpMaxBodyBytes, c.setting);
+    endless.Then(Action::Stream("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n"));
+    VORBUtils::HTTPRequest request = Request();
+    request.url = endless.url();
+    request.timeout = 120;
+    std::string body = "kept";
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(connector.sendHTTPRequest(request, nullptr, body), 68) << c.bound;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60)) << c.bound;
+    EXPECT_EQ(connector.getExtendedCode(), (VORBUtils::StreamError{4, -1002}.extendedCode())) << c.bound;
+    EXPECT_EQ(body, "kept");
+    EXPECT_GE(endless.StreamedBytes(), c.bound);
+    // What is still in the sockets' buffers when the client stops is all that
+    // passes the bound.
+    EXPECT_LT(endless.StreamedBytes(), c.bound + (size_t{32} << 20)) << c.bound;
+    EXPECT_TRUE(log.has(50, "Stream error: 4, -1002"));
+    platform::ResetSetting(platform::settings::kHttpMaxBodyBytes);
+  }
+}
+
+TEST_F(TransactionTest, BodyOfExactlyTheBoundArrivesOneMoreByteFails) {
+  platform::SetSetting(platform::settings::kHttpMaxBodyBytes, "1000");
+  server.Then({Reply(200, {}, std::string(1000, 'a')), Reply(200, {}, std::string(1001, 'a'))});
+  httptest::Outcome atBound = httptest::Send(connector, Request());
+  EXPECT_EQ(atBound.result, 0);
+  EXPECT_EQ(atBound.body, std::string(1000, 'a'));
+  httptest::Outcome past = httptest::Send(connector, Request());
+  EXPECT_EQ(past.result, 68);
+  EXPECT_TRUE(past.body.empty());
+  platform::ResetSetting(platform::settings::kHttpMaxBodyBytes);
 }
 
 TEST_F(TransactionTest, EmptyBodyKeepsWhatTheCallerHeld) {

@@ -6,7 +6,8 @@
 //   zvn <path> <id>           ZVNBinarySemaphore::create
 //   zvn-wait | zvn-signal | zvn-release | zvn-finalize
 //   units <id> <count>        ZVNSemaphoreLock(id, count, LockTypeUser)
-//   units-acquire
+//   system-units <id> <count> ZVNSemaphoreLock(id, count, LockTypeSystem)
+//   units-acquire | units-release
 //   deploy <id>               ZVNSystemLevelDeploymentLock(id).AcquireLock
 //   gate                      waits until descriptor 3 reaches end of file
 //   exit                      ends the process without leaving any set
@@ -64,8 +65,14 @@ int main() {
       in >> id >> count;
       units = std::make_unique<ZVNSemaphoreLock>(id, count, LockTypeUser);
       answer = "ok";
+    } else if (command == "system-units") {
+      in >> id >> count;
+      units = std::make_unique<ZVNSemaphoreLock>(id, count, LockTypeSystem);
+      answer = "ok";
     } else if (command == "units-acquire") {
       answer = yes(units && units->AcquireLock());
+    } else if (command == "units-release") {
+      answer = yes(units && units->releaseLock());
     } else if (command == "deploy") {
       in >> id;
       deploy = std::make_unique<ZVNSystemLevelDeploymentLock>(id);

@@ -193,7 +193,7 @@ TEST(HostLogger, ServesTheUtilityLogChainThroughItsBase) {
 
 TEST(HostLogger, BuildVersionIsASetting) {
   HostRun run = RunHostLogger([](Logger& logger) {
-    platform::SetSetting("build_version", "1.2.3.4");
+    platform::SetSetting(platform::settings::kBuildVersion, "1.2.3.4");
     logger.setLogLevel(LOGGER_INFO, "NMB", nullptr);
   });
   ASSERT_EQ(run.status, 0);
@@ -257,6 +257,21 @@ TEST(HostLogger, FormattedMessagesAreCutAfter1022Characters) {
   ASSERT_EQ(run.status, 0);
   ASSERT_EQ(run.lines.size(), 1u);
   EXPECT_EQ(run.lines[0].message, std::string(1022, 'm'));
+}
+
+// A caller's text (an argument, a message from the host) cannot end a line.
+TEST(HostLogger, CallerTextsAreEscaped) {
+  HostRun run = RunHostLogger([](Logger& logger) {
+    logger.setLogLevel(LOGGER_INFO, nullptr, nullptr);
+    logger.logError("NMB", "no value for %s", "key\nFAKE LINE");
+    logger.logSimpleMessage("WARN|||Comp|||host\r\nFAKE LINE");
+  });
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.lines.size(), 2u);
+  const std::string content = vorbtest::ReadFile(run.logPath);
+  EXPECT_NE(content.find(" | no value for key\\nFAKE LINE\n"), std::string::npos) << content;
+  EXPECT_NE(content.find(" | host\\r\\nFAKE LINE\n"), std::string::npos) << content;
+  EXPECT_EQ(content.find("\nFAKE LINE"), std::string::npos) << content;
 }
 
 TEST(HostLogger, ParsesLevelComponentAndMessage) {

@@ -42,6 +42,27 @@ TEST_F(LogTargetFixture, NullTextsGiveEmptyFieldsAndKeepTheSeparators) {
             "06/30/14 17:05:09:123 | [INFO] |  |  |  |  |  |  | " + Tid() + " | m\n");
 }
 
+// A key holding "\nFAKE LINE" (as an argument) and fields holding line ends
+// give exactly one line each, the escapes visible; a fixed text keeps its own
+// line feed.
+TEST_F(LogTargetFixture, CallerTextsCannotForgeALine) {
+  ASSERT_TRUE(Open());
+  const char* key = "user\nFAKE LINE";
+  ASSERT_TRUE(target->writeLog(vorb::ERROR, "s\r", "d\n06/30/14 [INFO]", "sd", "c\x1b", "a", "b",
+                               "key %s", nullptr, kJune30));
+  WriteFormatted(*target, vorb::ERROR, kJune30, "no value for %s", key);
+  WriteFormatted(*target, vorb::ERROR, kJune30, "same or greater than current\n");
+  const std::vector<std::string> lines = SplitLines(Content());
+  ASSERT_EQ(lines.size(), 4u) << Content();
+  EXPECT_EQ(lines[0], "06/30/14 17:05:09:123 | [ERROR] | s\\r | d\\n06/30/14 [INFO] | sd | c\\x1b | a | b | " +
+                          Tid() + " | key %s");
+  EXPECT_EQ(lines[1], "06/30/14 17:05:09:123 | [ERROR] | s | d | sd | c | a | b | " + Tid() +
+                          " | no value for user\\nFAKE LINE");
+  EXPECT_EQ(lines[2], "06/30/14 17:05:09:123 | [ERROR] | s | d | sd | c | a | b | " + Tid() +
+                          " | same or greater than current");
+  EXPECT_EQ(lines[3], "") << "the fixed text keeps its own line feed";
+}
+
 TEST(LogTargetDefault, LevelWords) {
   struct Case {
     int level;
@@ -156,10 +177,10 @@ TEST(LogTargetDefault, WithoutNameOrFolderKeepsTheNameInTheDefaultFolder) {
 
 TEST(LogTargetDefault, DefaultFolderIsSharedWithTheConsoleUser) {
   vorbtest::ScopedHome home;
-  platform::SetSetting("console_user", std::to_string(geteuid()));
+  platform::SetSetting(platform::settings::kConsoleUser, std::to_string(geteuid()));
   vorb::LogTargetDefault target("T");
   ASSERT_TRUE(target.setLogFile("Mivra.log", nullptr));
-  platform::ResetSetting("console_user");
+  platform::ResetSetting(platform::settings::kConsoleUser);
   std::string logs = home.logs();
   EXPECT_EQ(vorbtest::ModeOf(logs + "/Skyloft"), 0777u);
   EXPECT_EQ(vorbtest::ModeOf(logs + "/Skyloft/SLF"), 0777u);

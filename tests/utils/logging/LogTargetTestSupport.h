@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 #include "utils/logging/LogTargetDefault.h"
 #include "utils/logging/LoggingCore.h"
@@ -21,10 +22,6 @@ namespace vorbtest {
 
 constexpr int kLogLockId = 11;
 
-inline mode_t ModeOf(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
-}
 
 inline std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;

@@ -12,9 +12,12 @@
 #include <regex>
 
 #include "platform/settings/Settings.h"
+#include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
+
+using vorbtest::TargetModeOf;
 
 int Format(char* buffer, unsigned long size, const char* format, ...) {
   va_list arguments;
@@ -24,17 +27,22 @@ int Format(char* buffer, unsigned long size, const char* format, ...) {
   return result;
 }
 
+// The message as getLogMessage formats it into a buffer of 256 bytes.
+std::string Formatted(const char* format, ...) {
+  char buffer[256];
+  va_list arguments;
+  va_start(arguments, format);
+  vorb::getLogMessage(buffer, sizeof buffer, format, &arguments);
+  va_end(arguments);
+  return buffer;
+}
+
 std::string LocalDate(time_t when) {
   struct tm local;
   localtime_r(&when, &local);
   char text[32];
   strftime(text, sizeof text, "%Y-%m-%d", &local);
   return text;
-}
-
-mode_t ModeOf(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
 }  // namespace
@@ -53,6 +61,38 @@ TEST(LoggingSupport, LogMessageWithoutArgumentListWritesNothing) {
   std::memset(buffer, '#', sizeof buffer);
   EXPECT_EQ(vorb::getLogMessage(buffer, sizeof buffer, "plain", nullptr), 0);
   EXPECT_EQ(buffer[0], '#');
+}
+
+// Control bytes that an argument brings are escaped; the format's own bytes
+// (a fixed text that ends in a line feed, a tab) stay as they are. The second
+// half of the table has control bytes in the format too, so each conversion is
+// formatted on its own.
+TEST(LoggingSupport, ArgumentsCannotBringControlBytes) {
+  struct Case {
+    std::string got;
+    std::string expected;
+  };
+  int n = 0;
+  const Case cases[] = {
+      {Formatted("key %s", "a\nFAKE LINE"), "key a\\nFAKE LINE"},
+      {Formatted("%s|%c|%5s", "x\r\ny", '\n', "\x1b"), "x\\r\\ny|\\n|    \\x1b"},
+      {Formatted("%s", "tab\tand \xc3\xbc stay, \\n too"), "tab\tand \xc3\xbc stay, \\n too"},
+      {Formatted("done %s\n", "x\x7fy"), "done x\\x7fy\n"},
+      {Formatted("%d %s %.2f %-3c|\t\n", 42, "a\nb", 1.5, '\n'), "42 a\\nb 1.50 \\n  |\t\n"},
+      {Formatted("%*d|%.*s|%-*s|\n", 4, 7, 2, "a\nb", 3, "\n"), "   7|a\\n|\\n  |\n"},
+      {Formatted("%zu %lld %hhd %x %lu %% %s\n", size_t{5}, -3LL, 65, 255u, 9ul, "\n"),
+       "5 -3 65 ff 9 % \\n\n"},
+      {Formatted("a%nb %s\n", &n, "\n"), "ab \\n\n"},
+      {Formatted("fixed line\n"), "fixed line\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+TEST(LoggingSupport, EscapedMessagesStillFitTheBuffer) {
+  char buffer[16];
+  const std::string lines(40, '\n');
+  EXPECT_EQ(Format(buffer, sizeof buffer, "%s", lines.c_str()), 80);
+  EXPECT_EQ(std::string(buffer), "\\n\\n\\n\\n\\n\\n\\n");
 }
 
 TEST(LoggingSupport, ArgumentListCanBeFormattedTwice) {
@@ -211,8 +251,8 @@ TEST(LoggingSupport, TempPathMakesLibraryLogsWithMode0700) {
   std::string path;
   ASSERT_TRUE(vorb::getTempPath(path));
   EXPECT_EQ(path, vorbtest::TestHome() + "/Library/Logs");
-  EXPECT_EQ(ModeOf(vorbtest::TestHome() + "/Library"), 0700u);
-  EXPECT_EQ(ModeOf(path), 0700u);
+  EXPECT_EQ(TargetModeOf(vorbtest::TestHome() + "/Library"), 0700u);
+  EXPECT_EQ(TargetModeOf(path), 0700u);
   std::string again;
   EXPECT_TRUE(vorb::getTempPath(again)) << "both folders exist already";
   EXPECT_EQ(again, path);
@@ -237,10 +277,10 @@ TEST(LoggingSupport, UserFolderIsTheConsoleUsersPasswdHome) {
   if (nobody == nullptr || nobody->pw_dir[0] != '/') GTEST_SKIP() << "no usable user nobody";
   std::string nobodyHome = nobody->pw_dir;
   uid_t before = geteuid();
-  platform::SetSetting("console_user", "nobody");
+  platform::SetSetting(platform::settings::kConsoleUser, "nobody");
   std::string other;
   bool found = vorb::getUserFolder(other);
-  platform::ResetSetting("console_user");
+  platform::ResetSetting(platform::settings::kConsoleUser);
   EXPECT_EQ(geteuid(), before);
   EXPECT_TRUE(found);
   EXPECT_EQ(other, nobodyHome);
@@ -259,11 +299,11 @@ TEST(LoggingSupport, RootHomeIsNoLogFolder) {
 TEST(LoggingSupport, OSVersionComesFromTheDistribution) {
   std::string file = vorbtest::MakeTempDir("osr") + "/os-release";
   vorbtest::WriteFile(file, "VERSION_ID=\"12\"\n");
-  platform::SetSetting("os_release_file", file);
+  platform::SetSetting(platform::settings::kOsReleaseFile, file);
   long major = -1, minor = -1, bugFix = -1;
   EXPECT_TRUE(vorb::utilGetCurrentOSVersion(major, minor, bugFix));
   EXPECT_EQ(major, 12);
   EXPECT_EQ(minor, 0);
   EXPECT_EQ(bugFix, 0);
-  platform::ResetSetting("os_release_file");
+  platform::ResetSetting(platform::settings::kOsReleaseFile);
 }

@@ -1,4 +1,4 @@
-#include "utils/native/Base64.h"
+#include "utils/strings/Base64.h"
 
 #include <gtest/gtest.h>
 

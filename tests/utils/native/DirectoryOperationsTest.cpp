@@ -112,7 +112,7 @@ TEST(CreateAndGetTempFolderPath, MakesANewUuidFolderInTheMachinesTmp) {
   std::string first, second;
   ASSERT_TRUE(utilCreateAndGetTempFolderPath(first));
   ASSERT_TRUE(utilCreateAndGetTempFolderPath(second));
-  std::string prefix = platform::SettingOr("root_prefix", "");
+  std::string prefix = platform::SettingOr(platform::settings::kRootPrefix);
   const std::regex form(prefix + "/tmp/[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
   EXPECT_TRUE(std::regex_match(first, form)) << first;
   EXPECT_NE(first, second);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 #include "utils/logging/Logger.h"
 
@@ -60,10 +61,6 @@ std::vector<std::string> LogCapture::NativeLines() const {
   return lines;
 }
 
-int ModeOf(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
-}
 
 long OwnerOf(const std::string& path) {
   struct stat info;
@@ -75,15 +72,7 @@ long GroupOf(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_gid) : -1;
 }
 
-bool IsLink(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
 
-bool IsFolder(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 std::vector<std::string> EntriesOf(const std::string& folder) {
   std::vector<std::string> names;

@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileProbes.h"
+
 namespace nativetest {
+
+using vorbtest::IsFolder;
+using vorbtest::IsLink;
+using vorbtest::ModeOf;
 
 struct LogLine {
   std::string level;      // "INFO", "FATAL", ...
@@ -29,13 +35,9 @@ class LogCapture {
   size_t start_ = 0;
 };
 
-// st_mode & 07777 of the entry itself (links not followed); -1 when missing.
-int ModeOf(const std::string& path);
 // Owner and group of the entry itself; -1 when missing.
 long OwnerOf(const std::string& path);
 long GroupOf(const std::string& path);
-bool IsLink(const std::string& path);
-bool IsFolder(const std::string& path);  // links followed
 // The names in a folder, sorted, without "." and "..".
 std::vector<std::string> EntriesOf(const std::string& folder);
 void MakeFolder(const std::string& path, mode_t mode = 0755);

@@ -70,9 +70,9 @@ class Volumes : public ::testing::Test {
     vorbtest::WriteFile(table, "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
                                "40 21 8:17 / " + dir_ + "/usb rw - vfat /dev/sdb1 rw\n"
                                "41 21 8:33 / " + dir_ + "/my\\040disk rw - ext4 /dev/sdc1 rw\n");
-    platform::SetSetting("mountinfo_file", table);
+    platform::SetSetting(platform::settings::kMountinfoFile, table);
   }
-  void TearDown() override { platform::ResetSetting("mountinfo_file"); }
+  void TearDown() override { platform::ResetSetting(platform::settings::kMountinfoFile); }
   std::string dir_;
 };
 

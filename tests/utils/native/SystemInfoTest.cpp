@@ -45,11 +45,11 @@ TEST(OSVersionCompare, ComparesMajorThenMinorThenBugFix) {
 TEST(CurrentOSVersion, ReadsTheDistributionsVersionAndLogsIt) {
   std::string release = vorbtest::MakeTempDir("os") + "/os-release";
   vorbtest::WriteFile(release, "NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12.4.1\"\n");
-  platform::SetSetting("os_release_file", release);
+  platform::SetSetting(platform::settings::kOsReleaseFile, release);
   nativetest::LogCapture log;
   os_version version{0, 0, 0};
   EXPECT_TRUE(utilGetCurrentOSVersion(version));
-  platform::ResetSetting("os_release_file");
+  platform::ResetSetting(platform::settings::kOsReleaseFile);
   EXPECT_TRUE(Same(version, 12, 4, 1));
   EXPECT_EQ(log.NativeLines(),
             std::vector<std::string>{"DEBUG System OS Version - major = 12, minor = 4, bugFix = 1"});

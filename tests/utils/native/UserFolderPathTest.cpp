@@ -21,11 +21,11 @@ TEST(UserFolderPath, AnotherConsoleUserGivesThatUsersPasswdHomeWithoutSwitchingI
   if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
   std::string nobodyHome = nobody->pw_dir;
   uid_t euidBefore = geteuid();
-  platform::SetSetting("console_user", "nobody");
+  platform::SetSetting(platform::settings::kConsoleUser, "nobody");
   std::string console, own;
   EXPECT_TRUE(utilGetUserFolderPath(console));
   EXPECT_TRUE(util_getUserFolderPath(own));
-  platform::ResetSetting("console_user");
+  platform::ResetSetting(platform::settings::kConsoleUser);
   EXPECT_EQ(console, nobodyHome);
   EXPECT_EQ(own, vorbtest::TestHome());
   EXPECT_EQ(geteuid(), euidBefore);

@@ -43,7 +43,7 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-std::string Machine() { return platform::SettingOr("root_prefix", ""); }
+std::string Machine() { return platform::SettingOr(platform::settings::kRootPrefix); }
 
 TEST(UserAppDataFolder, IsXdgDataHomeMadeWhenMissing) {
   std::string data = vorbtest::MakeTempDir("xdg") + "/data/home";
@@ -108,14 +108,14 @@ TEST(MachineFolders, AFailedLookupGivesNoPathToBuildOn) {
   std::string prefix = vorbtest::MakeTempDir("prefix");
   vorbtest::WriteFile(prefix + "/var", "not a folder");
   vorbtest::WriteFile(prefix + "/opt", "not a folder");
-  platform::SetSetting("root_prefix", prefix);
+  platform::SetSetting(platform::settings::kRootPrefix, prefix);
   nativetest::LogCapture log;
   std::string kdl = "kept", tvq = "kept", apps = "kept", support = "kept";
   EXPECT_TRUE(utilGetKDLPath(kdl));
   EXPECT_TRUE(utilGetApplicationsPath(apps));
   EXPECT_FALSE(utilGetTVQInstallPath(tvq));
   EXPECT_FALSE(utilGetSystemApplicationSupportFolderPath(support));
-  platform::ResetSetting("root_prefix");
+  platform::ResetSetting(platform::settings::kRootPrefix);
   EXPECT_EQ(kdl, "");
   EXPECT_EQ(apps, "");
   EXPECT_EQ(tvq, "kept");

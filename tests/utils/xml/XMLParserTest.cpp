@@ -5,6 +5,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -762,6 +763,48 @@ TEST_F(XMLParserTest, RefusesEntityExpansionFarBeyondTheText) {
   std::string value;
   ASSERT_TRUE(modest.stringValueForXQuery("//v", value));
   EXPECT_EQ(value, "Zorvan Systems Zorvan Systems");
+}
+
+// The parser underneath checks one element's attributes pairwise: 200,000 of
+// them (2.3 MB) would take minutes. Such a text is refused before it is parsed,
+// as a parse error with its position; a file too.
+TEST_F(XMLParserTest, RefusesAnElementWithMoreThan4096AttributesAtOnce) {
+  std::string flood = "<r>\n<e";
+  for (int i = 0; i < 200000; ++i) flood += " a" + std::to_string(i) + "=\"v\"";
+  flood += "/></r>";
+  const auto started = std::chrono::steady_clock::now();
+  XMLParser parser;
+  EXPECT_FALSE(parser.initWithXMLString(flood));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_FALSE(parser.isInitialized());
+  // The 4,097th attribute starts at this column of the second line.
+  std::string first4096;
+  for (int i = 0; i < 4096; ++i) first4096 += " a" + std::to_string(i) + "=\"v\"";
+  const std::string position =
+      "code 111, line 2, column " + std::to_string(2 + first4096.size() + 2);
+  EXPECT_TRUE(Logged(20, "Error in initWithXMLString, error description - " + position))
+      << ::testing::PrintToString(Messages());
+
+  const std::string path = vorbtest::MakeTempDir("attributes") + "/flood.xml";
+  vorbtest::WriteFile(path, flood);
+  EXPECT_FALSE(XMLParser().initWithXMLPath(path));
+}
+
+TEST_F(XMLParserTest, QuotedMarkupCommentsAndSubsetDoNotCountAsAttributes) {
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many += " b" + std::to_string(i) + "='x'";
+  const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!-- <x" + many +
+                           "> --><!ENTITY co \"Zorvan\">]>\n<r a=\"1 > 0\" b='x=y'><!--" + many +
+                           "--><![CDATA[<x" + many + ">]]><v c=\"/>\">&co;</v></r>";
+  XMLParser parser;
+  ASSERT_TRUE(parser.initWithXMLString(text)) << ::testing::PrintToString(Messages());
+  std::string value;
+  ASSERT_TRUE(parser.stringValueForXQuery("/r/@a", value));
+  EXPECT_EQ(value, "1 > 0");
+  ASSERT_TRUE(parser.stringValueForXQuery("/r/@b", value));
+  EXPECT_EQ(value, "x=y");
+  ASSERT_TRUE(parser.stringValueForXQuery("//v", value));
+  EXPECT_EQ(value, "Zorvan");
 }
 
 TEST_F(XMLParserTest, ReadsAndWritesFiles) {

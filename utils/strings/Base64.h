@@ -1,5 +1,6 @@
 #pragma once
-// The base64 templates shared by the native layer and the string utilities.
+// The base64 templates shared by the string utilities, the native layer, the
+// store and the HTTP client.
 //
 // RFC 4648 section 4: the standard alphabet, "=" padding, no line breaks.
 // The decoder is tolerant in a fixed way: it takes the characters from '0'

@@ -1,4 +1,4 @@
-#include "host/HostFixture.h"
+#include "tests/support/HostFixture.h"
 
 namespace vorbhost {
 

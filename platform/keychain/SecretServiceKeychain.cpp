@@ -1,0 +1,371 @@
+#include "platform/keychain/SecretServiceKeychain.h"
+
+#include <dlfcn.h>
+#include <libsecret/secret.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "platform/keychain/KeychainStatus.h"
+#include "platform/settings/Settings.h"
+
+namespace platform {
+namespace {
+
+constexpr long kDefaultTimeoutMs = 10000;
+constexpr const char* kServiceName = "org.freedesktop.secrets";
+constexpr long kLongestTimeoutMs = 600000;
+
+// The schema of the items this library keeps. Its name goes with every item
+// and every search, so items of other programs with the same attribute
+// names are never touched.
+const SecretSchema* ItemSchema() {
+  static const SecretSchema* schema = [] {
+    static SecretSchema made{};
+    made.name = kKeychainSchemaName;
+    made.flags = SECRET_SCHEMA_NONE;
+    made.attributes[0].name = "service";
+    made.attributes[0].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
+    made.attributes[1].name = "account";
+    made.attributes[1].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
+    return &made;
+  }();
+  return schema;
+}
+
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using ObjectPtr = std::unique_ptr<T, ObjectUnref>;
+
+struct ErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+struct HashTableUnref {
+  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
+
+struct ValueUnref {
+  void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
+
+struct ItemListFree {
+  void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+};
+using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
+
+struct ContextUnref {
+  void operator()(GMainContext* context) const { g_main_context_unref(context); }
+};
+
+long TimeoutMs() {
+  std::string text = SettingOr(settings::kKeychainTimeoutMs);
+  errno = 0;
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || end == text.c_str() || *end != '\0' || value <= 0) return kDefaultTimeoutMs;
+  return value > kLongestTimeoutMs ? kLongestTimeoutMs : value;
+}
+
+// The session bus's address, or "" when there is none to talk to. An unset
+// address is never autolaunched: that would start a bus of our own.
+std::string SessionBusAddress() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && address[0] != '\0') return address;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || runtime[0] != '/') return "";
+  std::string path = std::string(runtime) + "/bus";
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return "";
+  gchar* escaped = g_dbus_address_escape_value(path.c_str());
+  std::string result = std::string("unix:path=") + escaped;
+  g_free(escaped);
+  return result;
+}
+
+// Keeps the client library loaded once it has been used: it registers types
+// with the type system, which stays loaded and cannot forget them, so
+// unloading it under a host that unloads this library would leave those types
+// pointing at nothing.
+void PinClientLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&secret_service_search), &info) == 0 || info.dli_fname == nullptr) return;
+    if (void* handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
+  });
+}
+
+// One operation's deadline: while it lives the keychain's context is this
+// thread's default, and every asynchronous step started with its cancellable
+// is cancelled when the deadline passes.
+class Deadline {
+ public:
+  Deadline(GMainContext* context, long timeoutMs)
+      : context_(context), cancellable_(g_cancellable_new()), timer_(g_timeout_source_new(static_cast<guint>(timeoutMs))) {
+    g_main_context_push_thread_default(context_);
+    g_source_set_callback(timer_, &Deadline::Expire, this, nullptr);
+    g_source_attach(timer_, context_);
+  }
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+  ~Deadline() {
+    g_source_destroy(timer_);
+    g_source_unref(timer_);
+    g_main_context_pop_thread_default(context_);
+  }
+
+  GCancellable* cancellable() const { return cancellable_.get(); }
+  bool expired() const { return expired_; }
+
+  // Starts one asynchronous step with `start(callback, data)` and runs the
+  // context until the step completes (a cancelled step completes too).
+  template <typename Start>
+  ObjectPtr<GAsyncResult> Await(Start start) {
+    GAsyncResult* result = nullptr;
+    start(&Deadline::Ready, &result);
+    while (result == nullptr) g_main_context_iteration(context_, TRUE);
+    return ObjectPtr<GAsyncResult>(result);
+  }
+
+ private:
+  static void Ready(GObject*, GAsyncResult* result, gpointer data) {
+    *static_cast<GAsyncResult**>(data) = G_ASYNC_RESULT(g_object_ref(result));
+  }
+  static gboolean Expire(gpointer data) {
+    auto* self = static_cast<Deadline*>(data);
+    self->expired_ = true;
+    g_cancellable_cancel(self->cancellable_.get());
+    return G_SOURCE_REMOVE;
+  }
+
+  GMainContext* context_;
+  ObjectPtr<GCancellable> cancellable_;
+  GSource* timer_;
+  bool expired_ = false;
+};
+
+int StatusOf(const GError* error, const Deadline& deadline) {
+  if (deadline.expired() || error == nullptr) return keychain::kNotAvailable;
+  if (error->domain == SECRET_ERROR) {
+    if (error->code == SECRET_ERROR_IS_LOCKED) return keychain::kLockedOrDenied;
+    if (error->code == SECRET_ERROR_NO_SUCH_OBJECT) return keychain::kItemNotFound;
+  }
+  if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_AUTH_FAILED))
+    return keychain::kLockedOrDenied;
+  return keychain::kNotAvailable;
+}
+
+AttributesPtr ItemAttributes(const std::string& service, const std::string& account) {
+  // The texts are not copied: the table lives only while the caller's strings do.
+  GHashTable* table = g_hash_table_new(g_str_hash, g_str_equal);
+  g_hash_table_insert(table, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
+  g_hash_table_insert(table, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+  return AttributesPtr(table);
+}
+
+}  // namespace
+
+struct SecretServiceKeychain::State {
+  std::mutex mutex;
+  std::unique_ptr<GMainContext, ContextUnref> context{g_main_context_new()};
+  ObjectPtr<SecretService> service;
+
+  void Forget() { service.reset(); }
+
+  // One call to the bus itself; its reply, or null.
+  GVariant* AskBus(Deadline& deadline, GDBusConnection* bus, const char* method, GVariant* arguments,
+                   const GVariantType* replyType) {
+    auto answered = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
+      g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+                             arguments, replyType, G_DBUS_CALL_FLAGS_NONE, -1, deadline.cancellable(), ready, data);
+    });
+    GError* raw = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(bus, answered.get(), &raw);
+    ErrorPtr error(raw);
+    return reply;
+  }
+
+  // Whether something serves the Secret Service on the bus, or the bus can
+  // start it.
+  bool Served(Deadline& deadline, GDBusConnection* bus) {
+    GVariant* owned = AskBus(deadline, bus, "NameHasOwner", g_variant_new("(s)", kServiceName), G_VARIANT_TYPE("(b)"));
+    if (owned == nullptr) return false;
+    gboolean hasOwner = FALSE;
+    g_variant_get(owned, "(b)", &hasOwner);
+    g_variant_unref(owned);
+    if (hasOwner) return true;
+    GVariant* names = AskBus(deadline, bus, "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"));
+    if (names == nullptr) return false;
+    GVariantIter* iter = nullptr;
+    const gchar* name = nullptr;
+    bool activatable = false;
+    g_variant_get(names, "(as)", &iter);
+    while (!activatable && g_variant_iter_next(iter, "&s", &name)) activatable = g_strcmp0(name, kServiceName) == 0;
+    g_variant_iter_free(iter);
+    g_variant_unref(names);
+    return activatable;
+  }
+
+  // Connects to the Secret Service unless the connection is still good;
+  // kSuccess or the status that ends the operation.
+  int Open(Deadline& deadline) {
+    if (SessionBusAddress().empty()) {
+      Forget();
+      return keychain::kNotAvailable;
+    }
+    if (service && !g_dbus_connection_is_closed(g_dbus_proxy_get_connection(G_DBUS_PROXY(service.get()))))
+      return keychain::kSuccess;
+    Forget();
+    PinClientLibrary();
+    // The client library talks over the process's shared session-bus
+    // connection. A bus that goes away must end that connection, never the
+    // host process, so it is made (or found) first and told so.
+    auto connected = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
+      g_bus_get(G_BUS_TYPE_SESSION, deadline.cancellable(), ready, data);
+    });
+    GError* raw = nullptr;
+    ObjectPtr<GDBusConnection> bus(g_bus_get_finish(connected.get(), &raw));
+    ErrorPtr error(raw);
+    if (!bus) return StatusOf(error.get(), deadline);
+    g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+    if (!Served(deadline, bus.get())) return keychain::kNotAvailable;
+    auto opened = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
+      secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, deadline.cancellable(), ready,
+                          data);
+    });
+    raw = nullptr;
+    service.reset(secret_service_open_finish(opened.get(), &raw));
+    error.reset(raw);
+    if (!service) return StatusOf(error.get(), deadline);
+    return keychain::kSuccess;
+  }
+
+  // The items of the pair; kSuccess or the status that ends the operation.
+  int Search(Deadline& deadline, const std::string& itemService, const std::string& account, bool loadSecrets,
+             ItemListPtr& items) {
+    AttributesPtr attributes = ItemAttributes(itemService, account);
+    auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
+    auto searched = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
+      secret_service_search(service.get(), ItemSchema(), attributes.get(), flags, deadline.cancellable(), ready,
+                            data);
+    });
+    GError* raw = nullptr;
+    items.reset(secret_service_search_finish(service.get(), searched.get(), &raw));
+    ErrorPtr error(raw);
+    if (error) return StatusOf(error.get(), deadline);
+    return keychain::kSuccess;
+  }
+
+  // Runs `body` under the deadline with an open service; a failure to reach
+  // the service drops the connection, so the next operation starts afresh.
+  template <typename Body>
+  int Run(Body body) {
+    std::lock_guard<std::mutex> guard(mutex);
+    Deadline deadline(context.get(), TimeoutMs());
+    int status = Open(deadline);
+    if (status == keychain::kSuccess) status = body(deadline);
+    if (status == keychain::kNotAvailable) Forget();
+    return status;
+  }
+};
+
+SecretServiceKeychain::SecretServiceKeychain() : state_(std::make_unique<State>()) {}
+
+SecretServiceKeychain::~SecretServiceKeychain() { state_->Forget(); }
+
+SecretServiceKeychain& SecretServiceKeychain::Instance() {
+  static SecretServiceKeychain instance;
+  return instance;
+}
+
+int SecretServiceKeychain::AddItem(const std::string& service, const std::string& account,
+                                   const std::string& secret) {
+  return state_->Run([&](Deadline& deadline) {
+    ItemListPtr items;
+    int status = state_->Search(deadline, service, account, false, items);
+    if (status != keychain::kSuccess) return status;
+    for (GList* at = items.get(); at != nullptr; at = at->next) {
+      if (!secret_item_get_locked(SECRET_ITEM(at->data))) return keychain::kDuplicateItem;
+    }
+    // Only locked matches: whether one is this pair's item cannot be told
+    // without unlocking.
+    if (items) return keychain::kLockedOrDenied;
+    auto found = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
+      secret_collection_for_alias(state_->service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                                  deadline.cancellable(), ready, data);
+    });
+    GError* raw = nullptr;
+    ObjectPtr<SecretCollection> collection(secret_collection_for_alias_finish(found.get(), &raw));
+    ErrorPtr error(raw);
+    if (error) return StatusOf(error.get(), deadline);
+    if (!collection) return keychain::kNotAvailable;
+    if (secret_collection_get_locked(collection.get())) return keychain::kLockedOrDenied;
+    AttributesPtr attributes = ItemAttributes(service, account);
+    ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream"));
+    auto created = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
+      secret_item_create(collection.get(), ItemSchema(), attributes.get(), service.c_str(), value.get(),
+                         SECRET_ITEM_CREATE_NONE, deadline.cancellable(), ready, data);
+    });
+    raw = nullptr;
+    ObjectPtr<SecretItem> item(secret_item_create_finish(created.get(), &raw));
+    error.reset(raw);
+    if (!item) return StatusOf(error.get(), deadline);
+    return keychain::kSuccess;
+  });
+}
+
+int SecretServiceKeychain::CopyItem(const std::string& service, const std::string& account, std::string& secret) {
+  return state_->Run([&](Deadline& deadline) {
+    ItemListPtr items;
+    int status = state_->Search(deadline, service, account, true, items);
+    if (status != keychain::kSuccess) return status;
+    if (!items) return keychain::kItemNotFound;
+    for (GList* at = items.get(); at != nullptr; at = at->next) {
+      auto* item = SECRET_ITEM(at->data);
+      if (secret_item_get_locked(item)) continue;
+      ValuePtr value(secret_item_get_secret(item));
+      if (!value) return keychain::kNotAvailable;
+      gsize length = 0;
+      const gchar* bytes = secret_value_get(value.get(), &length);
+      secret.assign(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
+      return keychain::kSuccess;
+    }
+    return keychain::kLockedOrDenied;
+  });
+}
+
+int SecretServiceKeychain::DeleteItems(const std::string& service, const std::string& account) {
+  return state_->Run([&](Deadline& deadline) {
+    ItemListPtr items;
+    int status = state_->Search(deadline, service, account, false, items);
+    if (status != keychain::kSuccess) return status;
+    if (!items) return keychain::kItemNotFound;
+    // All or nothing: a locked match keeps every match where it is.
+    for (GList* at = items.get(); at != nullptr; at = at->next) {
+      if (secret_item_get_locked(SECRET_ITEM(at->data))) return keychain::kLockedOrDenied;
+    }
+    for (GList* at = items.get(); at != nullptr; at = at->next) {
+      auto* item = SECRET_ITEM(at->data);
+      auto deleted = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
+        secret_item_delete(item, deadline.cancellable(), ready, data);
+      });
+      GError* raw = nullptr;
+      gboolean done = secret_item_delete_finish(item, deleted.get(), &raw);
+      ErrorPtr error(raw);
+      if (!done) return StatusOf(error.get(), deadline);
+    }
+    return keychain::kSuccess;
+  });
+}
+
+}  // namespace platform

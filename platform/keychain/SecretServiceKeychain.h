@@ -1,0 +1,51 @@
+#pragma once
+// SecretServiceKeychain: the keychain (platform/keychain/Keychain.h) on the
+// Secret Service of the user's session bus, through libsecret. Items are
+// Secret Service items of this library's own schema, whose attributes are
+// `service` and `account`; they are written to the collection behind the
+// "default" alias.
+//
+// The session bus is the one DBUS_SESSION_BUS_ADDRESS names, else the socket
+// "bus" in XDG_RUNTIME_DIR; without either there is no keychain (nothing
+// starts a bus). Each operation has one deadline, the `keychain_timeout_ms`
+// setting, for everything it asks of the bus; past it the operation is
+// cancelled and gives kNotAvailable. Nothing is unlocked and no prompt is
+// shown: items in a locked collection give kLockedOrDenied.
+//
+// The one instance lives for the process (or until the library is unloaded)
+// and keeps its Secret Service session between operations, on the process's
+// shared session-bus connection, which it tells not to end the process when
+// the bus goes away. A connection that closes or an operation that fails to
+// reach the service makes the next operation connect afresh. The client
+// library runs a D-Bus worker thread of its own once the keychain is first
+// used, and stays loaded from then on. Operations are serialised by an
+// internal mutex and may be called from any thread.
+
+#include <memory>
+#include <string>
+
+#include "platform/keychain/Keychain.h"
+
+namespace platform {
+
+// The name of the item schema, which the Secret Service keeps with every item
+// this library writes (as the attribute "xdg:schema").
+inline constexpr const char* kKeychainSchemaName = "vorb.keychain.GenericPassword";
+
+class SecretServiceKeychain final : public Keychain {
+ public:
+  static SecretServiceKeychain& Instance();
+  ~SecretServiceKeychain() override;
+
+ protected:
+  int AddItem(const std::string& service, const std::string& account, const std::string& secret) override;
+  int CopyItem(const std::string& service, const std::string& account, std::string& secret) override;
+  int DeleteItems(const std::string& service, const std::string& account) override;
+
+ private:
+  SecretServiceKeychain();
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace platform

@@ -1,0 +1,3 @@
+#include "prefstore/api/Store.h"
+#include "qltsignin/HostInterface.h"
+#include "Session.h"

@@ -1,0 +1,1 @@
+#include "utils/locks/Lock.h"

@@ -1,0 +1,1 @@
+#include "utils/strings/Text.h"

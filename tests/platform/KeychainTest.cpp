@@ -1,0 +1,166 @@
+// The Secret Service keychain against a real gnome-keyring-daemon on a
+// private bus (tests/support/KeyringSession.h).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/keychain/Keychain.h"
+#include "platform/keychain/KeychainStatus.h"
+#include "platform/settings/Settings.h"
+#include "tests/support/KeyringSession.h"
+
+namespace {
+
+using platform::ActiveKeychain;
+namespace status = platform::keychain;
+
+const std::string kService = "Test Service";
+const std::string kAccount = "6F1C8C1E-4C53-4B0A-9B1E-2D8D3C2B1A00";
+
+class KeychainTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(keyring.running()); }
+  vorbtest::KeyringSession keyring;
+};
+
+TEST_F(KeychainTest, KeepsEveryByteOfASecret) {
+  const std::string secret("a\0b\xff\xfe\x00z", 7);
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, kAccount, secret));
+  std::string read;
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().CopyMatching(kService, kAccount, read));
+  EXPECT_EQ(secret, read);
+  EXPECT_EQ(secret, keyring.ReadSecret(kService, kAccount).value_or(""));
+  EXPECT_EQ(1, keyring.CountItems());
+}
+
+TEST_F(KeychainTest, KeepsAnEmptySecret) {
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, kAccount, ""));
+  std::string read = "before";
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().CopyMatching(kService, kAccount, read));
+  EXPECT_EQ("", read);
+}
+
+TEST_F(KeychainTest, AddNeverReplacesAnItem) {
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, kAccount, "first"));
+  EXPECT_EQ(status::kDuplicateItem, ActiveKeychain().Add(kService, kAccount, "second"));
+  std::string read;
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().CopyMatching(kService, kAccount, read));
+  EXPECT_EQ("first", read);
+  EXPECT_EQ(1, keyring.CountItems(kService, kAccount));
+}
+
+TEST_F(KeychainTest, MissingItemIsNotFoundAndLeavesTheOutput) {
+  std::string read = "kept";
+  EXPECT_EQ(status::kItemNotFound, ActiveKeychain().CopyMatching(kService, kAccount, read));
+  EXPECT_EQ("kept", read);
+  EXPECT_EQ(status::kItemNotFound, ActiveKeychain().Delete(kService, kAccount));
+}
+
+TEST_F(KeychainTest, DeleteRemovesEveryItemOfThePairAndNoOther) {
+  ASSERT_TRUE(keyring.PlantItem(kService, kAccount, "one"));
+  ASSERT_TRUE(keyring.PlantItem(kService, kAccount, "two"));
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, "other account", "three"));
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().Add("other service", kAccount, "four"));
+  EXPECT_EQ(status::kSuccess, ActiveKeychain().Delete(kService, kAccount));
+  EXPECT_EQ(0, keyring.CountItems(kService, kAccount));
+  EXPECT_EQ("three", keyring.ReadSecret(kService, "other account").value_or(""));
+  EXPECT_EQ("four", keyring.ReadSecret("other service", kAccount).value_or(""));
+  EXPECT_EQ(status::kItemNotFound, ActiveKeychain().Delete(kService, kAccount));
+}
+
+TEST_F(KeychainTest, RefusesNamesThatAreNotUtf8OrHoldNul) {
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, kAccount, "kept"));
+  const std::string bad[] = {std::string("a\0b", 3), "\xff\xfe", "caf\xc3", std::string(kAccount + '\0')};
+  for (const std::string& name : bad) {
+    std::string read = "untouched";
+    EXPECT_EQ(status::kBadParameter, ActiveKeychain().Add(name, kAccount, "x"));
+    EXPECT_EQ(status::kBadParameter, ActiveKeychain().Add(kService, name, "x"));
+    EXPECT_EQ(status::kBadParameter, ActiveKeychain().CopyMatching(name, kAccount, read));
+    EXPECT_EQ(status::kBadParameter, ActiveKeychain().CopyMatching(kService, name, read));
+    EXPECT_EQ(status::kBadParameter, ActiveKeychain().Delete(name, kAccount));
+    EXPECT_EQ(status::kBadParameter, ActiveKeychain().Delete(kService, name));
+    EXPECT_EQ("untouched", read);
+  }
+  EXPECT_EQ(1, keyring.CountItems());
+  EXPECT_EQ("kept", keyring.ReadSecret(kService, kAccount).value_or(""));
+}
+
+TEST_F(KeychainTest, KeepsLongNamesAndLargeSecretsWhole) {
+  const std::string account(64 * 1024, 'a');
+  std::string secret(1024 * 1024, '\0');
+  for (size_t i = 0; i < secret.size(); ++i) secret[i] = static_cast<char>(i * 7 + 1);
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, account, secret));
+  std::string read;
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().CopyMatching(kService, account, read));
+  EXPECT_TRUE(read == secret);
+  EXPECT_EQ(0, keyring.CountItems(kService, account.substr(1)));
+  EXPECT_EQ(status::kSuccess, ActiveKeychain().Delete(kService, account));
+}
+
+TEST_F(KeychainTest, LockedCollectionRefusesAtOnceAndKeepsItems) {
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, kAccount, "kept"));
+  ASSERT_TRUE(keyring.LockCollection());
+  std::string read = "untouched";
+  EXPECT_EQ(status::kLockedOrDenied, ActiveKeychain().CopyMatching(kService, kAccount, read));
+  EXPECT_EQ(status::kLockedOrDenied, ActiveKeychain().Add(kService, kAccount, "new"));
+  EXPECT_EQ(status::kLockedOrDenied, ActiveKeychain().Add(kService, "another account", "new"));
+  EXPECT_EQ(status::kLockedOrDenied, ActiveKeychain().Delete(kService, kAccount));
+  EXPECT_EQ("untouched", read);
+  EXPECT_EQ(1, keyring.CountItems());
+}
+
+TEST_F(KeychainTest, StoppedDaemonIsNotAvailable) {
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, kAccount, "kept"));
+  keyring.StopDaemon();
+  std::string read = "untouched";
+  EXPECT_EQ(status::kNotAvailable, ActiveKeychain().CopyMatching(kService, kAccount, read));
+  EXPECT_EQ(status::kNotAvailable, ActiveKeychain().Add(kService, kAccount, "new"));
+  EXPECT_EQ(status::kNotAvailable, ActiveKeychain().Delete(kService, kAccount));
+  EXPECT_EQ("untouched", read);
+}
+
+// A daemon that answers nothing holds each operation only for the time-out
+// setting (short here), and the keychain works again once it answers.
+TEST_F(KeychainTest, SilentDaemonTimesOutThenRecovers) {
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, kAccount, "kept"));
+  platform::SetSetting(platform::settings::kKeychainTimeoutMs, "300");
+  keyring.PauseDaemon();
+  auto started = std::chrono::steady_clock::now();
+  std::string read = "untouched";
+  EXPECT_EQ(status::kNotAvailable, ActiveKeychain().CopyMatching(kService, kAccount, read));
+  EXPECT_EQ(status::kNotAvailable, ActiveKeychain().Add(kService, "another account", "new"));
+  EXPECT_EQ(status::kNotAvailable, ActiveKeychain().Delete(kService, kAccount));
+  // Generous bound: three operations of 0.3 s each, never the bus's 25 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+  EXPECT_EQ("untouched", read);
+  keyring.ResumeDaemon();
+  platform::ResetSetting(platform::settings::kKeychainTimeoutMs);
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().CopyMatching(kService, kAccount, read));
+  EXPECT_EQ("kept", read);
+  EXPECT_EQ(1, keyring.CountItems());
+}
+
+TEST(KeychainWithoutService, BusWhereNothingServesIsNotAvailable) {
+  vorbtest::KeyringSession::Options options;
+  options.withKeyring = false;
+  vorbtest::KeyringSession bus(options);
+  ASSERT_TRUE(bus.running());
+  std::string read = "untouched";
+  EXPECT_EQ(status::kNotAvailable, ActiveKeychain().Add(kService, kAccount, "x"));
+  EXPECT_EQ(status::kNotAvailable, ActiveKeychain().CopyMatching(kService, kAccount, read));
+  EXPECT_EQ(status::kNotAvailable, ActiveKeychain().Delete(kService, kAccount));
+  EXPECT_EQ("untouched", read);
+}
+
+TEST(KeychainWithoutService, NoBusIsNotAvailable) {
+  // The isolated test process names a bus socket that does not exist.
+  std::string read = "untouched";
+  EXPECT_EQ(status::kNotAvailable, ActiveKeychain().Add(kService, kAccount, "x"));
+  EXPECT_EQ(status::kNotAvailable, ActiveKeychain().CopyMatching(kService, kAccount, read));
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  EXPECT_EQ(status::kNotAvailable, ActiveKeychain().Delete(kService, kAccount));
+  EXPECT_EQ("untouched", read);
+}
+
+}  // namespace

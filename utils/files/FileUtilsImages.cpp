@@ -1,0 +1,128 @@
+// FileUtils: disk images, bundle executables and library versions.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "platform/paths/PathRules.h"
+#include "platform/posix/UniqueFd.h"
+#include "platform/process/ToolPaths.h"
+#include "utils/files/DiskImageTool.h"
+#include "utils/files/FileUtils.h"
+#include "utils/files/MachOImage.h"
+#include "utils/logging/LogLevel.h"
+#include "utils/strings/UtilityLog.h"
+#include "utils/xml/PropertyList.h"
+
+namespace VORBUtils {
+namespace {
+
+constexpr const char* kClassName = "FileUtils";
+
+struct Mapping {
+  void* address;
+  size_t length;
+  ~Mapping() { munmap(address, length); }
+};
+
+}  // namespace
+
+bool FileUtils::MountDmgAtPath(const std::string& imagePath, std::string& mountPoint, std::string& actualMountPoint,
+                               bool /*flag*/, bool& mountedHere, void* logger) {
+  // Without a mount point the tool would attach the image somewhere of its
+  // choosing and nobody would detach it.
+  if (mountPoint.empty()) return false;
+  if (RunDiskImageTool({"attach", platform::ToolOperand(imagePath), "-noverify", "-noautoopen", "-nobrowse",
+                        "-noautofsck", "-readonly", "-quiet", "-mountpoint", platform::ToolOperand(mountPoint)})) {
+    actualMountPoint = mountPoint;
+    mountedHere = true;
+    return !actualMountPoint.empty();
+  }
+  UtilityLog(logger, vorb::ERROR, kClassName, "NOTE Failed to mount the package dmg. checking if already mounted...");
+  actualMountPoint = "";
+  std::string listing;
+  if (!RunDiskImageTool({"info", "-plist"}, &listing)) {
+    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to find the already mounted location ....");
+    return false;
+  }
+  actualMountPoint = ListedMountPoint(listing, platform::StandardizingPath(imagePath));
+  if (actualMountPoint.empty()) return false;
+  mountedHere = false;
+  return true;
+}
+
+bool FileUtils::UnmountDmgAtPath(const std::string& mountPoint, void* logger) {
+  if (RunDiskImageTool({"detach", platform::ToolOperand(mountPoint), "-quiet"})) return true;
+  UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to unmount");
+  return false;
+}
+
+bool FileUtils::GetBundleExecutablePath(const std::string& bundlePath, std::string& executablePath) {
+  bool isDirectory = false;
+  if (bundlePath.empty() || !PathExists(bundlePath, isDirectory, nullptr) || !isDirectory) return false;
+  std::string bundle = bundlePath;
+  if (bundle != "/") RemoveSeparatorAtEnd(bundle);
+  std::string text;
+  PropertyList info;
+  if (!LoadContentOfFileAtPath(bundle + "/Contents/Info.plist", text, nullptr) || !PropertyList::Parse(text, info))
+    return false;
+  const std::string* name = info.findString("CFBundleExecutable");
+  // A plain file name: the executable lies in Contents/MacOS itself.
+  if (name == nullptr || name->empty() || *name == "." || *name == ".." ||
+      name->find('/') != std::string::npos || name->find('\0') != std::string::npos)
+    return false;
+  const std::string path = bundle + "/Contents/MacOS/" + *name;
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  executablePath = path;
+  return true;
+}
+
+bool FileUtils::GetDynamicLibraryVersion(const std::string& libraryPath, StringUtils::PackageVersion& version,
+                                         void* logger) {
+  platform::UniqueFd file(open(libraryPath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) {
+    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed open the dylib %s while getting its version",
+               libraryPath.c_str());
+    return false;
+  }
+  struct stat status;
+  if (fstat(file.get(), &status) != 0) {
+    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to fstat file '%s' while getting its version",
+               libraryPath.c_str());
+    return false;
+  }
+  const size_t length = static_cast<size_t>(status.st_size);
+  void* address = status.st_size > 0 ? mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.get(), 0) : MAP_FAILED;
+  if (address == MAP_FAILED) {
+    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed map the dylib %s while getting its version",
+               libraryPath.c_str());
+    return false;
+  }
+  bool found = false;
+  {
+    Mapping mapping{address, length};
+    macho::WalkSections(static_cast<const unsigned char*>(address), length, "__TEXT", "__info_plist",
+                        [&](const unsigned char* bytes, size_t size) {
+                          PropertyList plist;
+                          if (!PropertyList::Parse(std::string(reinterpret_cast<const char*>(bytes), size), plist) ||
+                              !plist.isDictionary())
+                            return macho::Visit::Continue;
+                          if (const std::string* text = plist.findString("CFBundleVersion")) {
+                            StringUtils::GetPackageVersionFromPackageVersionString(*text, version);
+                            found = true;
+                          }
+                          return macho::Visit::Stop;
+                        });
+  }
+  if (!found) {
+    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to get the dylib %s  version", libraryPath.c_str());
+    return false;
+  }
+  UtilityLog(logger, vorb::INFO, kClassName, "Version for the dylib %s successfully obtained", libraryPath.c_str());
+  return true;
+}
+
+}  // namespace VORBUtils
