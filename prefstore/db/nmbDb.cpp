@@ -11,6 +11,7 @@
 #include "prefstore/db/NmdTransaction.h"
 #include "prefstore/db/SqlRunners.h"
 #include "prefstore/db/StoreFile.h"
+#include "prefstore/db/StoreSalvage.h"
 #include "utils/native/DirectoryOperations.h"
 #include "utils/native/NativeConversions.h"
 #include "utils/native/PathExistence.h"
@@ -166,12 +167,29 @@ NmdStatus nmbDb::nmd_initDbWithPath(const std::string& path, bool create) {
       NMB_LOG_WARN("Failed in closing sqlite db in nmd_initDbWithPath");
       handle.reset();
     }
-    if (status == NMD_CORRUPT) prefstore::RemoveDamagedStoreFile(nativePath, openedIdentity);
+    if (status == NMD_CORRUPT) setAsideDamagedFile(nativePath, openedIdentity);
     return status;
   }
   databasePath = path;
   openedFile = openedIdentity;
+  if (salvageFrom) {
+    const int carried = prefstore::CarryReadableRecords(*salvageFrom, handle.get());
+    if (carried < 0) {
+      NMB_LOG_WARN("Failed in carrying the readable records of the damaged nmb.db file into the new one");
+    } else {
+      NMB_LOG_INFO("Carried %d readable records of the damaged nmb.db file into the new one", carried);
+    }
+    salvageFrom.reset();
+  }
   return NMD_OK;
+}
+
+prefstore::StoreFileRemoval nmbDb::setAsideDamagedFile(const std::string& path,
+                                                       const std::optional<prefstore::StoreFileIdentity>& damaged) {
+  bool setAside = false;
+  prefstore::StoreFileRemoval removal = prefstore::SetAsideDamagedStoreFile(path, damaged, setAside);
+  if (setAside) salvageFrom = prefstore::DamagedCopyPath(path);
+  return removal;
 }
 
 NmdStatus nmbDb::nmd_createUpdateDb() {
@@ -493,7 +511,7 @@ NmdStatus nmbDb::nmd_tryDBDeleteRecreate() {
   if (closed != NMD_OK)
     NMB_LOG_WARN("NMB db session closing failed in nmd_tryDBDeleteRecreate with nmdStatus: %d ", closed);
   const std::string path = databasePath;
-  switch (prefstore::RemoveDamagedStoreFile(path, openedFile)) {
+  switch (setAsideDamagedFile(path, openedFile)) {
     case prefstore::StoreFileRemoval::kFailed:
       recreatePending = true;
       NMB_LOG_INFO(

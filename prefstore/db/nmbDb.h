@@ -6,7 +6,9 @@
 // one, writes, reads, lists and deletes records (every caller's text a bound
 // value, column names only from the four of nmb_data), and replaces the file
 // when it is really damaged: SQLite finds it corrupt or not a database, or
-// the store's tables are missing. Any other failure (busy after every try,
+// the store's tables are missing. The damaged file is kept beside the new one
+// as its damaged copy, and every record still readable from it is carried into
+// the new file (prefstore/db/StoreSalvage.h). Any other failure (busy after every try,
 // I/O error, no memory, cannot open) is returned as its status and the file
 // is kept. The first permission failure of a write in the process deletes
 // and re-creates the file once. A replaced file takes its "-journal", "-wal"
@@ -125,6 +127,10 @@ class nmbDb {
   // sqlite3_close once (the kept statements finalized first); on success the
   // handle is released.
   int closeOnce();
+  // Sets the damaged file aside (removes it when it cannot be moved); the
+  // next store opened at the path receives its readable records.
+  prefstore::StoreFileRemoval setAsideDamagedFile(const std::string& path,
+                                                  const std::optional<prefstore::StoreFileIdentity>& damaged);
 
   std::unique_ptr<sqlite3, Closer> handle;
   // Declared after the handle: destroyed, and so finalized, before it.
@@ -136,5 +142,7 @@ class nmbDb {
   // The file opened at databasePath; nothing when another process replaced
   // the entry while it was being opened.
   std::optional<prefstore::StoreFileIdentity> openedFile;
+  // The damaged copy whose records the next opened store receives.
+  std::optional<std::string> salvageFrom;
   bool recreatePending = false;
 };

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/files/FileEntries.h"
 #include "platform/files/FolderEntries.h"
-#include "platform/posix/UniqueFd.h"
 #include "utils/logging/LogTextEscaping.h"
 #include "utils/logging/LoggingSupport.h"
 
@@ -47,13 +47,9 @@ long long SizeLimit(Log_Level level) {
 // folder is shared: a pipe planted as the marker reads as empty instead of
 // holding the segmentation (and with it every writer) up.
 bool KeepLogs(const std::string& markerPath) {
-  char buffer[1024] = {0};
-  platform::UniqueFd marker(open(markerPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (marker.valid()) {
-    while (read(marker.get(), buffer, 9) < 0 && errno == EINTR) {
-    }
-  }
-  return std::strcmp(buffer, "keeplogs") == 0;
+  std::string start;
+  if (platform::ReadFileStart(markerPath, 9, start) != 0) return false;
+  return std::strcmp(start.c_str(), "keeplogs") == 0;
 }
 
 // Pruning is best effort: an old file that cannot be removed now is met
@@ -112,10 +108,9 @@ LogTargetDefault::~LogTargetDefault() {
 }
 
 bool LogTargetDefault::SetStreamHandle(LogFileStream& s) {
-  struct stat info;
-  bool existed = lstat(filePath.c_str(), &info) == 0;
+  bool existed = platform::EntryStatus(filePath).has_value();
   bool ok = s.open(filePath);
-  if (!existed && ok && fchmod(s.descriptor(), 0666) != 0)
+  if (!existed && ok && platform::SetDescriptorMode(s.descriptor(), 0666) != 0)
     std::fprintf(stderr, "\n Error Set File permissions. errno = %s", std::strerror(errno));
   return ok;
 }
@@ -327,8 +322,7 @@ bool LogTargetDefault::SegmentLogFile(bool) {
   appendTimeStampToFile(copyPath);
   // A copy of this second exists already (made by this or another writer of
   // the file): it is never overwritten, the next check segments instead.
-  struct stat existing;
-  if (lstat(copyPath.c_str(), &existing) == 0) return false;
+  if (platform::EntryStatus(copyPath)) return false;
 
   stream.close();
   long long copied = -1;
@@ -337,7 +331,7 @@ bool LogTargetDefault::SegmentLogFile(bool) {
     cleanFile();
   } else {
     // An incomplete copy would repeat lines that the live file still holds.
-    unlink(copyPath.c_str());
+    static_cast<void>(platform::RemoveFile(copyPath));
   }
   bool result = SetStreamHandle(stream);
   if (!keepLogs) removeLogFilesExceptLastN(2);
