@@ -2,7 +2,9 @@
 // POST with Basic credentials) through HTTPConnector::sendHTTPRequest,
 // against libcurl alone making the same two requests with the same fields
 // (a fresh handle each, as the connector makes them), in the same run.
-// Prints requests per second of both and their ratio.
+// Prints requests per second of both and their ratio. The same exchange sent
+// asynchronously (sendHTTPRequestAsync, then waitForAsyncFinish) is measured
+// against the synchronous send, and that ratio printed too.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -26,13 +28,19 @@ const char kBody[] = "<authorize/>";
 
 std::optional<vorbtest::SignInServer> server;
 
-void BM_ConnectorAuthenticatedExchange(benchmark::State& state) {
+// The POST that the connector benchmarks send.
+VORBUtils::HTTPRequest SignInRequest() {
   VORBUtils::HTTPRequest request;
   request.url = server->signInURL();
   request.path = kPath;
   request.method = "POST";
   request.body = kBody;
   request.timeout = 10;
+  return request;
+}
+
+void BM_ConnectorAuthenticatedExchange(benchmark::State& state) {
+  const VORBUtils::HTTPRequest request = SignInRequest();
   for (auto _ : state) {
     VORBUtils::HTTPConnector connector;
     connector.setAuthCredentials(kUser, kPassword);
@@ -43,6 +51,31 @@ void BM_ConnectorAuthenticatedExchange(benchmark::State& state) {
       break;
     }
     benchmark::DoNotOptimize(body);
+  }
+  state.SetItemsProcessed(2 * state.iterations());
+}
+
+void Answered(VORBUtils::HTTPConnectorResponse result, const std::map<std::string, std::string>*,
+              const std::string& body, void* context) {
+  *static_cast<int*>(context) = result;
+  benchmark::DoNotOptimize(body);
+}
+
+void BM_ConnectorAsyncAuthenticatedExchange(benchmark::State& state) {
+  const VORBUtils::HTTPRequest request = SignInRequest();
+  for (auto _ : state) {
+    VORBUtils::HTTPConnector connector;
+    connector.setAuthCredentials(kUser, kPassword);
+    int result = -1;
+    if (connector.sendHTTPRequestAsync(request, &result, Answered) != 0) {
+      state.SkipWithError("the send did not start");
+      break;
+    }
+    connector.waitForAsyncFinish();
+    if (result != 0) {
+      state.SkipWithError("the exchange failed");
+      break;
+    }
   }
   state.SetItemsProcessed(2 * state.iterations());
 }
@@ -97,6 +130,7 @@ void BM_CurlAuthenticatedExchange(benchmark::State& state) {
 
 BENCHMARK(BM_ConnectorAuthenticatedExchange)->UseRealTime();
 BENCHMARK(BM_CurlAuthenticatedExchange)->UseRealTime();
+BENCHMARK(BM_ConnectorAsyncAuthenticatedExchange)->UseRealTime();
 
 }  // namespace
 
@@ -119,6 +153,11 @@ int main(int argc, char** argv) {
   if (connector > 0 && curl > 0) {
     std::printf("\nrequests per second: HTTPConnector %.0f, libcurl alone %.0f\n", connector, curl);
     std::printf("ratio HTTPConnector/libcurl (requests per second): %.2fx\n", connector / curl);
+  }
+  double async = reporter.rate("BM_ConnectorAsyncAuthenticatedExchange/real_time");
+  if (connector > 0 && async > 0) {
+    std::printf("requests per second: asynchronous send and wait %.0f, synchronous send %.0f\n", async, connector);
+    std::printf("ratio asynchronous/synchronous send (requests per second): %.2fx\n", async / connector);
   }
   benchmark::Shutdown();
   server.reset();

@@ -1,11 +1,12 @@
 #include "platform/process/ProcessTable.h"
 
-#include <dirent.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "platform/files/FolderListing.h"
 
 namespace platform {
 namespace {
@@ -66,13 +67,12 @@ std::optional<ProcessRecord> ReadProcessRecord(pid_t pid) {
 }
 
 std::optional<std::vector<ProcessRecord>> ReadProcessTable() {
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return std::nullopt;
+  std::vector<std::string> names;
+  if (ListFolderNames("/proc", NameOrder::kAsStored, names) != 0) return std::nullopt;
   std::vector<pid_t> pids;
-  while (struct dirent* entry = readdir(proc)) {
-    if (IsPidName(entry->d_name)) pids.push_back(static_cast<pid_t>(std::atol(entry->d_name)));
+  for (const std::string& name : names) {
+    if (IsPidName(name.c_str())) pids.push_back(static_cast<pid_t>(std::atol(name.c_str())));
   }
-  closedir(proc);
   std::vector<ProcessRecord> records;
   records.reserve(pids.size());
   for (pid_t pid : pids) {

@@ -1,12 +1,10 @@
 #include "prefstore/db/FileAttributes.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/posix/UniqueFd.h"
+#include "platform/files/FileEntries.h"
 #include "prefstore/StoreLog.h"
 #include "prefstore/db/StoreFile.h"
 #include "utils/native/PathExistence.h"
@@ -20,23 +18,7 @@ int setFileAttributesToDefault(const std::string& path) {
     NMB_LOG_INFO("File Path :%s does not exist", path.c_str());
     return 0;
   }
-  int error = 0;
-  // A file that its owner may not read is opened for writing instead.
-  platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid() && errno == EACCES) fd.reset(open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) {
-    error = errno;
-  } else {
-    struct stat info;
-    if (fstat(fd.get(), &info) != 0) {
-      error = errno;
-    } else if (!S_ISREG(info.st_mode)) {
-      error = EINVAL;
-    } else if ((info.st_mode & 07777) != prefstore::kStoreFileMode &&
-               fchmod(fd.get(), prefstore::kStoreFileMode) != 0) {
-      error = errno;
-    }
-  }
+  int error = platform::SetFileMode(path, prefstore::kStoreFileMode);
   if (error != 0) {
     NMB_LOG_INFO("Failed to set default attributes for File :%s error:%d ", path.c_str(), error);
     return -1;
@@ -53,12 +35,12 @@ int isFileReadOnly(const std::string& path) {
     NMB_LOG_WARN("File :%s is not present at current location", path.c_str());
     return -1;
   }
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0) {
+  std::optional<struct stat> info = platform::EntryStatus(path);
+  if (!info) {
     NMB_LOG_WARN("lstat failed while detecting if file is read-only");
     return -1;
   }
-  if ((info.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR)) {
+  if ((info->st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR)) {
     NMB_LOG_INFO("File path :%s has no write permissions", path.c_str());
     return 1;
   }

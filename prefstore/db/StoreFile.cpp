@@ -1,21 +1,18 @@
 #include "prefstore/db/StoreFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/posix/UniqueFd.h"
+#include "platform/files/FileEntries.h"
 #include "utils/native/FileOperations.h"
 #include "utils/native/PathExistence.h"
 
 namespace prefstore {
 
 bool CreateEmptyStoreFile(const std::string& path) {
-  platform::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kStoreFileMode));
-  if (!fd.valid()) return errno == EEXIST && utilFileExitsAtPath(path);
-  return fchmod(fd.get(), kStoreFileMode) == 0;
+  int error = platform::CreateNewFile(path, kStoreFileMode);
+  return error == 0 || (error == EEXIST && utilFileExitsAtPath(path));
 }
 
 bool DeleteStoreFile(const std::string& path) {
@@ -29,11 +26,11 @@ bool DeleteStoreFile(const std::string& path) {
 }
 
 std::optional<StoreFileIdentity> StoreFileIdentityOf(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return std::nullopt;
+  std::optional<struct stat> info = platform::EntryStatus(path);
+  if (!info) return std::nullopt;
   StoreFileIdentity identity;
-  identity.device = info.st_dev;
-  identity.inode = info.st_ino;
+  identity.device = info->st_dev;
+  identity.inode = info->st_ino;
   return identity;
 }
 

@@ -8,8 +8,10 @@
 #include "prefstore/db/FileAttributes.h"
 #include "prefstore/db/NmdRetry.h"
 #include "prefstore/db/NmdStatement.h"
+#include "prefstore/db/NmdTransaction.h"
 #include "prefstore/db/SqlRunners.h"
 #include "prefstore/db/StoreFile.h"
+#include "prefstore/db/StoreSalvage.h"
 #include "utils/native/DirectoryOperations.h"
 #include "utils/native/NativeConversions.h"
 #include "utils/native/PathExistence.h"
@@ -23,6 +25,19 @@ const std::string kSetValueTransaction = "setValueTransaction";
 const std::string kCreateTransaction = "CREATE DB";
 const std::string kCheckTransaction = "checkSchemaTransaction";
 
+// What each operation's transaction logs when it cannot begin, roll back or end.
+constexpr NmdLadderTexts kCheckTexts{vorb::WARN, nullptr, nullptr, nullptr};
+constexpr NmdLadderTexts kCreateTexts{vorb::WARN, "Failed in begin db create transaction", nullptr,
+                                      "Failed in end nmb db creation"};
+constexpr NmdLadderTexts kSetTexts{
+    vorb::ERROR, "Failed in begin set transaction in nmd_setValueWithFields with error as : %d",
+    "Failed in rollback set transaction in nmd_setValueWithFields",
+    "Failed in end set transaction in nmd_setValueWithFields with error: %d"};
+constexpr NmdLadderTexts kDeleteTexts{
+    vorb::ERROR, "Failed in begin set transaction in nmd_deleteRecordWithFields with error as : %d",
+    "Failed in rollback set transaction in nmd_deleteRecordWithFields",
+    "Failed in end set transaction in nmd_deleteRecordWithFields with error: %d"};
+
 const char kCreateDataTable[] =
     "CREATE TABLE IF NOT EXISTS nmb_data ( domain varchar(25), subDomain varchar(25), key varchar(100), value "
     "TEXT, PRIMARY KEY (domain, subDomain, key) );";
@@ -34,11 +49,17 @@ const char kReadValue[] = "SELECT value FROM nmb_data WHERE domain = ? AND subDo
 const char kCountStoreTables[] =
     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('nmb_data', 'nmb_meta')";
 
-// The one spelling of a column name that may enter a statement, or null.
-const char* WhitelistedColumn(const std::string& name) {
-  for (const char* column : {"domain", "subDomain", "key", "value"})
-    if (name == column) return column;
-  return nullptr;
+// The four column names that may enter a statement, in their one spelling.
+const char* const kColumns[] = {"domain", "subDomain", "key", "value"};
+
+// More listing shapes than the store makes; a full set starts afresh.
+constexpr size_t kMaxListings = 16;
+
+// The place of a column name among the four, or -1.
+int WhitelistedColumnPlace(const std::string& name) {
+  for (int i = 0; i < 4; ++i)
+    if (name == kColumns[i]) return i;
+  return -1;
 }
 
 NmdStatement DeleteStatement(const std::string& domain, const std::string& subDomain, const std::string& key) {
@@ -146,12 +167,29 @@ NmdStatus nmbDb::nmd_initDbWithPath(const std::string& path, bool create) {
       NMB_LOG_WARN("Failed in closing sqlite db in nmd_initDbWithPath");
       handle.reset();
     }
-    if (status == NMD_CORRUPT) prefstore::RemoveDamagedStoreFile(nativePath, openedIdentity);
+    if (status == NMD_CORRUPT) setAsideDamagedFile(nativePath, openedIdentity);
     return status;
   }
   databasePath = path;
   openedFile = openedIdentity;
+  if (salvageFrom) {
+    const int carried = prefstore::CarryReadableRecords(*salvageFrom, handle.get());
+    if (carried < 0) {
+      NMB_LOG_WARN("Failed in carrying the readable records of the damaged nmb.db file into the new one");
+    } else {
+      NMB_LOG_INFO("Carried %d readable records of the damaged nmb.db file into the new one", carried);
+    }
+    salvageFrom.reset();
+  }
   return NMD_OK;
+}
+
+prefstore::StoreFileRemoval nmbDb::setAsideDamagedFile(const std::string& path,
+                                                       const std::optional<prefstore::StoreFileIdentity>& damaged) {
+  bool setAside = false;
+  prefstore::StoreFileRemoval removal = prefstore::SetAsideDamagedStoreFile(path, damaged, setAside);
+  if (setAside) salvageFrom = prefstore::DamagedCopyPath(path);
+  return removal;
 }
 
 NmdStatus nmbDb::nmd_createUpdateDb() {
@@ -159,25 +197,22 @@ NmdStatus nmbDb::nmd_createUpdateDb() {
     NMB_LOG_WARN("NMB db is not initialized in nmd_createUpdateDb");
     return NMD_NOT_INITIALIZED;
   }
-  // The checks of an existing store read under one shared lock.
-  bool reading = nmd_beginTransaction(kCheckTransaction) == NMD_OK;
-  auto endReading = [&] {
-    if (reading && nmd_endTransaction(kCheckTransaction) != NMD_OK) nmd_rollbackTransaction(kCheckTransaction);
-    reading = false;
-  };
+  // The checks of an existing store read under one shared lock (without
+  // one when it cannot be had: they read all the same).
+  NmdTransaction reading(*this, kCheckTransaction, kCheckTexts);
   std::string count;
   NmdStatus status = run(NmdStatement("select count(*) from sqlite_master"), &count);
   if (status != NMD_OK) {
     NMB_LOG_WARN("Failed in looking for nmb_data table");
-    endReading();
+    reading.end();
     return status;
   }
   if (count == "0") {
-    endReading();
+    reading.end();
     return nmd_createNMDSchema();
   }
   status = nmd_updateNMDSchema();
-  endReading();
+  reading.end();
   return status;
 }
 
@@ -186,10 +221,10 @@ NmdStatus nmbDb::nmd_createNMDSchema() {
     NMB_LOG_WARN("NMB db is not initialized in nmd_createNMDSchema");
     return NMD_NOT_INITIALIZED;
   }
-  NmdStatus status = nmd_beginTransaction(kCreateTransaction);
-  if (status != NMD_OK) {
-    NMB_LOG_WARN("Failed in begin db create transaction");
-  } else if ((status = run(NmdStatement(kCreateDataTable), nullptr)) != NMD_OK) {
+  NmdTransaction creation(*this, kCreateTransaction, kCreateTexts);
+  NmdStatus status = creation.begun();
+  if (status != NMD_OK) return status;
+  if ((status = run(NmdStatement(kCreateDataTable), nullptr)) != NMD_OK) {
     NMB_LOG_WARN("Failed in create nmb_data table creation");
   } else if ((status = run(NmdStatement(kCreateMetaTable), nullptr)) != NMD_OK) {
     NMB_LOG_WARN("Failed in create nmb_meta table creation");
@@ -198,15 +233,10 @@ NmdStatus nmbDb::nmd_createNMDSchema() {
     status = run(NmdStatement(kWriteMeta, {"schema_compatibility_version", "1"}), nullptr);
   }
   if (status != NMD_OK) {
-    nmd_rollbackTransaction(kCreateTransaction);
+    creation.rollback();
     return status;
   }
-  if (nmd_endTransaction(kCreateTransaction) != NMD_OK) {
-    NMB_LOG_WARN("Failed in end nmb db creation");
-    nmd_rollbackTransaction(kCreateTransaction);
-    return NMD_TRANSACTION_FAILED;
-  }
-  return NMD_OK;
+  return creation.end() == NMD_OK ? NMD_OK : NMD_TRANSACTION_FAILED;
 }
 
 NmdStatus nmbDb::nmd_getNmdSchemaVersion(std::string& version, std::string& compatibility) {
@@ -300,15 +330,13 @@ NmdStatus nmbDb::nmd_setValueWithFields(const std::string& domain, const std::st
     NMB_LOG_WARN("Invalid arguments to nmd_setValueWithFields");
     return NMD_INVALID_ARGUMENTS;
   }
-  NmdStatus status = nmd_beginTransaction(kSetValueTransaction);
-  if (status != NMD_OK) {
-    NMB_LOG_ERROR("Failed in begin set transaction in nmd_setValueWithFields with error as : %d", status);
-    return NMD_TRANSACTION_FAILED;
-  }
-  status = run(NmdStatement(kWriteRecord, {domain, subDomain, key, value}), nullptr);
+  NmdTransaction writing(*this, kSetValueTransaction, kSetTexts);
+  if (writing.begun() != NMD_OK) return NMD_TRANSACTION_FAILED;
+  NmdStatus status = run(NmdStatement(kWriteRecord, {domain, subDomain, key, value}), nullptr);
   if (status == NMD_PERMISSION_DENIED && m_RecreateFileOnPermIssue.exchange(false)) {
     NMB_LOG_INFO("Permission issue while setting value in database");
-    nmd_rollbackTransaction(kSetValueTransaction);
+    // Finished on this connection, before it is closed and another opened.
+    writing.abandon();
     if (closeOnce() != SQLITE_OK) {
       NMB_LOG_ERROR("Failed in closing the database");
       return NMD_PERMISSION_DENIED;
@@ -330,17 +358,10 @@ NmdStatus nmbDb::nmd_setValueWithFields(const std::string& domain, const std::st
   }
   if (status != NMD_OK) {
     NMB_LOG_ERROR("Failed in setting value for key in nmd_setValueWithFields with error as : %d", status);
-    if (nmd_rollbackTransaction(kSetValueTransaction) != NMD_OK)
-      NMB_LOG_ERROR("Failed in rollback set transaction in nmd_setValueWithFields");
+    writing.rollback();
     return status;
   }
-  status = nmd_endTransaction(kSetValueTransaction);
-  if (status != NMD_OK) {
-    NMB_LOG_ERROR("Failed in end set transaction in nmd_setValueWithFields with error: %d", status);
-    nmd_rollbackTransaction(kSetValueTransaction);
-    return NMD_TRANSACTION_FAILED;
-  }
-  return NMD_OK;
+  return writing.end() == NMD_OK ? NMD_OK : NMD_TRANSACTION_FAILED;
 }
 
 NmdStatus nmbDb::nmd_setValueWithFieldsNoTransaction(const std::string& domain, const std::string& subDomain,
@@ -376,23 +397,62 @@ NmdStatus nmbDb::nmd_getValueWithFields(const std::string& domain, const std::st
 NmdStatus nmbDb::nmd_getRecordsWithFields(const std::vector<std::string>& columns, const std::string& domain,
                                           const std::string& subDomain, const std::string& key,
                                           std::vector<nmbData>& rows, bool) {
-  if (columns.empty()) {
+  NmdStatement statement;
+  if (!listingStatement(columns, domain, subDomain, key, statement)) return NMD_INVALID_ARGUMENTS;
+  return executeNmbDataSQLQuery(handle.get(), statement, &rows, &statements);
+}
+
+NmdStatus nmbDb::nmd_listRecordsWithFields(const std::vector<std::string>& columns, const std::string& domain,
+                                           const std::string& subDomain, const std::string& key, NmbDataSink sink,
+                                           void* context) {
+  NmdStatement statement;
+  if (!listingStatement(columns, domain, subDomain, key, statement)) return NMD_INVALID_ARGUMENTS;
+  return executeNmbDataSQLRows(handle.get(), statement, sink, context, &statements);
+}
+
+bool nmbDb::listingStatement(const std::vector<std::string>& columns, const std::string& domain,
+                             const std::string& subDomain, const std::string& key, NmdStatement& statement) {
+  const std::string* sql = columns.empty() ? nullptr : listingSql(columns, domain, subDomain, key);
+  if (sql == nullptr) {
     NMB_LOG_WARN("Invalid arguments to nmd_getRecordsWithFields");
-    return NMD_INVALID_ARGUMENTS;
+    return false;
   }
+  statement.sql = *sql;
+  if (domain.empty() && subDomain.empty() && key.empty()) {
+    createWhereClause(domain, subDomain, key, statement);  // only its note that no clause is needed
+    return true;
+  }
+  for (const std::string* text : {&domain, &subDomain, &key})
+    if (!text->empty()) statement.values.push_back(*text);
+  return true;
+}
+
+const std::string* nmbDb::listingSql(const std::vector<std::string>& columns, const std::string& domain,
+                                     const std::string& subDomain, const std::string& key) {
+  std::string shape;
+  for (const std::string& name : columns) {
+    int place = WhitelistedColumnPlace(name);
+    if (place < 0) return nullptr;
+    shape += static_cast<char>('0' + place);
+  }
+  shape += '/';
+  shape += static_cast<char>('0' + (domain.empty() ? 0 : 1) + (subDomain.empty() ? 0 : 2) + (key.empty() ? 0 : 4));
+  for (const auto& listing : listings)
+    if (listing.first == shape) return &listing.second;
   NmdStatement statement("SELECT ");
   for (size_t i = 0; i < columns.size(); ++i) {
-    const char* column = WhitelistedColumn(columns[i]);
-    if (column == nullptr) {
-      NMB_LOG_WARN("Invalid arguments to nmd_getRecordsWithFields");
-      return NMD_INVALID_ARGUMENTS;
-    }
     if (i > 0) statement.sql += ", ";
-    statement.sql += column;
+    statement.sql += kColumns[WhitelistedColumnPlace(columns[i])];
   }
   statement.sql += " FROM nmb_data";
-  createWhereClause(domain, subDomain, key, statement);
-  return executeNmbDataSQLQuery(handle.get(), statement, &rows, &statements);
+  // The conditions with stand-ins: the values themselves are bound at each run.
+  const std::string present = "?";
+  if (!domain.empty() || !subDomain.empty() || !key.empty())
+    createWhereClause(domain.empty() ? std::string() : present, subDomain.empty() ? std::string() : present,
+                    key.empty() ? std::string() : present, statement);
+  if (listings.size() >= kMaxListings) listings.clear();
+  listings.emplace_back(std::move(shape), std::move(statement.sql));
+  return &listings.back().second;
 }
 
 NmdStatus nmbDb::nmd_deleteRecordWithFields(const std::string& domain, const std::string& subDomain,
@@ -405,25 +465,15 @@ NmdStatus nmbDb::nmd_deleteRecordWithFields(const std::string& domain, const std
     NMB_LOG_WARN("Invalid arguments to nmd_deleteRecordWithFields");
     return NMD_INVALID_ARGUMENTS;
   }
-  NmdStatus status = nmd_beginTransaction(kSetValueTransaction);
-  if (status != NMD_OK) {
-    NMB_LOG_ERROR("Failed in begin set transaction in nmd_deleteRecordWithFields with error as : %d", status);
-    return NMD_TRANSACTION_FAILED;
-  }
-  status = run(DeleteStatement(domain, subDomain, key), nullptr);
+  NmdTransaction deleting(*this, kSetValueTransaction, kDeleteTexts);
+  if (deleting.begun() != NMD_OK) return NMD_TRANSACTION_FAILED;
+  NmdStatus status = run(DeleteStatement(domain, subDomain, key), nullptr);
   if (status != NMD_OK) {
     NMB_LOG_ERROR("Failed in setting value for key in nmd_deleteRecordWithFields with error as : %d", status);
-    if (nmd_rollbackTransaction(kSetValueTransaction) != NMD_OK)
-      NMB_LOG_ERROR("Failed in rollback set transaction in nmd_deleteRecordWithFields");
+    deleting.rollback();
     return status;
   }
-  status = nmd_endTransaction(kSetValueTransaction);
-  if (status != NMD_OK) {
-    NMB_LOG_ERROR("Failed in end set transaction in nmd_deleteRecordWithFields with error: %d", status);
-    nmd_rollbackTransaction(kSetValueTransaction);
-    return NMD_TRANSACTION_FAILED;
-  }
-  return NMD_OK;
+  return deleting.end() == NMD_OK ? NMD_OK : NMD_TRANSACTION_FAILED;
 }
 
 NmdStatus nmbDb::nmd_deleteRecordWithFieldsNoTransaction(const std::string& domain, const std::string& subDomain,
@@ -461,7 +511,7 @@ NmdStatus nmbDb::nmd_tryDBDeleteRecreate() {
   if (closed != NMD_OK)
     NMB_LOG_WARN("NMB db session closing failed in nmd_tryDBDeleteRecreate with nmdStatus: %d ", closed);
   const std::string path = databasePath;
-  switch (prefstore::RemoveDamagedStoreFile(path, openedFile)) {
+  switch (setAsideDamagedFile(path, openedFile)) {
     case prefstore::StoreFileRemoval::kFailed:
       recreatePending = true;
       NMB_LOG_INFO(

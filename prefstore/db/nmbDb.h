@@ -6,7 +6,9 @@
 // one, writes, reads, lists and deletes records (every caller's text a bound
 // value, column names only from the four of nmb_data), and replaces the file
 // when it is really damaged: SQLite finds it corrupt or not a database, or
-// the store's tables are missing. Any other failure (busy after every try,
+// the store's tables are missing. The damaged file is kept beside the new one
+// as its damaged copy, and every record still readable from it is carried into
+// the new file (prefstore/db/StoreSalvage.h). Any other failure (busy after every try,
 // I/O error, no memory, cannot open) is returned as its status and the file
 // is kept. The first permission failure of a write in the process deletes
 // and re-creates the file once. A replaced file takes its "-journal", "-wal"
@@ -26,11 +28,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "prefstore/db/NmdStatement.h"
 #include "prefstore/db/NmdStatementCache.h"
 #include "prefstore/db/NmdStatus.h"
+#include "prefstore/db/SqlRunners.h"
 #include "prefstore/db/StoreFile.h"
 #include "prefstore/db/nmbData.h"
 
@@ -82,6 +86,11 @@ class nmbDb {
   NmdStatus nmd_getRecordsWithFields(const std::vector<std::string>& columns, const std::string& domain,
                                      const std::string& subDomain, const std::string& key,
                                      std::vector<nmbData>& rows, bool unused = false);
+  // The same listing handed to `sink` row by row, straight from the
+  // statement (SqlRunners.h), with nothing collected in between.
+  NmdStatus nmd_listRecordsWithFields(const std::vector<std::string>& columns, const std::string& domain,
+                                      const std::string& subDomain, const std::string& key, NmbDataSink sink,
+                                      void* context);
   // Deletes the records of the domain and sub-domain (and key, when it is not
   // empty) in a transaction; deleting nothing is a success.
   NmdStatus nmd_deleteRecordWithFields(const std::string& domain, const std::string& subDomain,
@@ -107,16 +116,33 @@ class nmbDb {
 
   // Runs a statement on the open connection with its kept statements.
   NmdStatus run(const NmdStatement& statement, std::string* text);
+  // The SQL text of a listing of these columns with a condition on each
+  // non-empty text, built once per shape; null for a column outside the four.
+  const std::string* listingSql(const std::vector<std::string>& columns, const std::string& domain,
+                                const std::string& subDomain, const std::string& key);
+  // `statement` = the listing with its bound texts; false (logged) for no
+  // column or one outside the four.
+  bool listingStatement(const std::vector<std::string>& columns, const std::string& domain,
+                        const std::string& subDomain, const std::string& key, NmdStatement& statement);
   // sqlite3_close once (the kept statements finalized first); on success the
   // handle is released.
   int closeOnce();
+  // Sets the damaged file aside (removes it when it cannot be moved); the
+  // next store opened at the path receives its readable records.
+  prefstore::StoreFileRemoval setAsideDamagedFile(const std::string& path,
+                                                  const std::optional<prefstore::StoreFileIdentity>& damaged);
 
   std::unique_ptr<sqlite3, Closer> handle;
   // Declared after the handle: destroyed, and so finalized, before it.
   NmdStatementCache statements;
+  // Listing texts by shape: the columns' places among the four, then which
+  // of the three conditions are present.
+  std::vector<std::pair<std::string, std::string>> listings;
   std::string databasePath;
   // The file opened at databasePath; nothing when another process replaced
   // the entry while it was being opened.
   std::optional<prefstore::StoreFileIdentity> openedFile;
+  // The damaged copy whose records the next opened store receives.
+  std::optional<std::string> salvageFrom;
   bool recreatePending = false;
 };

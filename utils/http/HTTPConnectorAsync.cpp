@@ -8,7 +8,6 @@ namespace VORBUtils {
 namespace {
 
 constexpr char kClassName[] = "HTTPConnector";
-constexpr int kError = 50;
 constexpr int32_t kCancelMessage = 1;
 
 // On a request thread: the connector it runs for.
@@ -30,11 +29,11 @@ HTTPConnectorResponse HTTPConnector::startAsync(const HTTPRequest& request, void
                                                 HTTPResponseCallback callback, HTTPErrorCallback errorCallback,
                                                 void* errorContext) {
   if (mAsyncInProgress) {
-    UtilityLog(mLogger, kError, kClassName, "SendHTTPRequestAsync: Another async request already in progress ");
+    UtilityLog(mLogger, vorb::ERROR, kClassName, "SendHTTPRequestAsync: Another async request already in progress ");
     return kHTTPConnectorInvalidArguments;
   }
   if (request.url.empty() || request.method.empty()) {
-    UtilityLog(mLogger, kError, kClassName, "SendHTTPRequestAsync: Invalid arguments");
+    UtilityLog(mLogger, vorb::ERROR, kClassName, "SendHTTPRequestAsync: Invalid arguments");
     return kHTTPConnectorInvalidArguments;
   }
   std::lock_guard<std::mutex> lock(mAsyncThreadMutex);
@@ -49,7 +48,7 @@ HTTPConnectorResponse HTTPConnector::startAsync(const HTTPRequest& request, void
   mAsyncInProgress = true;
   if (mAsyncThread.createNativeThread(httpRequestAsyncThread, this, nullptr)) return kHTTPConnectorSuccess;
   mAsyncInProgress = false;
-  UtilityLog(mLogger, kError, kClassName, "SendHTTPRequestAsync: Failed in thread creation");
+  UtilityLog(mLogger, vorb::ERROR, kClassName, "SendHTTPRequestAsync: Failed in thread creation");
   if (errorCallback != nullptr) {
     errorCallback(HTTPConnectorErrorStruct{kHTTPConnectorFailure, false, 0}, nullptr, std::string(), context,
                   errorContext);

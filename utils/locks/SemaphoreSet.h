@@ -1,5 +1,7 @@
 #pragma once
-// The System V semaphore calls under the lock classes of this folder.
+// The System V semaphore calls under the lock classes of this folder. The
+// locks are themselves the operating-system wrapper they describe, so this
+// file calls the system directly rather than through platform/.
 //
 // Every set is made with IPC_CREAT | IPC_EXCL and the permissions 0666, so
 // exactly one process makes it and only that one initialises it; everyone

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/posix/UniqueFd.h"
+#include "platform/files/FileEntries.h"
 #include "platform/users/Users.h"
 #include "utils/logging/LoggingSupport.h"
 
@@ -18,12 +18,9 @@ constexpr const char* kDefaultSeparator = " | ";
 // (the folder is shared between users). Works on the folder's own descriptor,
 // so a link planted in its place is never followed.
 void ShareFolder(const std::string& path, const platform::UserAccount& owner) {
-  platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.valid()) return;
-  if (fchown(fd.get(), owner.uid, owner.gid) != 0) {
-    // Ignored: the folder stays usable by its present owner.
-  }
-  fchmod(fd.get(), 0777);
+  // A failure is ignored: the folder stays usable by its present owner.
+  static_cast<void>(platform::SetFolderOwner(path, owner.uid, owner.gid));
+  static_cast<void>(platform::SetFolderMode(path, 0777));
 }
 
 // The level that the marker files in the user's log folder make of `level`
@@ -134,6 +131,13 @@ bool LogTargetBase::setLogFile(const char* newName, const char* folder) {
     enabled = SetStreamHandle(probe);
   }
   return enabled;
+}
+
+void LogTargetBase::writeRecords(const QueuedRecord* records, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const QueuedRecord& r = records[i];
+    writeLog(r.level, r.sessionId, r.domain, r.subDomain, r.component, r.a, r.b, r.message, nullptr, 0);
+  }
 }
 
 void LogTargetBase::incrementRefCount() {

@@ -1,7 +1,6 @@
 #include "utils/logging/LogTargetDefault.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -12,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/files/FileEntries.h"
 #include "platform/files/FolderEntries.h"
-#include "platform/posix/UniqueFd.h"
 #include "utils/logging/LogTextEscaping.h"
 #include "utils/logging/LoggingSupport.h"
 
@@ -48,13 +47,9 @@ long long SizeLimit(Log_Level level) {
 // folder is shared: a pipe planted as the marker reads as empty instead of
 // holding the segmentation (and with it every writer) up.
 bool KeepLogs(const std::string& markerPath) {
-  char buffer[1024] = {0};
-  platform::UniqueFd marker(open(markerPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (marker.valid()) {
-    while (read(marker.get(), buffer, 9) < 0 && errno == EINTR) {
-    }
-  }
-  return std::strcmp(buffer, "keeplogs") == 0;
+  std::string start;
+  if (platform::ReadFileStart(markerPath, 9, start) != 0) return false;
+  return std::strcmp(start.c_str(), "keeplogs") == 0;
 }
 
 // Pruning is best effort: an old file that cannot be removed now is met
@@ -100,18 +95,6 @@ PruneNames NamesFor(const std::string& filePath, int n) {
   return names;
 }
 
-// The kernel's id of the calling thread in decimal, asked once per thread. A
-// child made by fork asks again (its one thread has an id of its own).
-thread_local std::string cachedThreadId;
-
-const std::string& CurrentThreadIdText() {
-  static const bool resetInChildren =
-      pthread_atfork(nullptr, nullptr, [] { cachedThreadId.clear(); }) == 0;
-  (void)resetInChildren;
-  if (cachedThreadId.empty()) cachedThreadId = std::to_string(gettid());
-  return cachedThreadId;
-}
-
 }  // namespace
 
 LogTargetDefault::LogTargetDefault(const char* identifierText) { setIdentifier(identifierText); }
@@ -125,10 +108,9 @@ LogTargetDefault::~LogTargetDefault() {
 }
 
 bool LogTargetDefault::SetStreamHandle(LogFileStream& s) {
-  struct stat info;
-  bool existed = lstat(filePath.c_str(), &info) == 0;
+  bool existed = platform::EntryStatus(filePath).has_value();
   bool ok = s.open(filePath);
-  if (!existed && ok && fchmod(s.descriptor(), 0666) != 0)
+  if (!existed && ok && platform::SetDescriptorMode(s.descriptor(), 0666) != 0)
     std::fprintf(stderr, "\n Error Set File permissions. errno = %s", std::strerror(errno));
   return ok;
 }
@@ -187,13 +169,44 @@ bool LogTargetDefault::writeLog(Log_Level level, const char* sessionId, const ch
   std::lock_guard<std::mutex> guard(writeMutex);
   if (!binaryLock) return true;
   if (!binaryLock->wait()) return true;
-  if (lastLineTime - lastSegmentCheck >= kSegmentCheckInterval && SegmentLogFile(true))
-    lastSegmentCheck = lastLineTime;
+  checkSegmentation();
   line.clear();
   formatLog(timeMs, level, sessionId, domain, subDomain, component, a, b, message, line);
   WriteStream(line.c_str());
   binaryLock->release();
   return true;
+}
+
+void LogTargetDefault::writeRecords(const QueuedRecord* records, size_t count) {
+  const Log_Level threshold = getLogLevel();
+  size_t first = 0;
+  while (first < count && records[first].level < threshold) ++first;
+  if (first == count) return;
+  std::lock_guard<std::mutex> guard(writeMutex);
+  if (!binaryLock) return;
+  if (!binaryLock->wait()) return;
+  // The lines go out together; a segmentation due before a line first writes
+  // the lines before it, so they stay in the file they were stamped for.
+  line.clear();
+  for (size_t i = first; i < count; ++i) {
+    const QueuedRecord& record = records[i];
+    if (record.level < threshold) continue;
+    if (lastLineTime - lastSegmentCheck >= kSegmentCheckInterval) {
+      if (!line.empty()) stream.write(line.data(), line.size());
+      line.clear();
+      checkSegmentation();
+    }
+    appendLine(0, record.level, record.sessionId, record.domain, record.subDomain, record.component, record.a,
+               record.b, record.message, showThreadId && record.threadId != nullptr ? record.threadId : "", line);
+    line += '\n';
+  }
+  if (!line.empty()) stream.write(line.data(), line.size());
+  binaryLock->release();
+}
+
+void LogTargetDefault::checkSegmentation() {
+  if (lastLineTime - lastSegmentCheck >= kSegmentCheckInterval && SegmentLogFile(true))
+    lastSegmentCheck = lastLineTime;
 }
 
 void LogTargetDefault::WriteStream(const char* text) {
@@ -205,6 +218,15 @@ void LogTargetDefault::formatLog(unsigned long long timeMs, Log_Level level,
                                  const char* sessionId, const char* domain,
                                  const char* subDomain, const char* component, const char* a,
                                  const char* b, const char* message, std::string& out) {
+  appendLine(timeMs, level, sessionId, domain, subDomain, component, a, b, message,
+             getCurrentThreadID().c_str(), out);
+}
+
+void LogTargetDefault::appendLine(unsigned long long timeMs, Log_Level level,
+                                  const char* sessionId, const char* domain,
+                                  const char* subDomain, const char* component, const char* a,
+                                  const char* b, const char* message, const char* threadId,
+                                  std::string& out) {
   char time[256];
   getTimeStr(timeMs, time);
   if (message == nullptr) message = "";
@@ -223,7 +245,7 @@ void LogTargetDefault::formatLog(unsigned long long timeMs, Log_Level level,
     if (text != nullptr) AppendLogEscaped(out, text);
     out += separator;
   }
-  out += getCurrentThreadID();
+  out += threadId;
   out += separator;
   out += message;
 }
@@ -265,7 +287,7 @@ void LogTargetDefault::getTimeStr(unsigned long long timeMs, char* buffer) {
 
 std::string LogTargetDefault::getCurrentThreadID() {
   if (!showThreadId) return std::string();
-  return CurrentThreadIdText();
+  return currentThreadIdText();
 }
 
 std::string LogTargetDefault::getLogLevelString(Log_Level level) {
@@ -300,8 +322,7 @@ bool LogTargetDefault::SegmentLogFile(bool) {
   appendTimeStampToFile(copyPath);
   // A copy of this second exists already (made by this or another writer of
   // the file): it is never overwritten, the next check segments instead.
-  struct stat existing;
-  if (lstat(copyPath.c_str(), &existing) == 0) return false;
+  if (platform::EntryStatus(copyPath)) return false;
 
   stream.close();
   long long copied = -1;
@@ -310,7 +331,7 @@ bool LogTargetDefault::SegmentLogFile(bool) {
     cleanFile();
   } else {
     // An incomplete copy would repeat lines that the live file still holds.
-    unlink(copyPath.c_str());
+    static_cast<void>(platform::RemoveFile(copyPath));
   }
   bool result = SetStreamHandle(stream);
   if (!keepLogs) removeLogFilesExceptLastN(2);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <libgen.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +16,8 @@
 
 #include "platform/files/FileContent.h"
 #include "platform/files/FileCopy.h"
+#include "platform/files/FileEntries.h"
 #include "platform/paths/PathRules.h"
-#include "platform/posix/UniqueFd.h"
 #include "platform/system/OSVersion.h"
 #include "platform/users/Users.h"
 #include "utils/logging/LogTextEscaping.h"
@@ -38,10 +39,9 @@ bool FormatLocalTime(time_t when, const char* format, std::string& out) {
 // handed to `owner` when one is given; the descriptor is opened without
 // following links, so a planted link is never chowned.
 bool MakeFolder(const std::string& path, const platform::UserAccount* owner) {
-  if (mkdir(path.c_str(), 0700) != 0) return errno == EEXIST;
+  if (int error = platform::MakeFolder(path, 0700)) return error == EEXIST;
   if (owner == nullptr) return true;
-  platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  return fd.valid() && fchown(fd.get(), owner->uid, owner->gid) == 0;
+  return platform::SetFolderOwner(path, owner->uid, owner->gid) == 0;
 }
 
 }  // namespace
@@ -106,6 +106,18 @@ int getLogMessage(char* buffer, unsigned long size, const char* format, va_list*
   std::memcpy(buffer, escaped.data(), kept);
   buffer[kept] = '\0';
   return static_cast<int>(std::min<size_t>(escaped.size(), INT_MAX));
+}
+
+namespace {
+thread_local std::string cachedThreadId;
+}  // namespace
+
+const std::string& currentThreadIdText() {
+  static const bool resetInChildren =
+      pthread_atfork(nullptr, nullptr, [] { cachedThreadId.clear(); }) == 0;
+  (void)resetInChildren;
+  if (cachedThreadId.empty()) cachedThreadId = std::to_string(gettid());
+  return cachedThreadId;
 }
 
 std::string getStringFromInt(int value) { return std::to_string(value); }
@@ -197,30 +209,31 @@ bool createDirectoryPath(const std::string& path) {
   std::string cleaned = platform::CleanPath(path);
   for (size_t slash = cleaned.find('/', 1);; slash = cleaned.find('/', slash + 1)) {
     std::string prefix = slash == std::string::npos ? cleaned : cleaned.substr(0, slash);
-    if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    int error = platform::MakeFolder(prefix, 0777);
+    if (error != 0 && error != EEXIST) return false;
     if (slash == std::string::npos) break;
   }
   return folderExitsAtPath(cleaned);
 }
 
 bool fileExistsAtPath(std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  std::optional<struct stat> info = platform::TargetStatus(path);
+  return info && !S_ISDIR(info->st_mode);
 }
 
 bool folderExitsAtPath(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  std::optional<struct stat> info = platform::TargetStatus(path);
+  return info && S_ISDIR(info->st_mode);
 }
 
 bool renamePathToPath(const std::string& from, const std::string& to) {
-  return rename(from.c_str(), to.c_str()) == 0;
+  return platform::RenameEntry(from, to) == 0;
 }
 
 bool getFileSize(const std::string& path, long long& size) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return false;
-  size = static_cast<long long>(info.st_size);
+  std::optional<struct stat> info = platform::EntryStatus(path);
+  if (!info) return false;
+  size = static_cast<long long>(info->st_size);
   return true;
 }
 

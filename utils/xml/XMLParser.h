@@ -110,6 +110,13 @@ class XMLParser {
   void log(int level, const char* format, Args... args) const;
   // False, after the DEBUG lines, without a document or without a node.
   bool checkNode(const void* node, const char* withoutDocument, const char* withoutNode) const;
+  // What every XPath query does first: without a document it logs
+  // `withoutDocument` (with the query) at `level` and answers `refused`; else
+  // it evaluates the query with libxml2's reports caught for the whole of
+  // `use`, which gets the result (null when the evaluation failed) and the
+  // reports, and answers for the query.
+  template <typename Result, typename Use>
+  Result runQuery(const std::string& query, int level, const char* withoutDocument, Result refused, Use use);
 
   void* logger;
   std::unique_ptr<Retained> retained;

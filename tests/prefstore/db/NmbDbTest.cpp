@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/settings/Settings.h"
+#include "prefstore/db/StoreSalvage.h"
 #include "prefstore/db/nmbDb.h"
 #include "tests/prefstore/SqliteShell.h"
 #include "tests/prefstore/db/FaultVfs.h"
@@ -51,10 +53,11 @@ class NmbDbTest : public ::testing::Test {
     return Shell("SELECT domain || '|' || subDomain || '|' || key || '|' || quote(value) FROM nmb_data ORDER BY 1");
   }
 
-  void ExpectFreshStore() {
+  // A new store file at the path holding `records` (those carried over).
+  void ExpectFreshStore(const Lines& records = {}) {
     EXPECT_EQ(Tables(), kStoreTables);
     EXPECT_EQ(MetaRows(), kMetaRows);
-    EXPECT_EQ(Records(), Lines{});
+    EXPECT_EQ(Records(), records);
     EXPECT_EQ(TargetModeOf(path), 0600u);
   }
 
@@ -124,38 +127,47 @@ TEST_F(NmbDbTest, DamagedFilesAreReplacedWithTheirCompanions) {
     const char* name;
     // Turns the store with one record at the path into the damaged file.
     std::function<void(const std::string&)> damage;
+    // What the new store holds of it.
+    Lines carried;
   } cases[] = {
       {"random bytes",
        [](const std::string& path) {
          std::string bytes;
          for (int i = 0; i < 8192; ++i) bytes += static_cast<char>((i * 7919 + 13) % 251);
          vorbtest::WriteFile(path, bytes);
-       }},
+       },
+       {}},
       {"another application's database",
        [&](const std::string& path) {
          unlink(path.c_str());
          shell(path, "CREATE TABLE other (x); INSERT INTO other VALUES (1);");
-       }},
-      {"no nmb_meta", [&](const std::string& path) { shell(path, "DROP TABLE nmb_meta"); }},
-      {"no nmb_data", [&](const std::string& path) { shell(path, "DROP TABLE nmb_data"); }},
+       },
+       {}},
+      {"no nmb_meta", [&](const std::string& path) { shell(path, "DROP TABLE nmb_meta"); }, {"d|s|k|'v'"}},
+      {"no nmb_data", [&](const std::string& path) { shell(path, "DROP TABLE nmb_data"); }, {}},
       {"damaged header",
        [](const std::string& path) {
          std::string content = vorbtest::ReadFile(path);
          content.replace(0, 16, "not a database!!");
          vorbtest::WriteFile(path, content);
-       }},
+       },
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MakeStoreWithRecord();
     c.damage(path);
+    const std::string damaged = vorbtest::ReadFile(path);
     vorbtest::WriteFile(path + "-wal", "stale");
     vorbtest::WriteFile(path + "-shm", "stale");
     nmbDb db;
     ASSERT_EQ(db.nmd_openSession(path), NMD_OK);
     EXPECT_FALSE(Exists(path + "-wal"));
     EXPECT_FALSE(Exists(path + "-shm"));
-    ExpectFreshStore();
+    ExpectFreshStore(c.carried);
+    // The damaged file is kept beside it, owner only.
+    EXPECT_EQ(vorbtest::ReadFile(path + ".damaged"), damaged);
+    EXPECT_EQ(TargetModeOf(path + ".damaged"), 0600u);
     EXPECT_EQ(db.nmd_closeSession(), NMD_OK);
     unlink(path.c_str());
   }
@@ -462,7 +474,8 @@ TEST_F(NmbDbTest, RepairReplacesTheFileOrLeavesARecreationPending) {
     EXPECT_EQ(db.nmd_tryDBDeleteRecreate(), NMD_OK);
     EXPECT_TRUE(db.nmd_isInitialized());
     EXPECT_FALSE(Exists(path + "-journal"));
-    ExpectFreshStore();
+    EXPECT_TRUE(Exists(path + ".damaged-journal"));
+    ExpectFreshStore({"d|s|k|'v'"});
     EXPECT_EQ(db.nmd_consumeRecreatedDB(), NMD_OK);
   }
 
@@ -538,4 +551,106 @@ TEST_F(NmbDbTest, ADamagedFileReplacedWhileBeingOpenedLeavesTheNewStore) {
   nmbDb db;
   ASSERT_EQ(db.nmd_openSession(path), NMD_OK);
   EXPECT_EQ(Records(), Lines{"other|s|k|'kept'"});
+}
+
+namespace {
+
+// A store of 200 records, "key<i>" holding "value <i> ..." (long enough that
+// the table and its index fill several pages each).
+Lines MakeStoreOf200(const std::string& path) {
+  {
+    nmbDb db;
+    EXPECT_EQ(db.nmd_openSession(path), NMD_OK);
+  }
+  Lines records;
+  std::string sql = "BEGIN;";
+  for (int i = 0; i < 200; ++i) {
+    const std::string key = "key" + std::to_string(1000 + i);
+    const std::string value = "value " + std::to_string(i) + std::string(80, 'v');
+    sql += "INSERT INTO nmb_data VALUES ('QLTSignIn', 'user', '" + key + "', '" + value + "');";
+    records.push_back("QLTSignIn|user|" + key + "|'" + value + "'");
+  }
+  EXPECT_TRUE(storetest::SqliteShell(path, sql + "COMMIT;"));
+  return records;
+}
+
+// Overwrites page `page` (1-based) of the file with bytes that are no page.
+void OverwritePage(const std::string& path, int page, int pageSize) {
+  std::string content = vorbtest::ReadFile(path);
+  ASSERT_GE(content.size(), static_cast<size_t>(page) * pageSize);
+  for (int i = 0; i < pageSize; ++i)
+    content[static_cast<size_t>(page - 1) * pageSize + i] = static_cast<char>((i * 131 + 7) % 256);
+  vorbtest::WriteFile(path, content);
+}
+
+}  // namespace
+
+// One overwritten page of a store: an index page loses nothing, a record page
+// only its own records. The read that meets the damage answers corrupt; the
+// repair keeps the damaged file beside the new one and carries every record
+// it can still read.
+TEST_F(NmbDbTest, RepairCarriesEveryReadableRecordOfADamagedPage) {
+  struct Case {
+    const char* name;
+    const char* pages;  // the b-tree whose leaf page is overwritten
+  } cases[] = {{"index page", "sqlite_autoindex_nmb_data_1"}, {"record page", "nmb_data"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(path.c_str());
+    unlink((path + ".damaged").c_str());
+    const Lines all = MakeStoreOf200(path);
+    const int pageSize = std::stoi(Shell("PRAGMA page_size").at(0));
+    const Lines leaf = Shell(std::string("SELECT pageno || ' ' || ncell FROM dbstat WHERE name = '") + c.pages +
+                             "' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 1");
+    ASSERT_EQ(leaf.size(), 1u);
+    const int page = std::stoi(leaf[0]);
+    const size_t cells = std::stoul(leaf[0].substr(leaf[0].find(' ') + 1));
+    ASSERT_GT(cells, 0u);
+    OverwritePage(path, page, pageSize);
+    const std::string damaged = vorbtest::ReadFile(path);
+
+    nmbDb db;
+    ASSERT_EQ(db.nmd_openSession(path), NMD_OK);
+    NmdStatus met = NMD_OK;
+    for (int i = 0; i < 200 && met == NMD_OK; ++i) {
+      std::string value;
+      met = db.nmd_getValueWithFields("QLTSignIn", "user", "key" + std::to_string(1000 + i), &value);
+    }
+    ASSERT_EQ(met, NMD_CORRUPT);
+    ASSERT_EQ(db.nmd_tryDBDeleteRecreate(), NMD_OK);
+
+    const Lines carried = Records();
+    const size_t lost = std::string(c.pages) == "nmb_data" ? cells : 0;
+    EXPECT_EQ(carried.size(), all.size() - lost);
+    for (const std::string& record : carried)
+      EXPECT_NE(std::find(all.begin(), all.end(), record), all.end()) << record;
+    EXPECT_EQ(Shell("PRAGMA integrity_check"), Lines{"ok"});
+    EXPECT_EQ(vorbtest::ReadFile(path + ".damaged"), damaged);
+    EXPECT_EQ(TargetModeOf(path + ".damaged"), 0600u);
+    for (int i = 0; i < 200; i += 37) {
+      std::string value;
+      EXPECT_EQ(db.nmd_getValueWithFields("QLTSignIn", "user", "key" + std::to_string(1000 + i), &value), NMD_OK);
+    }
+    EXPECT_EQ(db.nmd_closeSession(), NMD_OK);
+  }
+}
+
+// Only well-formed records are carried out of a damaged copy: non-empty
+// naming texts, text values, no NUL anywhere, the first record of a key.
+TEST_F(NmbDbTest, OnlyWellFormedRecordsAreCarried) {
+  const std::string copy = folder + "/copy.damaged";
+  ASSERT_TRUE(storetest::SqliteShell(
+      copy,
+      "CREATE TABLE nmb_data (domain, subDomain, key, value);"
+      "INSERT INTO nmb_data VALUES ('d', 's', 'kept', 'v'), ('d', 's', 'empty value', ''),"
+      "('', 's', 'k', 'v'), ('d', '', 'k', 'v'), ('d', 's', '', 'v'), ('d', 's', 'null', NULL),"
+      "('d', 's', 'number', 5), ('d', 's', 'blob', X'76'), ('d', 's', 'nul', CAST(X'610062' AS TEXT)),"
+      "(CAST(X'640064' AS TEXT), 's', 'k', 'v'), ('d', 's', 'twice', 'first'), ('d', 's', 'twice', 'second');"));
+  MakeStoreWithRecord();
+  sqlite3* store = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &store), SQLITE_OK);
+  EXPECT_EQ(prefstore::CarryReadableRecords(copy, store), 3);
+  sqlite3_close(store);
+  EXPECT_EQ(Records(), (Lines{"d|s|empty value|''", "d|s|kept|'v'", "d|s|k|'v'", "d|s|twice|'first'"}));
+  EXPECT_EQ(prefstore::CarryReadableRecords(folder + "/none.damaged", nullptr), 0);
 }

@@ -1,0 +1,82 @@
+#include "platform/files/FileEntries.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/posix/UniqueFd.h"
+
+namespace platform {
+namespace {
+
+constexpr int kFolderItself = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+}  // namespace
+
+std::optional<struct stat> EntryStatus(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return std::nullopt;
+  return info;
+}
+
+std::optional<struct stat> TargetStatus(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return info;
+}
+
+int CreateNewFile(const std::string& path, mode_t mode) {
+  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!fd.valid()) return errno;
+  return fchmod(fd.get(), mode) == 0 ? 0 : errno;
+}
+
+int SetFileMode(const std::string& path, mode_t mode) {
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid() && errno == EACCES) fd.reset(open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return errno;
+  struct stat info;
+  if (fstat(fd.get(), &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return EINVAL;
+  if ((info.st_mode & 07777) == (mode & 07777)) return 0;
+  return fchmod(fd.get(), mode) == 0 ? 0 : errno;
+}
+
+int SetDescriptorMode(int fd, mode_t mode) { return fchmod(fd, mode) == 0 ? 0 : errno; }
+
+int MakeFolder(const std::string& path, mode_t mode) { return mkdir(path.c_str(), mode) == 0 ? 0 : errno; }
+
+int SetFolderOwner(const std::string& path, uid_t owner, gid_t group) {
+  UniqueFd fd(open(path.c_str(), kFolderItself));
+  if (!fd.valid()) return errno;
+  return fchown(fd.get(), owner, group) == 0 ? 0 : errno;
+}
+
+int SetFolderMode(const std::string& path, mode_t mode) {
+  UniqueFd fd(open(path.c_str(), kFolderItself));
+  if (!fd.valid()) return errno;
+  return fchmod(fd.get(), mode) == 0 ? 0 : errno;
+}
+
+int RenameEntry(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0 ? 0 : errno; }
+
+int ReadFileStart(const std::string& path, std::size_t limit, std::string& out) {
+  out.clear();
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return errno;
+  std::vector<char> buffer(limit);
+  ssize_t got;
+  while ((got = read(fd.get(), buffer.data(), buffer.size())) < 0 && errno == EINTR) {
+  }
+  if (got < 0) return errno;
+  out.assign(buffer.data(), static_cast<size_t>(got));
+  return 0;
+}
+
+}  // namespace platform
