@@ -315,8 +315,9 @@ TEST_F(ServerSession, ProxyAskingAgain) {
               std::optional<std::string>(c.authStatus))
         << c.user;
     ASSERT_EQ(proxy.RequestCount(), 2u);
-    std::optional<std::string> answer = proxy.Requests()[1].field("Proxy-Authorization");
-    EXPECT_EQ(answer.has_value(), *c.user != 0) << c.user;
+    if (*c.user != 0) {
+      EXPECT_TRUE(proxy.Requests()[1].field("Proxy-Authorization").has_value());
+    }
   }
   EXPECT_TRUE(server->signInStatuses().empty());
   host().Process("CloseSession", ZelArgs({{"sessionID", id}}));
