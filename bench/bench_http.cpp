@@ -28,13 +28,19 @@ const char kBody[] = "<authorize/>";
 
 std::optional<vorbtest::SignInServer> server;
 
-void BM_ConnectorAuthenticatedExchange(benchmark::State& state) {
+// The POST that the connector benchmarks send.
+VORBUtils::HTTPRequest SignInRequest() {
   VORBUtils::HTTPRequest request;
   request.url = server->signInURL();
   request.path = kPath;
   request.method = "POST";
   request.body = kBody;
   request.timeout = 10;
+  return request;
+}
+
+void BM_ConnectorAuthenticatedExchange(benchmark::State& state) {
+  const VORBUtils::HTTPRequest request = SignInRequest();
   for (auto _ : state) {
     VORBUtils::HTTPConnector connector;
     connector.setAuthCredentials(kUser, kPassword);
@@ -56,12 +62,7 @@ void Answered(VORBUtils::HTTPConnectorResponse result, const std::map<std::strin
 }
 
 void BM_ConnectorAsyncAuthenticatedExchange(benchmark::State& state) {
-  VORBUtils::HTTPRequest request;
-  request.url = server->signInURL();
-  request.path = kPath;
-  request.method = "POST";
-  request.body = kBody;
-  request.timeout = 10;
+  const VORBUtils::HTTPRequest request = SignInRequest();
   for (auto _ : state) {
     VORBUtils::HTTPConnector connector;
     connector.setAuthCredentials(kUser, kPassword);

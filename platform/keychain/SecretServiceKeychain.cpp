@@ -266,15 +266,17 @@ struct SecretServiceKeychain::State {
     return keychain::kSuccess;
   }
 
-  // Runs `body` under the deadline with an open service; a failure to reach
-  // the service drops the connection, so the next operation starts afresh.
+  // Runs `body` under the deadline with an open service. A failure to reach
+  // the service drops the session (a restarted service knows it no more), so
+  // the next operation opens a new one; a service that only answered too late
+  // keeps it, for when it answers again.
   template <typename Body>
   int Run(Body body) {
     std::lock_guard<std::mutex> guard(mutex);
     Deadline deadline(context.get(), TimeoutMs());
     int status = Open(deadline);
     if (status == keychain::kSuccess) status = body(deadline);
-    if (status == keychain::kNotAvailable) Forget();
+    if (status == keychain::kNotAvailable && !deadline.expired()) Forget();
     return status;
   }
 };

@@ -82,7 +82,9 @@ bool FileUtils::GetBundleExecutablePath(const std::string& bundlePath, std::stri
 
 bool FileUtils::GetDynamicLibraryVersion(const std::string& libraryPath, StringUtils::PackageVersion& version,
                                          void* logger) {
-  platform::UniqueFd file(open(libraryPath.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without blocking: a FIFO at the path must not hang the caller (it then
+  // fails to map).
+  platform::UniqueFd file(open(libraryPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.valid()) {
     UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed open the dylib %s while getting its version",
                libraryPath.c_str());

@@ -44,7 +44,8 @@ class NativeThread {
   // Starts a joinable thread running function(argument); its handle is kept
   // and, when handleOut is not null, written there. False, with nothing
   // started and the handles as they were, for a null function or when the
-  // system refuses the thread. A thread still held is detached first.
+  // system refuses the thread. A thread still held is detached once the new
+  // one has replaced it.
   bool createNativeThread(NativeThreadFunction function, void* argument, pthread_t* handleOut);
 
   // False when no thread is held. With cancel, asks the thread to cancel;

@@ -447,9 +447,14 @@ TEST_F(LibraryVersion, UnreadableFilesGiveTheirLines) {
   EXPECT_FALSE(Read(""));
   const std::string missing = path_ + ".missing";
   EXPECT_FALSE(FileUtils::GetDynamicLibraryVersion(missing, version_, nullptr));
+  // A FIFO that nobody writes does not hang the call.
+  const std::string fifo = path_ + ".fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(FileUtils::GetDynamicLibraryVersion(fifo, version_, nullptr));
   EXPECT_EQ(FileUtilsMessages(log),
             (std::vector<std::string>{"Error Failed map the dylib " + path_ + " while getting its version",
-                                      "Error Failed open the dylib " + missing + " while getting its version"}));
+                                      "Error Failed open the dylib " + missing + " while getting its version",
+                                      "Error Failed map the dylib " + fifo + " while getting its version"}));
 }
 
 }  // namespace

@@ -1,0 +1,243 @@
+// The stored credentials of server users: the user record in the real store
+// file and the password item in a real gnome-keyring-daemon on a private bus.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "applet/entry/AppletGlobals.h"
+#include "applet/session/QLTSignInSession.h"
+#include "platform/settings/Settings.h"
+#include "qltsignin/NMBInterface.h"
+#include "tests/prefstore/SqliteShell.h"
+#include "tests/support/FakeMachineFacts.h"
+#include "tests/support/KeyringSession.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+using QLTSignInSessionNS::QLTSignInSession;
+
+const std::string kGUID = "PGUID-7";
+const std::string kName = "alice";
+const std::string kPassword = "pa55-Word!";
+const std::string kItemService = "Zorvan Safe Storage";
+
+vorbtest::FakeMachineFacts AMachine() {
+  vorbtest::FakeMachineFacts facts;
+  facts.machineSerial = "2b4d6f8a0c1e43a5b7c9d1e3f5a7b9c1";
+  facts.hardwareAddress = platform::HardwareAddress{0x3c, 0x7c, 0x3f, 0x04, 0x05, 0x06};
+  facts.platformSerial = "C02TEST0002";
+  facts.userName = "tester";
+  return facts;
+}
+
+std::string StorePath() { return vorbtest::TestHome() + "/.local/share/Zorvan/VORB/nmb.db"; }
+
+// The decrypted user record of `guid`, or nothing.
+std::optional<std::string> Record(const std::string& guid) {
+  NMBLibStruct* ref = nmb_createLibRef(nullptr);
+  if (ref == nullptr) return std::nullopt;
+  std::optional<std::string> value;
+  unsigned int size = 0;
+  if (nmb_getValueForKey(ref, "VORB", "QLTSignIn", guid.c_str(), nullptr, &size, true) == NMB_OK && size > 0) {
+    std::vector<char> buffer(size);
+    char* bytes = buffer.data();
+    if (nmb_getValueForKey(ref, "VORB", "QLTSignIn", guid.c_str(), &bytes, &size, true) == NMB_OK) value = bytes;
+  }
+  void* slot = ref;
+  nmb_freeLibRef(&slot);
+  return value;
+}
+
+void PlantRecord(const std::string& guid, const std::string& value) {
+  NMBLibStruct* ref = nmb_createLibRef(nullptr);
+  ASSERT_NE(nullptr, ref);
+  EXPECT_EQ(NMB_OK, nmb_setValueForKey(ref, "VORB", "QLTSignIn", guid.c_str(), value.c_str()));
+  void* slot = ref;
+  nmb_freeLibRef(&slot);
+}
+
+// The item identifier of a record "name{|}identifier".
+std::string ItemOf(const std::optional<std::string>& record) {
+  if (!record) return "";
+  size_t at = record->rfind("{|}");
+  return at == std::string::npos ? "" : record->substr(at + 3);
+}
+
+class StoredCredentialsTest : public ::testing::Test {
+ protected:
+  StoredCredentialsTest() : facts(AMachine()), session(QLTSignInSession::GetInstance(nullptr)) {
+    kLogMessageFnPtr = &vorbtest::CaptureLogLine;
+    vorbtest::ClearCapturedLines();
+  }
+  ~StoredCredentialsTest() override {
+    kLogMessageFnPtr = nullptr;
+    QLTSignInSession::ReleaseSession(&session);
+  }
+  void SetUp() override { ASSERT_TRUE(keyring.running()); }
+  void TearDown() override {
+    // No line holds a user name, a password or an item identifier.
+    for (const vorbtest::LogLine& line : vorbtest::CapturedLines()) {
+      EXPECT_EQ(std::string::npos, line.message.find(kPassword));
+      EXPECT_EQ(std::string::npos, line.message.find(kName));
+      EXPECT_EQ(std::string::npos, line.message.find('-')) << "an identifier in a log line";
+    }
+  }
+
+  std::vector<std::string> Messages() {
+    std::vector<std::string> messages;
+    for (const vorbtest::LogLine& line : vorbtest::CapturedLines())
+      messages.push_back(std::to_string(line.level) + " " + line.module + "/" + line.component + " " + line.message);
+    return messages;
+  }
+
+  vorbtest::ScopedMachineFacts facts;
+  vorbtest::KeyringSession keyring;
+  QLTSignInSession* session;
+};
+
+TEST_F(StoredCredentialsTest, StoredCredentialsComeBackWhole) {
+  ASSERT_EQ(0, session->StoreUserCredentialsForPGUID(kGUID, kName, kPassword));
+  std::optional<std::string> record = Record(kGUID);
+  ASSERT_TRUE(record);
+  std::string item = ItemOf(record);
+  EXPECT_EQ(kName + "{|}" + item, *record);
+  EXPECT_EQ(36u, item.size());
+  EXPECT_EQ(1, keyring.CountItems());
+  EXPECT_EQ(kPassword, keyring.ReadSecret(kItemService, item).value_or(""));
+
+  std::string name;
+  std::string password;
+  ASSERT_EQ(0, session->RetrieveUserCredentialsForPGUID(kGUID, name, password));
+  EXPECT_TRUE(name == kName && password == kPassword);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "20 QLTSignIn/QLTSignIn store user credentials for PGUID....",
+                            "20 QLTSignIn/QLTSignIn Delete user credentials for PGUID....",
+                            "20 QLTSignIn/QLTSignIn Retrieve User Credentials for pguid....",
+                        }));
+}
+
+TEST_F(StoredCredentialsTest, ASecondStoreReplacesRecordAndItem) {
+  ASSERT_EQ(0, session->StoreUserCredentialsForPGUID(kGUID, kName, kPassword));
+  std::string first = ItemOf(Record(kGUID));
+  ASSERT_EQ(0, session->StoreUserCredentialsForPGUID(kGUID, "bob", "other-pass"));
+  std::string second = ItemOf(Record(kGUID));
+  EXPECT_NE(first, second);
+  EXPECT_EQ("bob{|}" + second, Record(kGUID).value_or(""));
+  EXPECT_EQ(0, keyring.CountItems(kItemService, first));
+  EXPECT_EQ(1, keyring.CountItems());
+  EXPECT_EQ(storetest::ShellLines(StorePath(), "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'"),
+            std::vector<std::string>{"1"});
+}
+
+TEST_F(StoredCredentialsTest, AnEmptyPasswordDeletesTheOldCredentialsAndStoresNothing) {
+  ASSERT_EQ(0, session->StoreUserCredentialsForPGUID(kGUID, kName, kPassword));
+  EXPECT_EQ(26, session->StoreUserCredentialsForPGUID(kGUID, kName, ""));
+  EXPECT_FALSE(Record(kGUID));
+  EXPECT_EQ(0, keyring.CountItems());
+}
+
+TEST_F(StoredCredentialsTest, AnEmptyIdentifierIsRefusedAndTouchesNothing) {
+  ASSERT_EQ(0, session->StoreUserCredentialsForPGUID(kGUID, kName, kPassword));
+  vorbtest::ClearCapturedLines();
+  std::string name = "untouched";
+  std::string password = "untouched";
+  EXPECT_EQ(1, session->StoreUserCredentialsForPGUID("", kName, kPassword));
+  EXPECT_EQ(1, session->RetrieveUserCredentialsForPGUID("", name, password));
+  EXPECT_EQ(1, session->DeleteUserCredentialsForPGUID(""));
+  EXPECT_TRUE(name == "untouched" && password == "untouched");
+  EXPECT_EQ(1, keyring.CountItems());
+  EXPECT_TRUE(Record(kGUID));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "20 QLTSignIn/QLTSignIn store user credentials for PGUID....",
+                            "20 QLTSignIn/QLTSignIn Retrieve User Credentials for pguid....",
+                            "50 QLTSignIn/QLTSignIn PGUID empty!!",
+                            "20 QLTSignIn/QLTSignIn Delete user credentials for PGUID....",
+                            "50 QLTSignIn/QLTSignIn PGUID empty....",
+                        }));
+}
+
+// Each case sets the stored state up; retrieval then deletion answer as the
+// scheme says, and a failed retrieval writes neither output.
+TEST_F(StoredCredentialsTest, RetrieveAndDeleteOverStoredStates) {
+  struct Case {
+    const char* what;
+    std::function<void(QLTSignInSession*)> setUp;
+    int retrieved;
+    int deleted;
+    bool recordAfterDelete;
+  };
+  const Case cases[] = {
+      {"no record", [](QLTSignInSession*) {}, 25, 27, false},
+      {"no separator", [](QLTSignInSession*) { PlantRecord(kGUID, "alice-without-item"); }, 25, 27, true},
+      {"empty user name", [](QLTSignInSession* s) { s->StoreUserCredentialsForPGUID(kGUID, "", kPassword); }, 25, 0,
+       false},
+      {"missing item", [](QLTSignInSession*) { PlantRecord(kGUID, kName + "{|}0F0F0F0F-0000-4000-8000-000000000000"); },
+       25, 27, false},
+      {"separator in the name",
+       [](QLTSignInSession* s) { s->StoreUserCredentialsForPGUID(kGUID, "al{|}ice", kPassword); }, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    c.setUp(session);
+    std::string name = "untouched";
+    std::string password = "untouched";
+    EXPECT_EQ(c.retrieved, session->RetrieveUserCredentialsForPGUID(kGUID, name, password)) << c.what;
+    if (c.retrieved == 0) {
+      EXPECT_TRUE(name == "al{|}ice" && password == kPassword) << c.what;
+    } else {
+      EXPECT_TRUE(name == "untouched" && password == "untouched") << c.what;
+    }
+    EXPECT_EQ(c.deleted, session->DeleteUserCredentialsForPGUID(kGUID)) << c.what;
+    EXPECT_EQ(c.recordAfterDelete, Record(kGUID).has_value()) << c.what;
+    EXPECT_EQ(0, keyring.CountItems()) << c.what;
+    if (c.recordAfterDelete) {
+      void* ref = nmb_createLibRef(nullptr);
+      nmb_deleteRecordForFields(static_cast<NMBLibStruct*>(ref), "VORB", "QLTSignIn", kGUID.c_str());
+      nmb_freeLibRef(&ref);
+    }
+  }
+}
+
+// With the keychain out of reach the record still changes as the steps
+// say: a store replaces it and answers 26, a retrieval answers 25, a deletion
+// removes it and answers 27.
+struct OutOfReach {
+  const char* what;
+  void (*breakKeychain)(vorbtest::KeyringSession&);
+};
+
+class StoredCredentialsOutOfReach : public StoredCredentialsTest,
+                                    public ::testing::WithParamInterface<OutOfReach> {};
+
+TEST_P(StoredCredentialsOutOfReach, LeaveTheHalfDoneOutcomes) {
+  ASSERT_EQ(0, session->StoreUserCredentialsForPGUID(kGUID, kName, kPassword));
+  std::string before = Record(kGUID).value_or("");
+  GetParam().breakKeychain(keyring);
+  EXPECT_EQ(26, session->StoreUserCredentialsForPGUID(kGUID, kName, kPassword));
+  std::optional<std::string> after = Record(kGUID);
+  ASSERT_TRUE(after);
+  EXPECT_NE(before, *after);
+  std::string name = "untouched";
+  std::string password = "untouched";
+  EXPECT_EQ(25, session->RetrieveUserCredentialsForPGUID(kGUID, name, password));
+  EXPECT_TRUE(name == "untouched" && password == "untouched");
+  EXPECT_EQ(27, session->DeleteUserCredentialsForPGUID(kGUID));
+  EXPECT_FALSE(Record(kGUID));
+  platform::ResetSetting(platform::settings::kKeychainTimeoutMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keychain, StoredCredentialsOutOfReach,
+    ::testing::Values(OutOfReach{"Locked", [](vorbtest::KeyringSession& k) { ASSERT_TRUE(k.LockCollection()); }},
+                      OutOfReach{"Silent",
+                                 [](vorbtest::KeyringSession& k) {
+                                   platform::SetSetting(platform::settings::kKeychainTimeoutMs, "200");
+                                   k.PauseDaemon();
+                                 }},
+                      OutOfReach{"Stopped", [](vorbtest::KeyringSession& k) { k.StopDaemon(); }}),
+    [](const ::testing::TestParamInfo<OutOfReach>& info) { return std::string(info.param.what); });
+
+}  // namespace
