@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/posix/UniqueFd.h"
@@ -58,6 +60,30 @@ int SetFolderMode(const std::string& path, mode_t mode) {
   UniqueFd fd(open(path.c_str(), kFolderItself));
   if (!fd.valid()) return errno;
   return fchmod(fd.get(), mode) == 0 ? 0 : errno;
+}
+
+int SetEntryMode(const std::string& path, mode_t mode) {
+  return fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+int SetEntryOwner(const std::string& path, uid_t owner, gid_t group) {
+  return lchown(path.c_str(), owner, group) == 0 ? 0 : errno;
+}
+
+int RemoveFolder(const std::string& path) { return rmdir(path.c_str()) == 0 ? 0 : errno; }
+
+int MakeLink(const std::string& target, const std::string& link) {
+  return symlink(target.c_str(), link.c_str()) == 0 ? 0 : errno;
+}
+
+int CheckAccess(const std::string& path, int access) {
+  return faccessat(AT_FDCWD, path.c_str(), access, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+std::optional<std::string> ResolvedPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
+  if (!resolved) return std::nullopt;
+  return std::string(resolved.get());
 }
 
 int RenameEntry(const std::string& from, const std::string& to) {
