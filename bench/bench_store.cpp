@@ -11,17 +11,28 @@
 // process, which derives the store keys, is timed apart, and so is one line
 // of the host-style log, which every store operation writes.
 //
+// Get and list B/C are measured twice: with the log on, and in a child
+// process whose log is off (it has no log folder, so the store's lines stop
+// before any lock or file). Listings of 1k, 10k and 100k records give the
+// cost per record of B and C. Each process prints its peak RSS, and the
+// parent the growth of its RSS over 1e5 gets and 1e5 listings.
+//
 // Everything is written below a temporary folder (HOME and the machine
 // folders included) that is removed at the end.
 #include <benchmark/benchmark.h>
 #include <ftw.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -252,6 +263,63 @@ void RawBenchmark(benchmark::State& state, Op op) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// ---- Listings of many records ----
+
+// The store file of a listing of `records` keys: made by the store, the
+// records written straight into it in one transaction (the listing reads
+// keys only, so the values need not decrypt).
+bool PrepareMany(const std::string& path, int64_t records, bool byStore) {
+  if (byStore) {
+    NMBLibStruct* ref = Reference(path);
+    if (ref == nullptr) return false;
+    Release(ref);
+  } else {
+    PrepareRaw(path, Op::kGet, StoredLike(16));
+  }
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return false;
+  const std::string sql = "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                          std::to_string(records) +
+                          ") INSERT OR REPLACE INTO nmb_data SELECT 'bench', 'many', 'key-' || i, '" + StoredLike(16) +
+                          "' FROM n; COMMIT;";
+  bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+const char kManySubDomain[] = "many";
+
+void StoreListMany(benchmark::State& state) {
+  const std::string path = Folder() + "/storeMany-" + std::to_string(state.range(0)) + ".db";
+  if (!PrepareMany(path, state.range(0), true)) state.SkipWithError("cannot prepare");
+  NMBLibStruct* ref = Reference(path);
+  for (auto _ : state) {
+    NMBData** list = nullptr;
+    if (ref == nullptr || nmb_getRecordsForFields(ref, "key", kDomain, kManySubDomain, nullptr, &list) != 0) {
+      state.SkipWithError("store listing failed");
+      break;
+    }
+  }
+  if (ref != nullptr) Release(ref);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void RawListMany(benchmark::State& state) {
+  const std::string path = Folder() + "/rawMany-" + std::to_string(state.range(0)) + ".db";
+  if (!PrepareMany(path, state.range(0), false)) state.SkipWithError("cannot prepare");
+  Statements s;
+  if (!s.Open(path)) state.SkipWithError("cannot open");
+  const std::string many = kManySubDomain;
+  for (auto _ : state) {
+    if (!Statements::Run(s.list, {&kDomainText, &many})) {
+      state.SkipWithError("sqlite listing failed");
+      break;
+    }
+  }
+  s.Close();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // One INFO line of the host-style log, as each store operation writes two
 // of them (and a reference made and freed four more).
 void BM_HostLogLine(benchmark::State& state) {
@@ -268,8 +336,15 @@ const char* const kModes[] = {"A_StoreRefPerOp", "B_StoreRefHeld", "C_SqlitePrep
 
 std::string BenchmarkName(int mode, int op) { return std::string(kModes[mode]) + "/" + kOpNames[op]; }
 
+const char kManyNames[2][32] = {"B_StoreRefHeld/listMany", "C_SqlitePrepared/listMany"};
+const int kManyCounts[] = {1000, 10000, 100000};
+
 void RegisterAll() {
   benchmark::RegisterBenchmark("HostLogLine", BM_HostLogLine)->Unit(benchmark::kMicrosecond)->UseRealTime();
+  benchmark::RegisterBenchmark(kManyNames[0], StoreListMany)
+      ->Arg(kManyCounts[0])->Arg(kManyCounts[1])->Arg(kManyCounts[2])->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark(kManyNames[1], RawListMany)
+      ->Arg(kManyCounts[0])->Arg(kManyCounts[1])->Arg(kManyCounts[2])->Unit(benchmark::kMillisecond)->UseRealTime();
   for (int op = 0; op < 4; ++op) {
     Op which = static_cast<Op>(op);
     using Function = void (*)(benchmark::State&, Op);
@@ -302,6 +377,135 @@ void TimeFirstReference() {
               Micro(firstDone - start).count(), Micro(laterDone - laterStart).count() / kLater);
 }
 
+// A "Vm..." field of /proc/self/status in KiB; -1 when it cannot be read.
+long StatusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, std::strlen(field), field) == 0) return std::atol(line.c_str() + std::strlen(field) + 1);
+  }
+  return -1;
+}
+
+// The RSS after a warm-up and after 1e5 operations of `op` on one reference.
+void PrintGrowth(Op op, int size) {
+  const std::string path = Folder() + "/growth-" + std::to_string(static_cast<int>(op)) + ".db";
+  const std::string value = PlainValue(size);
+  std::vector<char> buffer(value.size() + 1);
+  PrepareStore(path, op, value);
+  NMBLibStruct* ref = Reference(path);
+  if (ref == nullptr) return;
+  bool ok = true;
+  for (int i = 0; i < 10000 && ok; ++i) ok = StoreOp(ref, op, value, buffer);
+  long before = StatusKiB("VmRSS:");
+  for (int i = 0; i < 100000 && ok; ++i) ok = StoreOp(ref, op, value, buffer);
+  long after = StatusKiB("VmRSS:");
+  Release(ref);
+  std::printf("  %-5s %4d B: RSS %ld KiB after 1e4 warm-up operations, %ld KiB after 1e5 more (%+ld KiB)%s\n",
+              kOpNames[static_cast<int>(op)], size, before, after, after - before, ok ? "" : " FAILED");
+}
+
+// Rates of a benchmark run, as "<name> <rate>" lines.
+std::string RatesText(const RateReporter& reporter, const std::vector<std::string>& names) {
+  std::ostringstream text;
+  for (const std::string& name : names) text << name << ' ' << reporter.rate(name) << '\n';
+  return text.str();
+}
+
+std::vector<std::string> LogComparedNames() {
+  std::vector<std::string> names;
+  for (int op : {1, 2})
+    for (int mode : {1, 2})
+      for (int size : {16, 256, 4096}) names.push_back(BenchmarkName(mode, op) + "/" + std::to_string(size) + "/real_time");
+  for (const char* name : kManyNames)
+    for (int count : kManyCounts) names.push_back(std::string(name) + "/" + std::to_string(count) + "/real_time");
+  return names;
+}
+
+const char kLogComparedFilter[] = "--benchmark_filter=^(B_StoreRefHeld|C_SqlitePrepared)/(get|list)";
+
+// Runs the get and list benchmarks in a child process whose log is off: its
+// HOME is the root, where no log folder is ever made. Their rates by name.
+std::map<std::string, double> RatesWithTheLogOff(int argc, char** argv) {
+  std::map<std::string, double> rates;
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return rates;
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    Folder() += "/log-off";
+    mkdir(Folder().c_str(), 0700);
+    setenv("HOME", "/", 1);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(1);
+    RegisterAll();
+    std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 3);
+    static char filter[sizeof kLogComparedFilter];
+    std::memcpy(filter, kLogComparedFilter, sizeof filter);
+    arguments.push_back(filter);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::string text = RatesText(reporter, LogComparedNames());
+    text += "peak_rss_kib " + std::to_string(StatusKiB("VmHWM:")) + "\n";
+    ssize_t written = write(pipeEnds[1], text.data(), text.size());
+    _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  if (child < 0) {
+    close(pipeEnds[0]);
+    return rates;
+  }
+  std::string text;
+  char chunk[4096];
+  for (ssize_t got; (got = read(pipeEnds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(got));
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  std::istringstream lines(text);
+  std::string name;
+  double rate;
+  while (lines >> name >> rate) rates[name] = rate;
+  return rates;
+}
+
+void PrintLogComparison(const RateReporter& on, const std::map<std::string, double>& off) {
+  auto offRate = [&](const std::string& name) {
+    auto found = off.find(name);
+    return found == off.end() ? 0.0 : found->second;
+  };
+  std::printf("\nGet and list, B/C with the log on and with the log off:\n");
+  std::printf("  %-7s %6s %10s %10s\n", "op", "value", "B/C on", "B/C off");
+  for (int op : {1, 2}) {
+    for (int size : {16, 256, 4096}) {
+      const std::string b = BenchmarkName(1, op) + "/" + std::to_string(size) + "/real_time";
+      const std::string c = BenchmarkName(2, op) + "/" + std::to_string(size) + "/real_time";
+      double onRatio = on.rate(c) > 0 ? on.rate(b) / on.rate(c) : 0;
+      double offRatio = offRate(c) > 0 ? offRate(b) / offRate(c) : 0;
+      std::printf("  %-7s %6d %10.2f %10.2f\n", kOpNames[op], size, onRatio, offRatio);
+    }
+  }
+  std::printf("\nListings of many records, microseconds per record (B store, C SQLite), B/C, log on | log off:\n");
+  std::printf("  %8s %8s %8s %6s | %8s %8s %6s\n", "records", "B", "C", "B/C", "B", "C", "B/C");
+  double firstOn = 0, firstOff = 0, lastOn = 0, lastOff = 0;
+  for (int count : kManyCounts) {
+    const std::string suffix = "/" + std::to_string(count) + "/real_time";
+    double bOn = on.rate(kManyNames[0] + suffix), cOn = on.rate(kManyNames[1] + suffix);
+    double bOff = offRate(kManyNames[0] + suffix), cOff = offRate(kManyNames[1] + suffix);
+    if (bOn <= 0 || cOn <= 0) continue;
+    std::printf("  %8d %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f\n", count, 1e6 / bOn, 1e6 / cOn, bOn / cOn,
+                bOff > 0 ? 1e6 / bOff : 0.0, cOff > 0 ? 1e6 / cOff : 0.0, cOff > 0 ? bOff / cOff : 0.0);
+    if (firstOn == 0) firstOn = bOn, firstOff = bOff;
+    lastOn = bOn, lastOff = bOff;
+  }
+  if (lastOn > 0 && lastOff > 0)
+    std::printf("  store cost per record at %d over %d records: %.2f (log on), %.2f (log off)\n", kManyCounts[2],
+                kManyCounts[0], firstOn / lastOn, firstOff / lastOff);
+  auto peak = off.find("peak_rss_kib");
+  if (peak != off.end()) std::printf("\nPeak RSS of the log-off process: %.0f KiB\n", peak->second);
+}
+
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 
 }  // namespace
@@ -310,7 +514,6 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/bench_store-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   Folder() = pattern;
-  setenv("HOME", Folder().c_str(), 1);
   setenv("XDG_DATA_HOME", (Folder() + "/data").c_str(), 1);
   setenv("VORB_CONSOLE_USER", "", 1);
   setenv("TZ", "UTC", 1);
@@ -322,6 +525,8 @@ int main(int argc, char** argv) {
     std::fputs("0f1e2d3c4b5a69788796a5b4c3d2e1f0\n", id);
     std::fclose(id);
   }
+  const std::map<std::string, double> logOff = RatesWithTheLogOff(argc, argv);
+  setenv("HOME", Folder().c_str(), 1);
 
   TimeFirstReference();
   RegisterAll();
@@ -350,6 +555,11 @@ int main(int argc, char** argv) {
                 "made and freed (A) writes four more.\n",
                 1e6 / line);
   }
+  PrintLogComparison(reporter, logOff);
+  std::printf("\nRSS over 1e5 operations with one reference held (log on):\n");
+  PrintGrowth(Op::kGet, 4096);
+  PrintGrowth(Op::kList, 16);
+  std::printf("Peak RSS of this process: %ld KiB\n", StatusKiB("VmHWM:"));
   benchmark::Shutdown();
   nftw(Folder().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
   return 0;

@@ -19,12 +19,13 @@ ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
 
 # The same suite under ThreadSanitizer, in a build of its own. Address-space
 # randomisation is off for it (setarch -R): ThreadSanitizer's fixed memory
-# layout does not fit every kernel's randomised one.
+# layout does not fit every kernel's randomised one. scripts/tsan.supp names
+# the uninstrumented GLib stack of the keychain's client library, and only it.
 tsan="$root/build/tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORB_TSAN=ON \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$tsan" -j "$jobs"
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
   setarch "$(uname -m)" -R ctest --test-dir "$tsan" -j "$jobs" --output-on-failure --timeout 600
 
 # A bounded run of every fuzz target on its corpus (clang, ASan+libFuzzer).

@@ -7,7 +7,6 @@
 #include "platform/paths/MachinePaths.h"
 #include "platform/paths/PathRules.h"
 #include "platform/users/Users.h"
-#include "platform/uuid/UUID.h"
 #include "utils/native/ApplicationInfo.h"
 #include "utils/native/PathExistence.h"
 #include "utils/native/WellKnownFolders.h"
@@ -20,6 +19,12 @@ constexpr mode_t kDefaultFolderMode = 0777;
 bool SomethingAt(const std::string& path) { return utilFileExitsAtPath(path) || utilFolderExitsAtPath(path); }
 
 std::string MachineTemporaryFolder() { return platform::MachinePath("/tmp"); }
+
+std::string NewIdentifier() {
+  std::string identifier;
+  KeyfoldOSUtilities::utilGetUUIDString(identifier);
+  return identifier;
+}
 
 bool LocalUtilitiesFolder(std::string& out) {
   return platform::FindFolder(platform::FolderDomain::kLocal, platform::FolderKind::kUtilities, true, out) == 0;
@@ -78,7 +83,7 @@ bool KeyfoldOSUtilities::utilGetTempPath(std::string& out) {
 }
 
 bool KeyfoldOSUtilities::utilCreateAndGetTempFolderPath(std::string& out) {
-  std::string path = MachineTemporaryFolder() + "/" + platform::NewUUIDText();
+  std::string path = MachineTemporaryFolder() + "/" + NewIdentifier();
   if (platform::MakeFolderPath(path, kDefaultFolderMode) != 0) return false;
   out = path;
   return true;
@@ -111,8 +116,8 @@ bool KeyfoldOSUtilities::utilGetUserAppDataPath(std::string& out) {
   const std::string candidates[] = {
       home + "/Applications",
       home + "/Library/Application Support",
-      MachineTemporaryFolder() + "/" + platform::NewUUIDText(),
-      home + "/" + platform::NewUUIDText(),
+      MachineTemporaryFolder() + "/" + NewIdentifier(),
+      home + "/" + NewIdentifier(),
   };
   for (const std::string& candidate : candidates) {
     std::string existing;

@@ -59,8 +59,9 @@ int KeyfoldOSUtilities::utilGetAllProcessList(kinfo_proc** list, unsigned long* 
   *count = 0;
   std::optional<std::vector<platform::ProcessRecord>> table = platform::ReadProcessTable();
   if (!table || table->empty()) return 1;
-  auto* records = static_cast<kinfo_proc*>(std::calloc(table->size(), sizeof(kinfo_proc)));
+  auto* records = static_cast<kinfo_proc*>(std::malloc(table->size() * sizeof(kinfo_proc)));
   if (records == nullptr) return 1;
+  std::memset(records, 0, table->size() * sizeof(kinfo_proc));
   for (size_t i = 0; i < table->size(); ++i) {
     const platform::ProcessRecord& from = (*table)[i];
     records[i].pid = from.pid;

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <vector>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include "platform/posix/UniqueFd.h"
 
@@ -60,22 +63,52 @@ int SetFolderMode(const std::string& path, mode_t mode) {
   return fchmod(fd.get(), mode) == 0 ? 0 : errno;
 }
 
+int SetEntryMode(const std::string& path, mode_t mode) {
+  return fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+int SetEntryOwner(const std::string& path, uid_t owner, gid_t group) {
+  return lchown(path.c_str(), owner, group) == 0 ? 0 : errno;
+}
+
+int RemoveFolder(const std::string& path) { return rmdir(path.c_str()) == 0 ? 0 : errno; }
+
+int MakeLink(const std::string& target, const std::string& link) {
+  return symlink(target.c_str(), link.c_str()) == 0 ? 0 : errno;
+}
+
+int CheckAccess(const std::string& path, int access) {
+  return faccessat(AT_FDCWD, path.c_str(), access, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+std::optional<std::string> ResolvedPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
+  if (!resolved) return std::nullopt;
+  return std::string(resolved.get());
+}
+
 int RenameEntry(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 int RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0 ? 0 : errno; }
 
+int RemoveEntry(const std::string& path) { return std::remove(path.c_str()) == 0 ? 0 : errno; }
+
 int ReadFileStart(const std::string& path, std::size_t limit, std::string& out) {
   out.clear();
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return errno;
-  std::vector<char> buffer(limit);
-  ssize_t got;
-  while ((got = read(fd.get(), buffer.data(), buffer.size())) < 0 && errno == EINTR) {
+  char chunk[65536];
+  while (out.size() < limit) {
+    ssize_t got = read(fd.get(), chunk, std::min(sizeof chunk, limit - out.size()));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    out.append(chunk, static_cast<size_t>(got));
   }
-  if (got < 0) return errno;
-  out.assign(buffer.data(), static_cast<size_t>(got));
   return 0;
 }
 

@@ -41,13 +41,31 @@ std::optional<struct stat> TargetStatus(const std::string& path);
 // Gives the folder itself the permission bits `mode`.
 [[nodiscard]] int SetFolderMode(const std::string& path, mode_t mode);
 
+// The entry itself (a link is not followed) gets the permission bits `mode`;
+// a link there fails with EOPNOTSUPP.
+[[nodiscard]] int SetEntryMode(const std::string& path, mode_t mode);
+// The entry itself (a link itself, not its target) gets `owner` and `group`.
+[[nodiscard]] int SetEntryOwner(const std::string& path, uid_t owner, gid_t group);
+// rmdir(2): an empty folder.
+[[nodiscard]] int RemoveFolder(const std::string& path);
+// A symbolic link at `link` that holds `target`.
+[[nodiscard]] int MakeLink(const std::string& target, const std::string& link);
+// Whether the effective user may use the entry as `access` (R_OK, W_OK, X_OK
+// or'ed) says: 0, else errno.
+[[nodiscard]] int CheckAccess(const std::string& path, int access);
+// The absolute path with every link resolved; nothing when that fails.
+std::optional<std::string> ResolvedPath(const std::string& path);
+
 // rename(2): `to` is replaced when it exists.
 [[nodiscard]] int RenameEntry(const std::string& from, const std::string& to);
 // Removes a file or a link itself (not a folder).
 [[nodiscard]] int RemoveFile(const std::string& path);
+// remove(3): a file, a link itself, or an empty folder.
+[[nodiscard]] int RemoveEntry(const std::string& path);
 
 // Up to `limit` bytes from the start of the file at `path` (links followed),
-// opened without waiting, so that a pipe put there reads as empty.
+// opened without waiting, so that a pipe put there reads what it holds (an
+// empty one without a writer reads as empty). A folder fails with EISDIR.
 [[nodiscard]] int ReadFileStart(const std::string& path, std::size_t limit, std::string& out);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/files/FileTree.h"
 
 #include <fcntl.h>
+#include <fts.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +123,18 @@ int MakeFolderPath(const std::string& path, mode_t mode) {
   if (mkdir(path.c_str(), mode) == 0) return 0;
   if (errno != EEXIST) return errno;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
+int SetTreeOwner(const std::string& path, uid_t owner, gid_t group,
+                 const std::function<void(const std::string& entry, int error)>& failed) {
+  char* roots[] = {const_cast<char*>(path.c_str()), nullptr};
+  FTS* walk = fts_open(roots, FTS_NOCHDIR | FTS_NOSTAT | FTS_PHYSICAL | FTS_XDEV | FTS_WHITEOUT, nullptr);
+  if (walk == nullptr) return errno;
+  while (FTSENT* entry = fts_read(walk)) {
+    if (lchown(entry->fts_path, owner, group) != 0) failed(entry->fts_path, errno);
+  }
+  fts_close(walk);
+  return 0;
 }
 
 }  // namespace platform

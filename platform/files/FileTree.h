@@ -9,6 +9,9 @@
 
 #include <sys/types.h>
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -43,5 +46,13 @@ namespace platform {
 // 0 also when a folder is there already; ENOTDIR when something else stands
 // in the way; else the errno value of the mkdir that failed.
 [[nodiscard]] int MakeFolderPath(const std::string& path, mode_t mode);
+
+// Gives the entry at `path` and everything below it (each entry itself: a
+// link is changed, never followed; another file system is not entered) to
+// `owner` and `group`. `failed` hears of each entry that could not be
+// changed, with its errno value, and the walk goes on. 0, else the errno
+// value of a walk that cannot start.
+[[nodiscard]] int SetTreeOwner(const std::string& path, uid_t owner, gid_t group,
+                               const std::function<void(const std::string& entry, int error)>& failed);
 
 }  // namespace platform

@@ -101,6 +101,19 @@ int DecryptStoredValue(NMBLibStruct* ref, const std::string& domain, const std::
   return NMB_UNDECRYPTABLE;
 }
 
+// The value of the first row of a listing.
+struct FirstValue {
+  bool found = false;
+  std::string value;
+};
+
+void TakeFirstValue(void* context, const nmbDataCells& row) {
+  FirstValue* first = static_cast<FirstValue*>(context);
+  if (first->found) return;
+  first->found = true;
+  if (row.value != nullptr) first->value = row.value;
+}
+
 int GetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key, char** valueBuf,
                    unsigned int* size, bool decrypt) {
   NMB_LOG_TRACE("Performing get value for Key ...in nmb_getValueForKey");
@@ -126,24 +139,27 @@ int GetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain,
     NMB_LOG_WARN("NMB db is not initialized, can not proceed for getValForKey");
     return NMB_ERROR;
   }
-  const std::vector<std::string> columns = {"value"};
-  std::vector<nmbData> rows;
-  NmdStatus status = ref->database.nmd_getRecordsWithFields(columns, domain, subDomain, key, rows);
+  static const std::vector<std::string> kValueColumn = {"value"};
+  FirstValue found;
+  const std::string domainText = domain, subDomainText = subDomain, keyText = key;
+  NmdStatus status =
+      ref->database.nmd_listRecordsWithFields(kValueColumn, domainText, subDomainText, keyText, TakeFirstValue, &found);
   if (_nmb_handle_NMDReturnedStatus(ref, status)) {
     NMB_LOG_INFO("Initial call to nmd_getRecordsWithFields was a failure, retrying after recovery");
-    rows.clear();
-    status = ref->database.nmd_getRecordsWithFields(columns, domain, subDomain, key, rows);
+    found = FirstValue();
+    status =
+        ref->database.nmd_listRecordsWithFields(kValueColumn, domainText, subDomainText, keyText, TakeFirstValue, &found);
     if (status != NMD_OK) NMB_LOG_INFO("Retried call to nmd_getRecordsWithFields was a failure");
   }
   if (status != NMD_OK) {
     NMB_LOG_WARN("Failed in getting records for fields in nmb_getValueForKey with error as: %d", status);
     return NMB_ERROR;
   }
-  if (rows.empty()) {
+  if (!found.found) {
     NMB_LOG_INFO("No Record found for the input fields in nmb_getValueForKey");
     return NMB_NO_RECORD;
   }
-  std::string value = std::move(rows[0].value);
+  std::string value = std::move(found.value);
   if (decrypt && !value.empty()) {
     std::string plain;
     int result = DecryptStoredValue(ref, domain, subDomain, key, value, plain);
@@ -231,51 +247,100 @@ int SetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain,
 
 // The four texts of a row, in the order they are copied into a record.
 struct FieldCopy {
-  std::string nmbData::*row;
+  const char* nmbDataCells::*cell;
   char* NMBData::*record;
   const char* failed;
   const char* copied;
 };
 
 const FieldCopy kFieldCopies[] = {
-    {&nmbData::domain, &NMBData::domain, "Failed in copying domain to recordData in nmb_getRecords",
+    {&nmbDataCells::domain, &NMBData::domain, "Failed in copying domain to recordData in nmb_getRecords",
      "Copied domain data at record index :%d in nmb_getRecords"},
-    {&nmbData::subDomain, &NMBData::subDomain, "Failed in copying subDomain to recordData in nmb_getRecords",
+    {&nmbDataCells::subDomain, &NMBData::subDomain, "Failed in copying subDomain to recordData in nmb_getRecords",
      "Copied subDomain data at record index :%d in nmb_getRecords"},
-    {&nmbData::key, &NMBData::key, "Failed in copying key to recordData in nmb_getRecords",
+    {&nmbDataCells::key, &NMBData::key, "Failed in copying key to recordData in nmb_getRecords",
      "Copied key data at record index :%d in nmb_getRecords"},
-    {&nmbData::value, &NMBData::value, "Failed in copying value to recordData in nmb_getRecords",
+    {&nmbDataCells::value, &NMBData::value, "Failed in copying value to recordData in nmb_getRecords",
      "Copied value data at record index :%d in nmb_getRecords"},
 };
 
-// A record list of the rows' non-empty texts; null when memory runs out.
-NMBData** MakeRecordList(const std::vector<nmbData>& rows) {
-  NMBData** list = static_cast<NMBData**>(std::calloc(rows.size() + 1, sizeof(NMBData*)));
-  if (list == nullptr) {
-    NMB_LOG_FATAL("Failed in memory allocation to record list in nmb_getRecords");
-    return nullptr;
-  }
-  for (size_t i = 0; i < rows.size(); ++i) {
-    NMBData* record = static_cast<NMBData*>(std::calloc(1, sizeof(NMBData)));
-    if (record == nullptr) {
-      NMB_LOG_FATAL("Failed in memory allocation to record list in nmb_getRecords");
-      _nmb_freeRecordData(&list);
-      return nullptr;
+// A record list filled row by row from a listing: the rows' non-empty texts,
+// ended by a null slot. A list that runs out of memory is freed and takes no
+// more rows.
+class RecordListBuilder {
+ public:
+  RecordListBuilder() = default;
+  ~RecordListBuilder() { discard(); }
+  RecordListBuilder(const RecordListBuilder&) = delete;
+  RecordListBuilder& operator=(const RecordListBuilder&) = delete;
+
+  static void Take(void* context, const nmbDataCells& row) { static_cast<RecordListBuilder*>(context)->add(row); }
+
+  // Frees what was built; the builder starts afresh.
+  void discard() {
+    if (list != nullptr) {
+      if (count > 0) {
+        _nmb_freeRecordData(&list);
+      } else {
+        std::free(list);
+      }
     }
-    list[i] = record;
+    list = nullptr;
+    count = capacity = 0;
+    failed = false;
+  }
+  bool outOfMemory() const { return failed; }
+  size_t size() const { return count; }
+  // The list, now the caller's (null when no row was taken).
+  NMBData** release() {
+    NMBData** built = list;
+    list = nullptr;
+    count = capacity = 0;
+    return built;
+  }
+
+ private:
+  void add(const nmbDataCells& row) {
+    if (failed) return;
+    // One slot more than the records for the null that ends the list.
+    if (count + 1 >= capacity && !grow()) return fail();
+    NMBData* record = static_cast<NMBData*>(std::calloc(1, sizeof(NMBData)));
+    if (record == nullptr) return fail();
+    list[count++] = record;
     for (const FieldCopy& field : kFieldCopies) {
-      const std::string& text = rows[i].*field.row;
-      if (text.empty()) continue;
+      const char* cell = row.*field.cell;
+      if (cell == nullptr || *cell == '\0') continue;
+      text.assign(cell);
       if (!_nmb_copyDataBuffer(&(record->*field.record), text)) {
         NMB_LOG_FATAL("%s", field.failed);
-        _nmb_freeRecordData(&list);
-        return nullptr;
+        discard();
+        failed = true;
+        return;
       }
-      NMB_LOG_TRACE(field.copied, static_cast<int>(i));
+      NMB_LOG_TRACE(field.copied, static_cast<int>(count - 1));
     }
   }
-  return list;
-}
+  bool grow() {
+    size_t more = capacity == 0 ? 16 : capacity * 2;
+    void* larger = std::realloc(list, more * sizeof(NMBData*));
+    if (larger == nullptr) return false;
+    list = static_cast<NMBData**>(larger);
+    std::memset(list + capacity, 0, (more - capacity) * sizeof(NMBData*));
+    capacity = more;
+    return true;
+  }
+  void fail() {
+    NMB_LOG_FATAL("Failed in memory allocation to record list in nmb_getRecords");
+    discard();
+    failed = true;
+  }
+
+  NMBData** list = nullptr;
+  size_t count = 0;
+  size_t capacity = 0;
+  bool failed = false;
+  std::string text;
+};
 
 int GetRecordsForFields(NMBLibStruct* ref, const char* fieldName, const char* domain, const char* subDomain,
                         const char* key, NMBData*** out) {
@@ -311,28 +376,32 @@ int GetRecordsForFields(NMBLibStruct* ref, const char* fieldName, const char* do
     ref->records = nullptr;
   }
   const std::vector<std::string> columns = {fieldName};
+  const std::string domainText = domain, subDomainText = subDomain;
   const std::string keyText = key != nullptr ? key : "";
-  std::vector<nmbData> rows;
-  NmdStatus status = ref->database.nmd_getRecordsWithFields(columns, domain, subDomain, keyText, rows);
+  RecordListBuilder records;
+  NmdStatus status = ref->database.nmd_listRecordsWithFields(columns, domainText, subDomainText, keyText,
+                                                             RecordListBuilder::Take, &records);
   if (_nmb_handle_NMDReturnedStatus(ref, status)) {
     NMB_LOG_INFO("Initial call to nmd_getRecordsWithFields was a failure, retrying after recovery");
-    rows.clear();
-    status = ref->database.nmd_getRecordsWithFields(columns, domain, subDomain, keyText, rows);
+    records.discard();
+    status = ref->database.nmd_listRecordsWithFields(columns, domainText, subDomainText, keyText,
+                                                     RecordListBuilder::Take, &records);
     if (status != NMD_OK) NMB_LOG_INFO("Retried call to nmd_getRecordsWithFields was a failure");
   }
   if (status != NMD_OK) {
     NMB_LOG_WARN("Failed in getting records for fields in nmb_getRecords with error as : %d", status);
     return NMB_ERROR;
   }
-  if (rows.empty()) {
+  if (records.outOfMemory()) return NMB_ERROR;
+  if (records.size() == 0) {
     NMB_LOG_INFO("No Record found for the input fields in nmb_getRecords");
     return NMB_NO_RECORD;
   }
-  NMBData** list = MakeRecordList(rows);
-  if (list == nullptr) return NMB_ERROR;
+  const int count = static_cast<int>(records.size());
+  NMBData** list = records.release();
   *out = list;
   ref->records = list;
-  NMB_LOG_TRACE("Data provided successfully datacount:%d in nmb_getRecords", static_cast<int>(rows.size()));
+  NMB_LOG_TRACE("Data provided successfully datacount:%d in nmb_getRecords", count);
   return NMB_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "prefstore/crypt/CryptEngine.h"
 
+#include <utility>
+
 #include "prefstore/crypt/KeyFacts.h"
 #include "prefstore/crypt/KeyText.h"
 #include "prefstore/crypt/MachineSignature.h"
@@ -69,7 +71,7 @@ int CryptEngine::encrypt(const std::string& in, std::string& out) {
     Log().logWarn(kEngineTag, "Failed to encrypt data  error: %s", crypt.getError().c_str());
     return CE_ENCRYPT_FAILED;
   }
-  out = cipherText;
+  out = std::move(cipherText);
   return CE_SUCCESS;
 }
 
@@ -110,7 +112,7 @@ int CryptEngine::decrypt(const std::string& in, std::string& out) {
     Log().logWarn(kEngineTag, "Failed in error: %s", crypt.getError().c_str());
     return CE_DECRYPT_FAILED;
   }
-  out = plainText;
+  out = std::move(plainText);
   return CE_SUCCESS;
 }
 

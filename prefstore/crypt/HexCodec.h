@@ -4,7 +4,8 @@
 //
 // Only uppercase digits are read: a lowercase 'a' to 'f', like any other
 // character that is not '0'-'9' or 'A'-'F', ends the reading of its pair.
-// The functions keep no state and may be called from any thread; the caller
+// The functions keep no state (their digit tables are built once and only
+// read) and may be called from any thread; the caller
 // provides every buffer in the size stated.
 
 // Writes the two uppercase hex digits of `byte` and a NUL to out[0..2].

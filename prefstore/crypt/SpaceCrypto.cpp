@@ -6,7 +6,11 @@
 #include <cryptopp/md5.h>
 #include <cryptopp/modes.h>
 #include <cryptopp/rijndael.h>
+#include <cryptopp/secblock.h>
 #include <cryptopp/sha.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "prefstore/crypt/HexCodec.h"
 #include "prefstore/crypt/StoreSettings.h"
@@ -43,16 +47,79 @@ std::string Transform(CryptoPP::StreamTransformation& mode, const std::string& i
   return output;
 }
 
+// The CBC decryptions of the calling thread, one per key, so that a key's
+// schedule is made once per thread and not for every value. A few keys are
+// kept (the store has three); a further key takes the place of the oldest.
+template <class Cipher>
+class KeyedDecryptions {
+ public:
+  using Decryption = typename CryptoPP::CBC_Mode<Cipher>::Decryption;
+
+  // The decryption keyed with `key`, its vector set afresh to the first
+  // block of `vector`. Throws what Crypto++ throws for a key it refuses.
+  Decryption& For(const std::string& key, const std::string& vector) {
+    for (Entry& entry : entries) {
+      if (entry.mode && entry.key.size() == key.size() &&
+          std::memcmp(entry.key.data(), key.data(), key.size()) == 0) {
+        entry.mode->Resynchronize(Bytes(vector), Cipher::BLOCKSIZE);
+        return *entry.mode;
+      }
+    }
+    auto mode = std::make_unique<Decryption>();
+    mode->SetKeyWithIV(Bytes(key), key.size(), Bytes(vector), Cipher::BLOCKSIZE);
+    Entry& entry = entries[next];
+    next = (next + 1) % kKept;
+    entry.key.Assign(Bytes(key), key.size());
+    entry.mode = std::move(mode);
+    return *entry.mode;
+  }
+
+  static KeyedDecryptions& OfThisThread() {
+    thread_local KeyedDecryptions decryptions;
+    return decryptions;
+  }
+
+ private:
+  static constexpr size_t kKept = 4;
+  struct Entry {
+    CryptoPP::SecByteBlock key;  // wiped when it is replaced or the thread ends
+    std::unique_ptr<Decryption> mode;
+  };
+  Entry entries[kKept];
+  size_t next = 0;
+};
+
+// The plain text of whole CBC blocks with their PKCS #7 padding taken off,
+// checked as Crypto++'s StreamTransformationFilter checks it and refused with
+// its texts: a length that is not a positive multiple of the block, a last
+// byte outside 1 to the block size, or padding bytes that differ from it.
+template <class Decryption>
+std::string Unpadded(Decryption& mode, const std::string& cipherText) {
+  const size_t block = mode.MandatoryBlockSize();
+  if (cipherText.empty() || cipherText.size() % block != 0)
+    throw CryptoPP::InvalidCiphertext("StreamTransformationFilter: ciphertext length is not a multiple of block size");
+  std::string plain(cipherText.size(), '\0');
+  CryptoPP::byte* out = reinterpret_cast<CryptoPP::byte*>(&plain[0]);
+  mode.ProcessData(out, Bytes(cipherText), cipherText.size());
+  const size_t size = plain.size();
+  const CryptoPP::byte pad = out[size - 1];
+  if (pad < 1 || pad > block || std::find_if(out + size - pad, out + size, [pad](CryptoPP::byte b) { return b != pad; }) != out + size) {
+    CryptoPP::SecureWipeBuffer(out, size);
+    throw CryptoPP::InvalidCiphertext("StreamTransformationFilter: invalid PKCS #7 block padding found");
+  }
+  plain.resize(size - pad);
+  return plain;
+}
+
 }  // namespace
 
 template <class Cipher>
 struct Crypt<Cipher>::Modes {
   typename CryptoPP::CBC_Mode<Cipher>::Encryption encryptor;
-  typename CryptoPP::CBC_Mode<Cipher>::Decryption decryptor;
 };
 
 template <class Cipher>
-Crypt<Cipher>::Crypt() : modes(new Modes) {
+Crypt<Cipher>::Crypt() {
   reset();
 }
 
@@ -110,6 +177,7 @@ std::string Crypt<Cipher>::Encrypt() {
   if (rawInput == 0) plainText = FromHex(plainText);
   if (!vectorSet) vector = prefstore::GetStoreSettings().initialisationVector;
   try {
+    if (!modes) modes.reset(new Modes);
     modes->encryptor.SetKeyWithIV(Bytes(key), key.size(), Bytes(vector), vector.size());
     cipherText = Transform(modes->encryptor, plainText);
     if (rawOutput == 0) cipherText = ToHex(cipherText);
@@ -132,8 +200,7 @@ std::string Crypt<Cipher>::Decrypt() {
   if (rawInput == 0) cipherText = FromHex(cipherText);
   if (!vectorSet) vector = prefstore::GetStoreSettings().initialisationVector;
   try {
-    modes->decryptor.SetKeyWithIV(Bytes(key), key.size(), Bytes(vector), Cipher::BLOCKSIZE);
-    plainText = Transform(modes->decryptor, cipherText);
+    plainText = Unpadded(KeyedDecryptions<Cipher>::OfThisThread().For(key, vector), cipherText);
     if (rawOutput == 0) plainText = ToHex(plainText);
   } catch (const CryptoPP::Exception& e) {
     plainText.clear();
@@ -149,8 +216,14 @@ struct Hash<HashFunction>::State {
 };
 
 template <class HashFunction>
-Hash<HashFunction>::Hash() : hash(new State) {
+Hash<HashFunction>::Hash() {
   reset();
+}
+
+template <class HashFunction>
+typename Hash<HashFunction>::State& Hash<HashFunction>::state() {
+  if (!hash) hash.reset(new State);
+  return *hash;
 }
 
 template <class HashFunction>
@@ -165,7 +238,7 @@ void Hash<HashFunction>::reset() {
   done = false;
   rawOutput = 0;
   rawInput = 1;
-  hash->function.Restart();
+  if (hash) hash->function.Restart();
 }
 
 template <class HashFunction>
@@ -183,7 +256,7 @@ void Hash<HashFunction>::addStr(std::string text) {
   if (error) return;
   if (text.empty()) return;
   try {
-    hash->function.Update(Bytes(text), text.size());
+    state().function.Update(Bytes(text), text.size());
     plainText += text;
   } catch (const CryptoPP::Exception& e) {
     error = true;
@@ -203,8 +276,8 @@ std::string Hash<HashFunction>::Encrypt() {
   if (rawInput == 0) plainText = FromHex(plainText);
   if (error) return "";
   try {
-    std::string bytes(hash->function.DigestSize(), '\0');
-    hash->function.Final(reinterpret_cast<CryptoPP::byte*>(&bytes[0]));
+    std::string bytes(state().function.DigestSize(), '\0');
+    state().function.Final(reinterpret_cast<CryptoPP::byte*>(&bytes[0]));
     digest = rawOutput == 0 ? ToHex(bytes) : bytes;
   } catch (const CryptoPP::Exception& e) {
     error = true;

@@ -15,6 +15,10 @@
 // raw-output and raw-input flags say. Crypto++ wipes its key schedules when a
 // wrapper is destroyed.
 //
+// Decrypt keeps the keyed cipher of each key it has used, per thread (a few
+// keys; their schedules are wiped when the thread ends), and sets the vector
+// afresh for every text; the padding is checked as Crypto++'s filters check it.
+//
 // The instantiations are Crypt<CryptoPP::Rijndael>, Hash<CryptoPP::SHA256> and
 // Hash<CryptoPP::Weak1::MD5>. One object is used by one thread at a time.
 
@@ -34,7 +38,7 @@ namespace SpaceCrypto {
 template <class Cipher>
 class Crypt {
  public:
-  // Builds the mode objects and resets.
+  // Resets; the mode objects are built when they are first needed.
   Crypt();
   ~Crypt();
   Crypt(const Crypt&) = delete;
@@ -117,6 +121,9 @@ class Hash {
 
  private:
   struct State;
+
+  // The hash, made at its first use.
+  State& state();
 
   bool error = false;
   std::string plainText;

@@ -28,18 +28,36 @@ struct sqlite3;
 NmdStatus executeGeneralSQLQuery(sqlite3* db, const NmdStatement& statement, std::string* text,
                                  NmdStatementCache* cache = nullptr);
 
-// Runs `statement`; its rows are appended to `rows` through
+// Runs `statement`; its rows are appended to `rows` by the rule of
 // sqlNmbDataCallback. A null connection or an empty statement gives
 // NMD_INVALID_ARGUMENTS.
 NmdStatus executeNmbDataSQLQuery(sqlite3* db, const NmdStatement& statement, std::vector<nmbData>* rows,
                                  NmdStatementCache* cache = nullptr);
+
+// One row of a listing as the statement holds it: the cell of each of the
+// four columns, null when the column was not selected or its cell is NULL.
+// The texts live until the sink returns.
+struct nmbDataCells {
+  const char* domain = nullptr;
+  const char* subDomain = nullptr;
+  const char* key = nullptr;
+  const char* value = nullptr;
+};
+using NmbDataSink = void (*)(void* context, const nmbDataCells& row);
+
+// Runs `statement` and hands each row that sqlNmbDataCallback would take to
+// `sink`, straight from the statement: the columns are matched to the four
+// names once per run. A run that is tried again after SQLITE_BUSY has handed
+// out no row. Results as executeNmbDataSQLQuery.
+NmdStatus executeNmbDataSQLRows(sqlite3* db, const NmdStatement& statement, NmbDataSink sink, void* context,
+                                NmdStatementCache* cache = nullptr);
 
 // Row handler of executeGeneralSQLQuery: the context text (a std::string*)
 // is replaced by each cell in turn, a NULL cell by an empty text, so after a
 // query it holds the last cell of the last row. Returns 0.
 int sqlValueStringCallback(void* context, int columns, char** cells, char** names);
 
-// Row handler of executeNmbDataSQLQuery: appends an nmbData made of the
+// The row rule of the listings, for a row given as arrays: appends an nmbData made of the
 // cells of the columns named "domain", "subDomain", "key" and "value"
 // (exactly) to the context vector (a std::vector<nmbData>*), when at least
 // one such cell is not NULL. Returns 0.

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/posix/UniqueFd.h"
+#include "platform/files/FileEntries.h"
 #include "utils/native/FileOperations.h"
 
 namespace prefstore {
@@ -38,11 +38,9 @@ Statement Prepare(sqlite3* db, const char* sql) {
   return Statement(raw);
 }
 
-// Mode 0600 on the entry itself; a link is never followed.
-void RestrictMode(const std::string& path) {
-  platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (fd.valid()) fchmod(fd.get(), kStoreFileMode);
-}
+// Mode 0600 on the file itself; a link is never followed. A file that stays
+// as it is stays usable by its owner alone all the same.
+void RestrictMode(const std::string& path) { static_cast<void>(platform::SetFileMode(path, kStoreFileMode)); }
 
 // A file name as an SQLite URI path: every byte but the unreserved ones and
 // "/" percent-encoded.
@@ -160,15 +158,16 @@ StoreFileRemoval SetAsideDamagedStoreFile(const std::string& path,
   const std::string copy = DamagedCopyPath(path);
   // The older copy's companions go first: none may pair with the new copy.
   for (const char* suffix : kCompanions) utilDeleteFileIfExitsAtPath(copy + suffix);
-  if (rename(path.c_str(), copy.c_str()) != 0) return RemoveDamagedStoreFile(path, damaged);
+  if (platform::RenameEntry(path, copy) != 0) return RemoveDamagedStoreFile(path, damaged);
   setAside = true;
   RestrictMode(copy);
   bool all = true;
   for (const char* suffix : kCompanions) {
     const std::string companion = path + suffix;
-    if (rename(companion.c_str(), (copy + suffix).c_str()) == 0) {
+    int error = platform::RenameEntry(companion, copy + suffix);
+    if (error == 0) {
       RestrictMode(copy + suffix);
-    } else if (errno != ENOENT) {
+    } else if (error != ENOENT) {
       all = utilDeleteFileIfExitsAtPath(companion) && all;
     }
   }

@@ -49,11 +49,17 @@ const char kReadValue[] = "SELECT value FROM nmb_data WHERE domain = ? AND subDo
 const char kCountStoreTables[] =
     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('nmb_data', 'nmb_meta')";
 
-// The one spelling of a column name that may enter a statement, or null.
-const char* WhitelistedColumn(const std::string& name) {
-  for (const char* column : {"domain", "subDomain", "key", "value"})
-    if (name == column) return column;
-  return nullptr;
+// The four column names that may enter a statement, in their one spelling.
+const char* const kColumns[] = {"domain", "subDomain", "key", "value"};
+
+// More listing shapes than the store makes; a full set starts afresh.
+constexpr size_t kMaxListings = 16;
+
+// The place of a column name among the four, or -1.
+int WhitelistedColumnPlace(const std::string& name) {
+  for (int i = 0; i < 4; ++i)
+    if (name == kColumns[i]) return i;
+  return -1;
 }
 
 NmdStatement DeleteStatement(const std::string& domain, const std::string& subDomain, const std::string& key) {
@@ -391,23 +397,62 @@ NmdStatus nmbDb::nmd_getValueWithFields(const std::string& domain, const std::st
 NmdStatus nmbDb::nmd_getRecordsWithFields(const std::vector<std::string>& columns, const std::string& domain,
                                           const std::string& subDomain, const std::string& key,
                                           std::vector<nmbData>& rows, bool) {
-  if (columns.empty()) {
+  NmdStatement statement;
+  if (!listingStatement(columns, domain, subDomain, key, statement)) return NMD_INVALID_ARGUMENTS;
+  return executeNmbDataSQLQuery(handle.get(), statement, &rows, &statements);
+}
+
+NmdStatus nmbDb::nmd_listRecordsWithFields(const std::vector<std::string>& columns, const std::string& domain,
+                                           const std::string& subDomain, const std::string& key, NmbDataSink sink,
+                                           void* context) {
+  NmdStatement statement;
+  if (!listingStatement(columns, domain, subDomain, key, statement)) return NMD_INVALID_ARGUMENTS;
+  return executeNmbDataSQLRows(handle.get(), statement, sink, context, &statements);
+}
+
+bool nmbDb::listingStatement(const std::vector<std::string>& columns, const std::string& domain,
+                             const std::string& subDomain, const std::string& key, NmdStatement& statement) {
+  const std::string* sql = columns.empty() ? nullptr : listingSql(columns, domain, subDomain, key);
+  if (sql == nullptr) {
     NMB_LOG_WARN("Invalid arguments to nmd_getRecordsWithFields");
-    return NMD_INVALID_ARGUMENTS;
+    return false;
   }
+  statement.sql = *sql;
+  if (domain.empty() && subDomain.empty() && key.empty()) {
+    createWhereClause(domain, subDomain, key, statement);  // only its note that no clause is needed
+    return true;
+  }
+  for (const std::string* text : {&domain, &subDomain, &key})
+    if (!text->empty()) statement.values.push_back(*text);
+  return true;
+}
+
+const std::string* nmbDb::listingSql(const std::vector<std::string>& columns, const std::string& domain,
+                                     const std::string& subDomain, const std::string& key) {
+  std::string shape;
+  for (const std::string& name : columns) {
+    int place = WhitelistedColumnPlace(name);
+    if (place < 0) return nullptr;
+    shape += static_cast<char>('0' + place);
+  }
+  shape += '/';
+  shape += static_cast<char>('0' + (domain.empty() ? 0 : 1) + (subDomain.empty() ? 0 : 2) + (key.empty() ? 0 : 4));
+  for (const auto& listing : listings)
+    if (listing.first == shape) return &listing.second;
   NmdStatement statement("SELECT ");
   for (size_t i = 0; i < columns.size(); ++i) {
-    const char* column = WhitelistedColumn(columns[i]);
-    if (column == nullptr) {
-      NMB_LOG_WARN("Invalid arguments to nmd_getRecordsWithFields");
-      return NMD_INVALID_ARGUMENTS;
-    }
     if (i > 0) statement.sql += ", ";
-    statement.sql += column;
+    statement.sql += kColumns[WhitelistedColumnPlace(columns[i])];
   }
   statement.sql += " FROM nmb_data";
-  createWhereClause(domain, subDomain, key, statement);
-  return executeNmbDataSQLQuery(handle.get(), statement, &rows, &statements);
+  // The conditions with stand-ins: the values themselves are bound at each run.
+  const std::string present = "?";
+  if (!domain.empty() || !subDomain.empty() || !key.empty())
+    createWhereClause(domain.empty() ? std::string() : present, subDomain.empty() ? std::string() : present,
+                    key.empty() ? std::string() : present, statement);
+  if (listings.size() >= kMaxListings) listings.clear();
+  listings.emplace_back(std::move(shape), std::move(statement.sql));
+  return &listings.back().second;
 }
 
 NmdStatus nmbDb::nmd_deleteRecordWithFields(const std::string& domain, const std::string& subDomain,

@@ -28,11 +28,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "prefstore/db/NmdStatement.h"
 #include "prefstore/db/NmdStatementCache.h"
 #include "prefstore/db/NmdStatus.h"
+#include "prefstore/db/SqlRunners.h"
 #include "prefstore/db/StoreFile.h"
 #include "prefstore/db/nmbData.h"
 
@@ -84,6 +86,11 @@ class nmbDb {
   NmdStatus nmd_getRecordsWithFields(const std::vector<std::string>& columns, const std::string& domain,
                                      const std::string& subDomain, const std::string& key,
                                      std::vector<nmbData>& rows, bool unused = false);
+  // The same listing handed to `sink` row by row, straight from the
+  // statement (SqlRunners.h), with nothing collected in between.
+  NmdStatus nmd_listRecordsWithFields(const std::vector<std::string>& columns, const std::string& domain,
+                                      const std::string& subDomain, const std::string& key, NmbDataSink sink,
+                                      void* context);
   // Deletes the records of the domain and sub-domain (and key, when it is not
   // empty) in a transaction; deleting nothing is a success.
   NmdStatus nmd_deleteRecordWithFields(const std::string& domain, const std::string& subDomain,
@@ -109,6 +116,14 @@ class nmbDb {
 
   // Runs a statement on the open connection with its kept statements.
   NmdStatus run(const NmdStatement& statement, std::string* text);
+  // The SQL text of a listing of these columns with a condition on each
+  // non-empty text, built once per shape; null for a column outside the four.
+  const std::string* listingSql(const std::vector<std::string>& columns, const std::string& domain,
+                                const std::string& subDomain, const std::string& key);
+  // `statement` = the listing with its bound texts; false (logged) for no
+  // column or one outside the four.
+  bool listingStatement(const std::vector<std::string>& columns, const std::string& domain,
+                        const std::string& subDomain, const std::string& key, NmdStatement& statement);
   // sqlite3_close once (the kept statements finalized first); on success the
   // handle is released.
   int closeOnce();
@@ -120,6 +135,9 @@ class nmbDb {
   std::unique_ptr<sqlite3, Closer> handle;
   // Declared after the handle: destroyed, and so finalized, before it.
   NmdStatementCache statements;
+  // Listing texts by shape: the columns' places among the four, then which
+  // of the three conditions are present.
+  std::vector<std::pair<std::string, std::string>> listings;
   std::string databasePath;
   // The file opened at databasePath; nothing when another process replaced
   // the entry while it was being opened.

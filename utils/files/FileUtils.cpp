@@ -16,11 +16,11 @@
 #include "platform/desktop/DesktopOpener.h"
 #include "platform/desktop/FolderHider.h"
 #include "platform/files/FileContent.h"
+#include "platform/files/FileEntries.h"
 #include "platform/files/FileTree.h"
 #include "platform/files/FolderEntries.h"
 #include "platform/files/FolderListing.h"
 #include "platform/paths/PathRules.h"
-#include "platform/posix/UniqueFd.h"
 #include "platform/process/ProcessRunner.h"
 #include "platform/process/ToolPaths.h"
 #include "platform/system/ErrorText.h"
@@ -52,8 +52,10 @@ void ListFolder(const std::string& folder, std::vector<std::string>& paths, bool
   for (const std::string& relative : platform::ListEntriesBelow(folder, recursive ? INT_MAX : 0)) {
     std::string full = folder;
     FileUtils::AppendPath(full, relative, nullptr);
-    struct stat info;
-    if (!recursive && lstat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+    if (!recursive) {
+      std::optional<struct stat> info = platform::EntryStatus(full);
+      if (info && S_ISDIR(info->st_mode)) continue;
+    }
     if (keep(relative)) paths.push_back(full);
   }
 }
@@ -61,17 +63,17 @@ void ListFolder(const std::string& folder, std::vector<std::string>& paths, bool
 // Sets the mode of the item itself; a link there fails (EOPNOTSUPP). Needs no
 // read permission on the item.
 bool SetModeWithoutFollowing(const std::string& path, mode_t mode) {
-  return fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0;
+  return platform::SetEntryMode(path, mode) == 0;
 }
 
 // True when the existing folder `inner` is `outer` or lies below it, links
 // resolved.
 bool LiesWithin(const std::string& inner, const std::string& outer) {
-  std::unique_ptr<char, decltype(&free)> innerPath(realpath(inner.c_str(), nullptr), &free);
-  std::unique_ptr<char, decltype(&free)> outerPath(realpath(outer.c_str(), nullptr), &free);
+  std::optional<std::string> innerPath = platform::ResolvedPath(inner);
+  std::optional<std::string> outerPath = platform::ResolvedPath(outer);
   if (!innerPath || !outerPath) return false;
-  const std::string resolvedInner = innerPath.get();
-  const std::string resolvedOuter = outerPath.get();
+  const std::string& resolvedInner = *innerPath;
+  const std::string& resolvedOuter = *outerPath;
   if (resolvedOuter == "/" || resolvedInner == resolvedOuter) return true;
   return resolvedInner.compare(0, resolvedOuter.size() + 1, resolvedOuter + "/") == 0;
 }
@@ -80,16 +82,16 @@ bool LiesWithin(const std::string& inner, const std::string& outer) {
 // with everything below it, a file with its content, a link as a link; modes
 // are kept. Partial copies of a folder are left where a step fails.
 bool CopyItem(const std::string& source, const std::string& destination) {
-  struct stat info;
-  if (lstat(source.c_str(), &info) != 0) return false;
-  if (!S_ISDIR(info.st_mode)) return platform::CopyFileItem(source, destination) == 0;
-  if (mkdir(destination.c_str(), 0700) != 0) return false;
+  std::optional<struct stat> info = platform::EntryStatus(source);
+  if (!info) return false;
+  if (!S_ISDIR(info->st_mode)) return platform::CopyFileItem(source, destination) == 0;
+  if (platform::MakeFolder(destination, 0700) != 0) return false;
   std::optional<std::vector<std::string>> names = EntryNames(source);
   if (!names) return false;
   for (const std::string& name : *names) {
     if (!CopyItem(source + "/" + name, destination + "/" + name)) return false;
   }
-  return SetModeWithoutFollowing(destination, info.st_mode & 07777);
+  return SetModeWithoutFollowing(destination, info->st_mode & 07777);
 }
 
 }  // namespace
@@ -129,12 +131,12 @@ bool FileUtils::ConvertPathToOSPath(std::string& path) {
 }
 
 bool FileUtils::getAbsoluteFilePath(const std::string& path, std::string& absolute) {
-  std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
+  std::optional<std::string> resolved = platform::ResolvedPath(path);
   if (!resolved) {
     absolute = path;
     return false;
   }
-  absolute = resolved.get();
+  absolute = *resolved;
   return true;
 }
 
@@ -146,13 +148,9 @@ bool FileUtils::PathExists(const std::string& path, void* logger) {
 }
 
 bool FileUtils::PathExists(const std::string& path, bool& isDirectory, void* /*logger*/) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
-    isDirectory = false;
-    return false;
-  }
-  isDirectory = S_ISDIR(info.st_mode);
-  return true;
+  std::optional<struct stat> info = platform::TargetStatus(path);
+  isDirectory = info && S_ISDIR(info->st_mode);
+  return info.has_value();
 }
 
 bool FileUtils::isDirectoryEmpty(const std::string& path) {
@@ -164,9 +162,9 @@ bool FileUtils::isDirectoryEmpty(const std::string& path) {
 
 bool FileUtils::GetFileSize(const std::string& path, uint64_t& size) {
   size = 0;
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return false;
-  size = static_cast<uint64_t>(info.st_size);
+  std::optional<struct stat> info = platform::EntryStatus(path);
+  if (!info) return false;
+  size = static_cast<uint64_t>(info->st_size);
   return true;
 }
 
@@ -210,20 +208,19 @@ bool FileUtils::CreateDirectoryAtPath(const std::string& path, bool inheritOwner
   if (path.empty()) return false;
   std::string parent = platform::PosixDirName(path);
   if (!CreateDirectoryAtPath(parent, inheritOwner, logger)) return false;
-  if (mkdir(path.c_str(), 0775) != 0) {
+  if (int error = platform::MakeFolder(path, 0775)) {
     // Another process may have made it in the meantime.
-    return errno == EEXIST && PathExists(path, isDirectory, logger) && isDirectory;
+    return error == EEXIST && PathExists(path, isDirectory, logger) && isDirectory;
   }
   if (!inheritOwner) return true;
   if (!SetModeWithoutFollowing(path, 0775)) {
-    rmdir(path.c_str());
+    static_cast<void>(platform::RemoveFolder(path));
     return false;
   }
-  struct stat parentInfo;
-  if (lstat(parent.c_str(), &parentInfo) == 0 && !S_ISLNK(parentInfo.st_mode)) {
-    if (lchown(path.c_str(), parentInfo.st_uid, parentInfo.st_gid) != 0) {
-      // The owner is handed on where the process may; the folder stands either way.
-    }
+  std::optional<struct stat> parentInfo = platform::EntryStatus(parent);
+  if (parentInfo && !S_ISLNK(parentInfo->st_mode)) {
+    // The owner is handed on where the process may; the folder stands either way.
+    static_cast<void>(platform::SetEntryOwner(path, parentInfo->st_uid, parentInfo->st_gid));
   }
   return true;
 }
@@ -284,8 +281,7 @@ bool FolderIsThere(const std::string& path, void* logger) {
 
 bool SetHiddenFlag(const std::string& path, bool hidden, void* logger) {
   if (!FolderIsThere(path, logger)) return false;
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return false;
+  if (!platform::TargetStatus(path)) return false;
   // Where the file system has no hidden flag the folder stays as it is.
   platform::FolderHider::Current().SetHidden(path, hidden);
   return true;
@@ -314,8 +310,8 @@ bool FileUtils::OpenDirectoryAtPath(const std::string& path, void* logger) {
 // --- Files -------------------------------------------------------------------
 
 bool FileUtils::RenamePathToPath(const std::string& from, const std::string& to, bool /*flag*/, void* logger) {
-  if (rename(from.c_str(), to.c_str()) == 0) return true;
-  int error = errno;
+  int error = platform::RenameEntry(from, to);
+  if (error == 0) return true;
   UtilityLog(logger, vorb::ERROR, kClassName, "Failed to rename Error code (%d:%s) the directory from %s to %s.", error,
              platform::ErrorText(error).c_str(), from.c_str(), to.c_str());
   return false;
@@ -344,26 +340,15 @@ bool FileUtils::LoadContentOfFileAtPath(const std::string& path, std::string& co
 bool FileUtils::LoadContentOfFileAtPath(const std::string& path, unsigned long maxBytes,
                                         std::vector<char>& content, void* /*logger*/) {
   content.clear();
-  platform::UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) return false;
-  struct stat info;
-  if (fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-  off_t size = lseek(file.get(), 0, SEEK_END);
-  if (size <= 0 || lseek(file.get(), 0, SEEK_SET) != 0) return true;
-  content.resize(std::min<uint64_t>(static_cast<uint64_t>(size), maxBytes), '\0');
-  size_t filled = 0;
-  while (filled < content.size()) {
-    ssize_t got = read(file.get(), content.data() + filled, content.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    filled += static_cast<size_t>(got);
-  }
+  std::string bytes;
+  if (platform::ReadFileStart(path, maxBytes, bytes) != 0) return false;
+  content.assign(bytes.begin(), bytes.end());
   return true;
 }
 
 bool FileUtils::DeleteFileAtPath(const std::string& path, bool /*flag*/, void* logger) {
   if (!PathExists(path, logger)) return true;
-  return remove(path.c_str()) == 0;
+  return platform::RemoveEntry(path) == 0;
 }
 
 bool FileUtils::CopyFileFromSourceToDestination(const std::string& source, const std::string& destination,
@@ -377,9 +362,8 @@ bool FileUtils::CopyFileFromSourceToDestination(const std::string& source, const
   const std::string destinationFolder = platform::PosixDirName(destination);
   CreateDirectoryAtPath(destinationFolder, false, logger);
   // A folder copied into itself would meet its own copy again and again.
-  struct stat info;
-  bool intoItself = lstat(source.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-                    LiesWithin(destinationFolder, source);
+  std::optional<struct stat> info = platform::EntryStatus(source);
+  bool intoItself = info && S_ISDIR(info->st_mode) && LiesWithin(destinationFolder, source);
   if (!intoItself && CopyItem(source, destination)) return true;
   UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to copy src file '%s' to dst file '%s'.", source.c_str(),
              destination.c_str());

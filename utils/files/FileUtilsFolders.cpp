@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/folders/KnownFolders.h"
+#include "platform/files/FileEntries.h"
 #include "platform/paths/MachinePaths.h"
 #include "platform/paths/PathRules.h"
 #include "platform/system/Executable.h"
@@ -41,10 +42,11 @@ std::string MainBundlePath() {
 
 // mkdir that takes an existing folder, and only a folder.
 bool MakeOrTakeFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) == 0) return true;
-  if (errno != EEXIST) return false;
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  int error = platform::MakeFolder(path, 0700);
+  if (error == 0) return true;
+  if (error != EEXIST) return false;
+  std::optional<struct stat> info = platform::TargetStatus(path);
+  return info && S_ISDIR(info->st_mode);
 }
 
 }  // namespace

@@ -49,8 +49,34 @@ bool LogFileStream::writeLine(const char* text, size_t length) {
   char newline = '\n';
   char lineEnd = '\n';
   iovec parts[3] = {{&lineEnd, 1}, {const_cast<char*>(text), length}, {&newline, 1}};
-  int count = lineOpen_ ? 3 : 2;
-  iovec* next = lineOpen_ ? parts : parts + 1;
+  return lineOpen_ ? writeAll(parts, 3) : writeAll(parts + 1, 2);
+}
+
+bool LogFileStream::write(const char* data, size_t length) {
+  if (!fd_.valid()) return false;
+  char lineEnd = '\n';
+  iovec parts[2] = {{&lineEnd, 1}, {const_cast<char*>(data), length}};
+  // One part goes out as a plain write, which spares the system the vector.
+  if (!lineOpen_) {
+    while (length > 0) {
+      ssize_t written = ::write(fd_.get(), data, length);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (written == 0) return false;
+      if (static_cast<size_t>(written) == length) return true;
+      // Cut short: the rest goes out through the vector, which keeps track.
+      lineOpen_ = true;
+      parts[1] = {const_cast<char*>(data) + written, length - static_cast<size_t>(written)};
+      return writeAll(parts + 1, 1);
+    }
+    return true;
+  }
+  return writeAll(parts, 2);
+}
+
+bool LogFileStream::writeAll(iovec* next, int count) {
   // A regular file takes the whole line at once; a short write (a full disk,
   // a signal) is finished piece by piece.
   while (count > 0) {

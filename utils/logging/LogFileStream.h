@@ -12,12 +12,17 @@
 // opened, so no line is ever glued to a cut one. The descriptor is closed on
 // exec and by the destructor.
 //
+// It is itself the wrapper of the log file's descriptor, so it calls the
+// system directly rather than through platform/.
+//
 // Not thread-safe: the owning target serialises its use.
 
 #include <cstddef>
 #include <string>
 
 #include "platform/posix/UniqueFd.h"
+
+struct iovec;
 
 namespace vorb {
 
@@ -40,8 +45,15 @@ class LogFileStream {
   // Writes the text followed by "\n" in one call (after the "\n" that ends
   // a cut line). False when closed or when the system refuses the write.
   bool writeLine(const char* text, size_t length);
+  // Writes the bytes (whole lines with their ends) in one call, after the
+  // "\n" that ends a cut line; a short write is finished piece by piece.
+  // False as writeLine.
+  bool write(const char* data, size_t length);
 
  private:
+  // Writes the parts to their end; the file ends inside a line meanwhile.
+  bool writeAll(::iovec* parts, int count);
+
   platform::UniqueFd fd_;
   // The file ends inside a line: the next write ends it first.
   bool lineOpen_ = false;

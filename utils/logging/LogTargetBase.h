@@ -23,6 +23,7 @@
 
 #include "utils/logging/LogFileStream.h"
 #include "utils/logging/LogLevel.h"
+#include "utils/logging/QueuedRecord.h"
 
 namespace vorb {
 
@@ -48,6 +49,9 @@ class LogTargetBase {
                         const char* subDomain, const char* component, const char* a,
                         const char* b, const char* format, va_list* args,
                         unsigned long long timeMs) = 0;
+  // Several finished records at once, stamped now, in their order. By
+  // default each goes to writeLog; a file target writes them together.
+  virtual void writeRecords(const QueuedRecord* records, size_t count);
 
   // The defaults of construction: separator " | ", name "VORB.log", no path,
   // level INFO lowered by the markers, no file, enabled, not registered.

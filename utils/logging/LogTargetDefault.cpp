@@ -1,7 +1,6 @@
 #include "utils/logging/LogTargetDefault.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -96,18 +95,6 @@ PruneNames NamesFor(const std::string& filePath, int n) {
   return names;
 }
 
-// The kernel's id of the calling thread in decimal, asked once per thread. A
-// child made by fork asks again (its one thread has an id of its own).
-thread_local std::string cachedThreadId;
-
-const std::string& CurrentThreadIdText() {
-  static const bool resetInChildren =
-      pthread_atfork(nullptr, nullptr, [] { cachedThreadId.clear(); }) == 0;
-  (void)resetInChildren;
-  if (cachedThreadId.empty()) cachedThreadId = std::to_string(gettid());
-  return cachedThreadId;
-}
-
 }  // namespace
 
 LogTargetDefault::LogTargetDefault(const char* identifierText) { setIdentifier(identifierText); }
@@ -182,13 +169,44 @@ bool LogTargetDefault::writeLog(Log_Level level, const char* sessionId, const ch
   std::lock_guard<std::mutex> guard(writeMutex);
   if (!binaryLock) return true;
   if (!binaryLock->wait()) return true;
-  if (lastLineTime - lastSegmentCheck >= kSegmentCheckInterval && SegmentLogFile(true))
-    lastSegmentCheck = lastLineTime;
+  checkSegmentation();
   line.clear();
   formatLog(timeMs, level, sessionId, domain, subDomain, component, a, b, message, line);
   WriteStream(line.c_str());
   binaryLock->release();
   return true;
+}
+
+void LogTargetDefault::writeRecords(const QueuedRecord* records, size_t count) {
+  const Log_Level threshold = getLogLevel();
+  size_t first = 0;
+  while (first < count && records[first].level < threshold) ++first;
+  if (first == count) return;
+  std::lock_guard<std::mutex> guard(writeMutex);
+  if (!binaryLock) return;
+  if (!binaryLock->wait()) return;
+  // The lines go out together; a segmentation due before a line first writes
+  // the lines before it, so they stay in the file they were stamped for.
+  line.clear();
+  for (size_t i = first; i < count; ++i) {
+    const QueuedRecord& record = records[i];
+    if (record.level < threshold) continue;
+    if (lastLineTime - lastSegmentCheck >= kSegmentCheckInterval) {
+      if (!line.empty()) stream.write(line.data(), line.size());
+      line.clear();
+      checkSegmentation();
+    }
+    appendLine(0, record.level, record.sessionId, record.domain, record.subDomain, record.component, record.a,
+               record.b, record.message, showThreadId && record.threadId != nullptr ? record.threadId : "", line);
+    line += '\n';
+  }
+  if (!line.empty()) stream.write(line.data(), line.size());
+  binaryLock->release();
+}
+
+void LogTargetDefault::checkSegmentation() {
+  if (lastLineTime - lastSegmentCheck >= kSegmentCheckInterval && SegmentLogFile(true))
+    lastSegmentCheck = lastLineTime;
 }
 
 void LogTargetDefault::WriteStream(const char* text) {
@@ -200,6 +218,15 @@ void LogTargetDefault::formatLog(unsigned long long timeMs, Log_Level level,
                                  const char* sessionId, const char* domain,
                                  const char* subDomain, const char* component, const char* a,
                                  const char* b, const char* message, std::string& out) {
+  appendLine(timeMs, level, sessionId, domain, subDomain, component, a, b, message,
+             getCurrentThreadID().c_str(), out);
+}
+
+void LogTargetDefault::appendLine(unsigned long long timeMs, Log_Level level,
+                                  const char* sessionId, const char* domain,
+                                  const char* subDomain, const char* component, const char* a,
+                                  const char* b, const char* message, const char* threadId,
+                                  std::string& out) {
   char time[256];
   getTimeStr(timeMs, time);
   if (message == nullptr) message = "";
@@ -218,7 +245,7 @@ void LogTargetDefault::formatLog(unsigned long long timeMs, Log_Level level,
     if (text != nullptr) AppendLogEscaped(out, text);
     out += separator;
   }
-  out += getCurrentThreadID();
+  out += threadId;
   out += separator;
   out += message;
 }
@@ -260,7 +287,7 @@ void LogTargetDefault::getTimeStr(unsigned long long timeMs, char* buffer) {
 
 std::string LogTargetDefault::getCurrentThreadID() {
   if (!showThreadId) return std::string();
-  return CurrentThreadIdText();
+  return currentThreadIdText();
 }
 
 std::string LogTargetDefault::getLogLevelString(Log_Level level) {

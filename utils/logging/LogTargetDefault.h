@@ -22,9 +22,9 @@
 // Links: the log file is never opened through a symbolic link, and pruning
 // never follows one.
 //
-// Threads: writeLog may run on any thread. The threads of one process queue on
-// an in-process mutex before they take the cross-process lock, so the lock is
-// contended only between processes. Configuration, registration and
+// Threads: writeLog and writeRecords may run on any thread. The threads of one
+// process queue on an in-process mutex before they take the cross-process
+// lock, so the lock is contended only between processes. Configuration, registration and
 // unregistration belong to the owner (see vorb::LogTargetBase). The target
 // does not unregister itself: its owner unregisters it before deleting it.
 
@@ -54,6 +54,12 @@ class LogTargetDefault : public LogTargetBase {
   bool writeLog(Log_Level level, const char* sessionId, const char* domain,
                 const char* subDomain, const char* component, const char* a, const char* b,
                 const char* format, va_list* args, unsigned long long timeMs) override;
+  // Writes the lines of the records whose level is at least the target's, in
+  // their order, holding the file's lock once for all of them: one write,
+  // or one before each segmentation that falls due between them. Each line
+  // is stamped now and carries its record's thread id; a message with an
+  // access token is replaced as in writeLog.
+  void writeRecords(const QueuedRecord* records, size_t count) override;
   // Writes the text and a newline to the file at once; null writes nothing.
   virtual void WriteStream(const char* text);
 
@@ -100,6 +106,14 @@ class LogTargetDefault : public LogTargetBase {
   time_t lastLineTime = 0;
 
  private:
+  // The line of formatLog with the given thread id text.
+  void appendLine(unsigned long long timeMs, Log_Level level, const char* sessionId,
+                  const char* domain, const char* subDomain, const char* component,
+                  const char* a, const char* b, const char* message, const char* threadId,
+                  std::string& out);
+  // The segmentation check when it is due; the caller holds the file's lock.
+  void checkSegmentation();
+
   // Guards what the cross-process lock guards, for the threads of this process.
   std::mutex writeMutex;
   std::string line;

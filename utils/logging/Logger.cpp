@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "platform/settings/Settings.h"
 #include "utils/locks/ZVNLoggingFileOperationFlag.h"
@@ -16,6 +17,17 @@ namespace {
 constexpr const char* kIdentifier = "RNQ";
 constexpr const char* kSeparator = "|||";
 constexpr size_t kMessageBufferSize = 1024;
+// Checks of its record by a queued thread before it sleeps until the
+// committing thread wakes it (some tens of microseconds in all).
+constexpr int kCommitSpins = 2000;
+
+void PauseBriefly() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 vorb::Log_Level TargetLevel(Log_Level level) {
   switch (level) {
@@ -165,11 +177,52 @@ bool Logger::sendMessageToVORBLogger(vorb::Log_Level level, const char* sessionI
                                      const char* domainText, const char* subDomainText,
                                      const char* componentText, const char* a, const char* b,
                                      const char* message) {
-  std::lock_guard<std::mutex> guard(sendMutex);
-  if (!flag->startFileOperation()) return false;
-  core->log(kIdentifier, level, sessionIdText, domainText, subDomainText, componentText, a, b,
-            message, 0);
-  return flag->endFileOperation();
+  Pending mine;
+  mine.record = {level,         sessionIdText, domainText, subDomainText, componentText, a, b,
+                 message,       vorb::currentThreadIdText().c_str()};
+  std::unique_lock<std::mutex> lock(queueMutex);
+  queue.push_back(&mine);
+  if (committing) {
+    // A commit takes a few system calls: waiting that long awake is cheaper
+    // than being put to sleep and woken for every line.
+    lock.unlock();
+    for (int spin = 0; spin < kCommitSpins; ++spin) {
+      if (mine.done.load(std::memory_order_acquire)) return mine.result;
+      if (mine.leads.load(std::memory_order_acquire)) break;
+      PauseBriefly();
+    }
+    lock.lock();
+    mine.wake.wait(lock, [&] { return mine.done.load() || mine.leads.load(); });
+    if (mine.done.load()) return mine.result;
+  }
+  committing = true;
+  commitQueued(lock);
+  return mine.result;
+}
+
+void Logger::commitQueued(std::unique_lock<std::mutex>& lock) {
+  group.swap(queue);
+  lock.unlock();
+  groupRecords.clear();
+  for (const Pending* pending : group) groupRecords.push_back(pending->record);
+  bool result = false;
+  if (flag->startFileOperation()) {
+    core->logRecords(kIdentifier, groupRecords.data(), groupRecords.size());
+    result = flag->endFileOperation();
+  }
+  lock.lock();
+  for (Pending* pending : group) {
+    pending->result = result;
+    pending->wake.notify_one();
+    pending->done.store(true, std::memory_order_release);
+  }
+  group.clear();
+  if (queue.empty()) {
+    committing = false;
+  } else {
+    queue.front()->wake.notify_one();
+    queue.front()->leads.store(true, std::memory_order_release);
+  }
 }
 
 void Logger::logSimpleMessage(const char* text) {

@@ -16,16 +16,24 @@
 //
 // Threads: every operation may run on any thread. The gates are atomic; the
 // session id and sub-domain set by setLogLevel are guarded by a mutex. The
-// threads of one process queue on an in-process mutex before they take the
-// per-user write lock, which is contended only between processes.
+// threads of one process commit their lines in groups: a thread queues its
+// finished record, and the first of the queued threads that finds no commit
+// under way takes the per-user write lock and the file's lock, writes every
+// queued line in one write, releases both and wakes the others. Each caller
+// returns once its own line is written (or dropped with the others), so the
+// lines of one thread keep their order; the locks are contended only between
+// processes.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdarg>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "utils/logging/LogLevel.h"
+#include "utils/logging/QueuedRecord.h"
 #include "utils/logging/VorbLogger.h"
 
 class ZVNLoggingFileOperationFlag;
@@ -70,7 +78,8 @@ class Logger : public vorb::Logger {
   void logFatal(const char* tag, const char* format, ...) VORB_PRINTF_FORMAT(3, 4);
 
   // The finished message to the target under the per-user write lock, past
-  // every gate. False when the lock cannot be taken (the line is lost).
+  // every gate, committed with the lines that other threads queued at the
+  // same time. False when the lock cannot be taken (the line is lost).
   bool sendMessageToVORBLogger(vorb::Log_Level level, const char* sessionId, const char* domain,
                                const char* subDomain, const char* component, const char* a,
                                const char* b, const char* message);
@@ -116,6 +125,28 @@ class Logger : public vorb::Logger {
   std::atomic<bool> warnGate{false};
   std::atomic<bool> errorGate{false};
   std::atomic<bool> fatalGate{false};
+  // A record waiting for its commit, on its caller's stack. The committing
+  // thread sets result, then done (or leads) as its last touch of it, under
+  // queueMutex; the caller may read done and leads without the mutex.
+  struct Pending {
+    vorb::QueuedRecord record;
+    std::condition_variable wake;
+    bool result = false;
+    std::atomic<bool> done{false};
+    // Handed the next commit by the thread that made the last one.
+    std::atomic<bool> leads{false};
+  };
+  // Writes the queued records under both locks, tells their callers and
+  // hands the next commit to the first record queued meanwhile; called and
+  // returning with `lock` held, which it releases while writing.
+  void commitQueued(std::unique_lock<std::mutex>& lock);
+
   std::mutex textMutex;
-  std::mutex sendMutex;
+  // Guards the queue, the commit flag and the pending records.
+  std::mutex queueMutex;
+  std::vector<Pending*> queue;
+  bool committing = false;
+  // The group being written, touched only by the committing thread.
+  std::vector<Pending*> group;
+  std::vector<vorb::QueuedRecord> groupRecords;
 };

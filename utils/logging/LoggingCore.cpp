@@ -76,6 +76,13 @@ void LoggingCore::log(const char* identifier, Log_Level level, const char* sessi
            timeMs);
 }
 
+void LoggingCore::logRecords(const char* identifier, const QueuedRecord* records, size_t count) {
+  if (identifier == nullptr || count == 0) return;
+  auto entry = registry.find(std::string_view(identifier));
+  if (entry == registry.end()) return;
+  for (LogTargetBase* target : entry->second) target->writeRecords(records, count);
+}
+
 std::string LoggingCore::generateSessionId() {
   srand(static_cast<unsigned>(time(nullptr)));
   int first = rand() % 10;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "utils/logging/LogLevel.h"
+#include "utils/logging/QueuedRecord.h"
 
 namespace vorb {
 
@@ -47,6 +48,10 @@ class LoggingCore {
   void log(const char* identifier, Log_Level level, const char* sessionId, const char* domain,
            const char* subDomain, const char* component, const char* a, const char* b,
            const char* format, unsigned long long timeMs);
+
+  // Finished records, in their order, to every target under identifier
+  // (LogTargetBase::writeRecords), stamped now.
+  void logRecords(const char* identifier, const QueuedRecord* records, size_t count);
 
   // A five-digit decimal text whose first digit is never 0. rand is seeded
   // with the current second at every call, so calls within one second agree.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <libgen.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,18 @@ int getLogMessage(char* buffer, unsigned long size, const char* format, va_list*
   std::memcpy(buffer, escaped.data(), kept);
   buffer[kept] = '\0';
   return static_cast<int>(std::min<size_t>(escaped.size(), INT_MAX));
+}
+
+namespace {
+thread_local std::string cachedThreadId;
+}  // namespace
+
+const std::string& currentThreadIdText() {
+  static const bool resetInChildren =
+      pthread_atfork(nullptr, nullptr, [] { cachedThreadId.clear(); }) == 0;
+  (void)resetInChildren;
+  if (cachedThreadId.empty()) cachedThreadId = std::to_string(gettid());
+  return cachedThreadId;
 }
 
 std::string getStringFromInt(int value) { return std::to_string(value); }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/files/FileEntries.h"
 #include "platform/files/FileTree.h"
 #include "platform/files/FolderListing.h"
 #include "platform/paths/MachinePaths.h"
@@ -36,15 +37,20 @@ bool utilCreateDirectoryPath(std::string& path, bool) {
 bool utilCreateDirectoryPathWithAttributes(const char* path, unsigned owner, unsigned group,
                                            unsigned short mode) {
   if (path == nullptr) return false;
-  struct stat info;
   std::string parent = platform::PosixDirName(path);
-  if (parent != path && lstat(parent.c_str(), &info) != 0)
+  if (parent != path && !platform::EntryStatus(parent))
     utilCreateDirectoryPathWithAttributes(parent.c_str(), owner, group, mode);
 
-  bool made = lstat(path, &info) == 0 || mkdir(path, mode) == 0 || errno == EEXIST;
+  bool made = false;
+  if (platform::EntryStatus(path)) {
+    made = true;
+  } else {
+    int error = platform::MakeFolder(path, mode);
+    made = error == 0 || error == EEXIST;
+  }
   if (!made || owner == kKeepOwnerAndMode || group == kKeepOwnerAndMode) return made;
-  if (lchown(path, owner, group) != 0) return false;
-  return fchmodat(AT_FDCWD, path, mode & 07777, AT_SYMLINK_NOFOLLOW) == 0;
+  if (platform::SetEntryOwner(path, owner, group) != 0) return false;
+  return platform::SetEntryMode(path, mode & 07777) == 0;
 }
 
 bool utilCreateAndGetTempFolderPath(std::string& out) {
@@ -77,10 +83,10 @@ bool utilDeleteFolderIfEmpty(const std::string& path) {
     return false;
   }
   // rmdir rather than a tree removal: content that arrives meanwhile stays.
-  struct stat info;
-  bool isLink = lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-  if ((isLink ? unlink(path.c_str()) : rmdir(path.c_str())) == 0) return true;
-  int error = errno;
+  std::optional<struct stat> info = platform::EntryStatus(path);
+  bool isLink = info && S_ISLNK(info->st_mode);
+  int error = isLink ? platform::RemoveFile(path) : platform::RemoveFolder(path);
+  if (error == 0) return true;
   Logger::getInstance()->logWarn(kNativeUtilsTag, "utilDeleteFolderIfEmpty.Could not remove path:%s Error:%s.",
                                  path.c_str(), platform::ErrorText(error).c_str());
   return false;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/files/FileContent.h"
+#include "platform/files/FileEntries.h"
 #include "platform/files/FileTree.h"
 #include "platform/paths/PathRules.h"
 #include "utils/strings/Base64.h"
@@ -57,8 +58,8 @@ bool utilCreateTempFileAtFolderWithBase64Data(const void* data, int length, std:
 
 bool utilDeleteFileIfExitsAtPath(const std::string& path, bool) {
   if (!utilFileExitsAtPath(path)) return true;
-  if (unlink(path.c_str()) == 0) return true;
-  int error = errno;
+  int error = platform::RemoveFile(path);
+  if (error == 0) return true;
   Logger::getInstance()->logFatal(kNativeUtilsTag, "Error in utilDeleteFileIfExitsAtPath %s. error %s",
                                   path.c_str(), platform::ErrorText(error).c_str());
   return false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/files/FileEntries.h"
 #include "platform/paths/PathRules.h"
 #include "platform/settings/Settings.h"
 #include "platform/users/Users.h"
@@ -85,8 +86,7 @@ bool utilCreateSymlinkFromPathToPath(const std::string& target, const std::strin
   }
   Logger::getInstance()->logInfo(kNativeUtilsTag, "Creating symbolic link of %s to folder %s", target.c_str(),
                                  link.c_str());
-  if (symlink(target.c_str(), link.c_str()) != 0) {
-    int error = errno;
+  if (int error = platform::MakeLink(target, link)) {
     Logger::getInstance()->logError(
         kNativeUtilsTag, "Error Creating symbolic link for path (%s) to path (%s), Errorno: %d, error msg: %s",
         target.c_str(), link.c_str(), error, platform::ErrorText(error).c_str());

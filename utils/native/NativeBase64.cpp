@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/files/FileContent.h"
+#include "platform/files/FileEntries.h"
 #include "platform/text/Utf8.h"
 #include "utils/strings/Base64.h"
 #include "utils/native/NativeLog.h"
@@ -38,8 +39,7 @@ bool utilDecodeBase64Data(const char* data, int length, std::string& out) {
 }
 
 bool utilGetDataFromFileAndEncodeBase64(const std::string& path, std::string& out) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
+  if (!platform::TargetStatus(path)) {
     Logger::getInstance()->logFatal(kNativeUtilsTag, "GetDataFromFile. File %s does not exist.", path.c_str());
     return false;
   }

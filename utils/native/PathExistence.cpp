@@ -4,23 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool utilPathExists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
-}
+#include "platform/files/FileEntries.h"
+
+bool utilPathExists(const std::string& path) { return platform::EntryStatus(path).has_value(); }
 
 bool utilFileExitsAtPath(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  std::optional<struct stat> info = platform::TargetStatus(path);
+  return info && !S_ISDIR(info->st_mode);
 }
 
 bool utilFolderExitsAtPath(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  std::optional<struct stat> info = platform::TargetStatus(path);
+  return info && S_ISDIR(info->st_mode);
 }
 
 bool utilFolderHasPermission(const std::string& path, const PermissionType& type) {
   if (!utilFolderExitsAtPath(path)) return false;
   int wanted = type == kPermissionRead ? R_OK : W_OK;
-  return faccessat(AT_FDCWD, path.c_str(), wanted, AT_EACCESS) == 0;
+  return platform::CheckAccess(path, wanted) == 0;
 }

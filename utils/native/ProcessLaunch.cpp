@@ -10,6 +10,7 @@
 #include "platform/desktop/ForegroundLauncher.h"
 #include "platform/desktop/ProcessRaiser.h"
 #include "platform/desktop/RunLoop.h"
+#include "platform/files/FileEntries.h"
 #include "platform/paths/PathRules.h"
 #include "platform/process/ProcessRunner.h"
 #include "utils/native/NativeLog.h"
@@ -19,10 +20,7 @@ namespace {
 constexpr std::chrono::seconds kRaiseWait{10};
 constexpr std::chrono::milliseconds kRaiseInterval{100};
 
-bool SomethingAt(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
+bool SomethingAt(const std::string& path) { return platform::TargetStatus(path).has_value(); }
 
 // The path as the program's own folder will not change it: relative paths
 // are joined to the caller's working folder before the child changes folder.

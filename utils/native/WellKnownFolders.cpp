@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/FileEntries.h"
 #include "platform/folders/KnownFolders.h"
 #include "platform/paths/MachinePaths.h"
 #include "platform/paths/PathRules.h"
@@ -92,13 +93,12 @@ bool utilGetApplicationsPath(std::string& out) {
 bool utilIsCreatableWritablePath(const char* path, std::string& existing) {
   if (path == nullptr || path[0] == '\0') return false;
   std::string candidate = platform::ExpandingTildeInPath(path);
-  struct stat info;
-  while (lstat(candidate.c_str(), &info) != 0) {
+  while (!platform::EntryStatus(candidate)) {
     std::string parent = platform::DeletingLastPathComponent(candidate);
     if (parent.empty() || parent == candidate) return false;
     candidate = parent;
   }
-  if (faccessat(AT_FDCWD, candidate.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0) return false;
+  if (platform::CheckAccess(candidate, R_OK | W_OK | X_OK) != 0) return false;
   existing = candidate;
   return true;
 }

@@ -250,6 +250,36 @@ TEST_F(NMBInterfaceTest, ListingsGiveOneFieldPerRecordAndEndWithANullSlot) {
   EXPECT_EQ(store.ref->records, nullptr);
 }
 
+// Listings are filled straight from the statement into a list that grows as
+// rows come; whatever the count, they hold what the file holds.
+TEST_F(NMBInterfaceTest, LargeListingsHoldEveryRecordOfTheFileOnce) {
+  Ref store(path);
+  ASSERT_NE(store.ref, nullptr);
+  for (int count : {1, 15, 16, 17, 1000}) {
+    SCOPED_TRACE(count);
+    Shell("DELETE FROM nmb_data");
+    Shell("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+          ") INSERT INTO nmb_data SELECT 'd', 's', 'k' || i, printf('%032X', i * 7919) FROM n");
+    // Rows the listing leaves out (another sub-domain) or keeps without a
+    // text (an empty value).
+    Shell("INSERT INTO nmb_data VALUES ('d', 'other', 'x', 'y'), ('d', 's', 'empty', '')");
+    for (const char* field : {"key", "value"}) {
+      NMBData** list = nullptr;
+      ASSERT_EQ(nmb_getRecordsForFields(store.ref, field, "d", "s", nullptr, &list), 0);
+      std::multiset<std::string> listed;
+      size_t records = 0;
+      for (; list[records] != nullptr; ++records) {
+        const char* text = field[0] == 'k' ? list[records]->key : list[records]->value;
+        if (text != nullptr) listed.insert(text);
+      }
+      Lines expected = Shell(std::string("SELECT ") + field + " FROM nmb_data WHERE domain = 'd' AND subDomain = 's' AND " +
+                             field + " != ''");
+      EXPECT_EQ(records, static_cast<size_t>(count) + 1);
+      EXPECT_EQ(listed, std::multiset<std::string>(expected.begin(), expected.end()));
+    }
+  }
+}
+
 TEST_F(NMBInterfaceTest, DeleteWithANullKeyRemovesEveryKeyOfTheDomainAndSubDomain) {
   Ref store(path);
   for (const char* key : {"k1", "k2", "k3"}) ASSERT_EQ(nmb_setValueForKey(store.ref, "d", "s", key, "v"), 0);

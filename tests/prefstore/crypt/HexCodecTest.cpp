@@ -52,3 +52,49 @@ TEST(HexCodec, CountBelowOneWritesTheEmptyTextAndNoBytes) {
   utilHexStr2CharStr("12", out, -1);
   EXPECT_EQ(out[0], 0x77);
 }
+
+// Every pair of characters reads as the digit-by-digit rule says, in both
+// decoders.
+TEST(HexCodec, EveryPairOfCharactersReadsByTheDigitRule) {
+  auto digit = [](int c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+  for (int first = 0; first < 256; ++first) {
+    for (int second = 0; second < 256; ++second) {
+      int expected = 0;
+      if (digit(first) >= 0) expected = digit(second) >= 0 ? digit(first) * 16 + digit(second) : digit(first);
+      const char pair[2] = {static_cast<char>(first), static_cast<char>(second)};
+      unsigned char one = 0x55;
+      utilHex2Char(pair, one);
+      unsigned char many = 0x55;
+      utilHexStr2CharStr(pair, &many, 1);
+      ASSERT_EQ(one, expected) << first << " " << second;
+      ASSERT_EQ(many, expected) << first << " " << second;
+    }
+  }
+}
+
+// Long texts are read in runs; a run with one odd character in any place
+// reads every other pair as before.
+TEST(HexCodec, LongTextsReadEveryPairAloneWhateverTheirNeighbours) {
+  std::string hex;
+  for (int i = 0; i < 100; ++i) hex += "0123456789ABCDEF"[(i * 7) % 16];
+  unsigned char clean[50];
+  utilHexStr2CharStr(hex.c_str(), clean, 50);
+  for (int i = 0; i < 50; ++i) {
+    unsigned char pair;
+    utilHex2Char(hex.c_str() + 2 * i, pair);
+    ASSERT_EQ(clean[i], pair) << i;
+  }
+  for (size_t place = 0; place < hex.size(); ++place) {
+    for (char odd : {'a', 'G', '\0', '\x80', '\xFF', '/', ':', '@'}) {
+      std::string text = hex;
+      text[place] = odd;
+      unsigned char out[50];
+      utilHexStr2CharStr(text.data(), out, 50);
+      for (int i = 0; i < 50; ++i) {
+        unsigned char pair;
+        utilHex2Char(text.data() + 2 * i, pair);
+        ASSERT_EQ(out[i], pair) << place << " " << static_cast<int>(odd) << " " << i;
+      }
+    }
+  }
+}

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/prefstore/crypt/CryptTestSupport.h"
 
@@ -129,6 +131,97 @@ TEST_F(SpaceCryptoTest, DamagedCipherTextSetsTheErrorWithCryptoppsMessage) {
     EXPECT_FALSE(answer.empty());
     EXPECT_EQ(answer, crypt.getError());
   }
+}
+
+namespace {
+
+// The raw cipher text of `plain` under kKey32 and the vector in force.
+std::string RawCipher(const std::string& plain) {
+  Aes encryptor;
+  encryptor.setRawOutput(1);
+  encryptor.setPlainString(plain);
+  encryptor.setKey(kKey32);
+  return encryptor.Encrypt();
+}
+
+// Decrypt of raw `cipher` under `key`: the plain text, or "error: <text>".
+std::string RawDecrypt(const std::string& cipher, const std::string& key = kKey32) {
+  Aes decryptor;
+  decryptor.setRawOutput(1);
+  decryptor.setEncString(cipher);
+  decryptor.setKey(key);
+  std::string answer = decryptor.Decrypt();
+  return decryptor.isError() ? "error: " + answer : answer;
+}
+
+const char kNotBlocks[] = "error: StreamTransformationFilter: ciphertext length is not a multiple of block size";
+const char kBadPadding[] = "error: StreamTransformationFilter: invalid PKCS #7 block padding found";
+
+}  // namespace
+
+// The first block of the cipher text of 16 chosen bytes decrypts to exactly
+// those bytes, so their end is read as the padding.
+TEST_F(SpaceCryptoTest, PaddingIsCheckedByteForByteWithCryptoppsTexts) {
+  const std::string body(14, 'b');
+  struct Case {
+    std::string lastBlock;
+    std::string answer;
+  } cases[] = {
+      {body + '\x02' + '\x02', body},
+      {body + 'b' + '\x01', body + 'b'},
+      {std::string(16, '\x10'), ""},
+      {body + 'b' + '\x00', kBadPadding},
+      {body + 'b' + '\x11', kBadPadding},
+      {body + '\x01' + '\x02', kBadPadding},
+      {std::string(1, '\x0f') + std::string(15, '\x10'), kBadPadding},
+  };
+  for (const Case& c : cases) {
+    const std::string block = RawCipher(c.lastBlock).substr(0, 16);
+    EXPECT_EQ(RawDecrypt(block), c.answer) << crypttest::ToHex(c.lastBlock);
+  }
+  const std::string whole = RawCipher("some value");
+  ASSERT_EQ(whole.size(), 16u);
+  for (size_t length : {1u, 15u, 17u, 31u, 33u})
+    EXPECT_EQ(RawDecrypt((whole + whole + whole).substr(0, length)), kNotBlocks) << length;
+  EXPECT_EQ(RawDecrypt(whole), "some value");
+  EXPECT_EQ(RawDecrypt(whole, std::string(8, 'k')), "error: AES/CBC: 8 is not a valid key length");
+}
+
+// The keyed cipher is kept per key and thread, the vector is not: each text
+// is read with the vector in force, by every thread and key alike.
+TEST_F(SpaceCryptoTest, EveryTextIsReadWithTheVectorInForceOnEveryThread) {
+  const std::string key2 = FromHex("1f1e1d1c1b1a191817161514131211100f0e0d0c0b0a09080706050403020100");
+  const std::string first = RawCipher("under the test vector");
+  EXPECT_EQ(RawDecrypt(first), "under the test vector");
+  EXPECT_EQ(RawDecrypt(first, key2).rfind("error: ", 0), 0u) << "another key's value";
+  {
+    prefstore::StoreSettings other = crypttest::TestSettings();
+    other.initialisationVector = std::string(16, '\x07');
+    crypttest::ScopedStoreSettings changed(other);
+    const std::string second = RawCipher("under another vector");
+    EXPECT_EQ(RawDecrypt(second), "under another vector");
+    EXPECT_NE(RawDecrypt(first), "under the test vector");
+  }
+  crypttest::ScopedStoreSettings back;
+  EXPECT_EQ(RawDecrypt(first), "under the test vector");
+
+  std::vector<std::string> answers(8);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < answers.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200 && answers[t].empty(); ++i) {
+        std::string plain = "thread " + std::to_string(t) + " value " + std::to_string(i);
+        Aes encryptor;
+        encryptor.setRawOutput(1);
+        encryptor.setPlainString(plain);
+        encryptor.setKey(t % 2 == 0 ? kKey32 : key2);
+        std::string got = RawDecrypt(encryptor.Encrypt(), t % 2 == 0 ? kKey32 : key2);
+        if (got != plain) answers[t] = plain + " read as " + got;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& answer : answers) EXPECT_EQ(answer, "");
 }
 
 TEST(SpaceCryptoHash, Sha256AndMd5GiveTheirStandardDigests) {

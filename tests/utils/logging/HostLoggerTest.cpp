@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "platform/settings/Settings.h"
@@ -24,7 +26,7 @@ using vorbtest::ScopedHome;
 namespace {
 
 struct Line {
-  std::string level, sessionId, domain, subDomain, component, a, b, message;
+  std::string level, sessionId, domain, subDomain, component, a, b, message, threadId;
 };
 
 std::vector<Line> ParseLines(const std::string& content) {
@@ -42,7 +44,7 @@ std::vector<Line> ParseLines(const std::string& content) {
     EXPECT_EQ(fields.size(), 10u) << text;
     if (fields.size() != 10u) continue;
     lines.push_back({fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7],
-                     fields[9]});
+                     fields[9], fields[8]});
   }
   return lines;
 }
@@ -299,6 +301,53 @@ TEST(HostLogger, ParsesLevelComponentAndMessage) {
     }
   });
   EXPECT_EQ(run.status, 0);
+}
+
+// Threads that log at once have their lines written together; each line
+// still gets its own level check, token check and thread id, and the lines of
+// each thread keep their order.
+TEST(HostLogger, LinesWrittenTogetherKeepTheirOwnChecksThreadAndOrder) {
+  constexpr int kThreads = 6;
+  constexpr int kLines = 120;
+  HostRun run = RunHostLogger([](Logger& logger) {
+    logger.setLogLevel(LOGGER_INFO, nullptr, nullptr);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&logger, t] {
+        const long tid = static_cast<long>(gettid());
+        for (int n = 0; n < kLines; ++n) {
+          if (n % 10 == 3) logger.logError("T", "t%d n%d token eyJhbGc.eyJzdWI", t, n);
+          if (n % 7 == 5)
+            logger.sendMessageToVORBLogger(vorb::DEBUG, "", "RNQ", "", "T", "", "", "below the threshold");
+          logger.logInfo("T", "t%d n%d tid%ld", t, n, tid);
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  });
+  ASSERT_EQ(run.status, 0);
+  std::map<int, int> next;
+  std::map<std::string, int> tidsOfThread;
+  int notices = 0;
+  for (const Line& line : run.lines) {
+    ASSERT_NE(line.message, "below the threshold");
+    if (line.message == "Found access/device token. Log skipped.") {
+      EXPECT_EQ(line.level, "[WARN]");
+      ++notices;
+      continue;
+    }
+    int t = -1, n = -1;
+    long tid = -1;
+    ASSERT_EQ(std::sscanf(line.message.c_str(), "t%d n%d tid%ld", &t, &n, &tid), 3) << line.message;
+    EXPECT_EQ(line.level, "[INFO]");
+    EXPECT_EQ(line.threadId, std::to_string(tid)) << line.message;
+    EXPECT_EQ(n, next[t]) << "thread " << t;
+    next[t] = n + 1;
+    tidsOfThread[line.threadId] = t;
+  }
+  EXPECT_EQ(notices, kThreads * kLines / 10);
+  EXPECT_EQ(tidsOfThread.size(), static_cast<size_t>(kThreads));
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kLines) << "thread " << t;
 }
 
 TEST(HostLogger, LineWaitsWhileAnotherWriterOfTheUserHoldsTheWriteLock) {

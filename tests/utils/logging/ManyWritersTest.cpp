@@ -21,6 +21,7 @@
 #include "tests/support/TestEnv.h"
 #include "tests/utils/logging/LogTargetTestSupport.h"
 #include "utils/locks/BinaryLock.h"
+#include "utils/locks/ZVNLoggingFileOperationFlag.h"
 
 namespace {
 
@@ -131,4 +132,55 @@ TEST(ManyWriters, EveryLineAppearsOnceAndWholeAcrossSegmentations) {
   EXPECT_EQ(missing, 0);
   EXPECT_EQ(repeated, 0);
   EXPECT_EQ(seen.size(), static_cast<size_t>(kProcesses * kThreads * kLines));
+}
+
+// The host-style log of 8 processes of one user, 4 threads each: the threads
+// of a process commit their lines in groups, yet every line appears once and
+// whole, carries the id of the thread that logged it, and the lines of each
+// thread keep their order.
+TEST(ManyWriters, HostLogLinesOfEveryThreadAppearOnceWholeAndInOrder) {
+  constexpr int kHostLines = 300;
+  std::string home = vorbtest::MakeTempDir("host-writers");
+  std::string path = home + "/Library/Logs/Skyloft/SLF/Mivra.log";
+
+  vorbtest::Gate gate;
+  vorbtest::Subprocess::Options options;
+  options.gateReadFd = gate.readFd();
+  std::vector<std::unique_ptr<vorbtest::Subprocess>> writers;
+  for (int p = 0; p < kProcesses; ++p) {
+    writers.push_back(std::make_unique<vorbtest::Subprocess>(
+        std::vector<std::string>{HOST_LOG_WRITER_PATH, home, std::to_string(p), std::to_string(kThreads),
+                                 std::to_string(kHostLines), std::to_string(kFiller)},
+        options));
+    ASSERT_TRUE(writers.back()->started());
+  }
+  for (auto& writer : writers) ASSERT_EQ(writer->ReadLine(), std::optional<std::string>("ready"));
+  vorbtest::RemoveSemaphoreSetAtExit(home, kZVNLoggingFileOperationId);
+  vorbtest::RemoveSemaphoreSetAtExit(path, vorbtest::kLogLockId);
+  gate.Release();
+  for (auto& writer : writers)
+    EXPECT_EQ(writer->ReadLine(std::chrono::seconds(60)), std::optional<std::string>("done"));
+  for (auto& writer : writers) EXPECT_EQ(writer->Wait(), 0);
+
+  static const std::regex whole(
+      R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d:\d{3} \| \[INFO\] \|  \| RNQ \|  \| NMB \|  \|  \| (\d+) \| )"
+      R"(p(\d+) t(\d+) n(\d+) tid(\d+) x{120}\|end)");
+  std::map<std::pair<int, int>, int> next;
+  int torn = 0, foreignThread = 0, outOfOrder = 0;
+  for (const std::string& line : vorbtest::SplitLines(vorbtest::ReadFile(path))) {
+    std::smatch match;
+    if (!std::regex_match(line, match, whole)) {
+      if (++torn <= 3) ADD_FAILURE() << "torn or foreign line: " << line.substr(0, 200);
+      continue;
+    }
+    if (match[1] != match[5]) ++foreignThread;
+    int& expected = next[{std::stoi(match[2]), std::stoi(match[3])}];
+    if (std::stoi(match[4]) != expected) ++outOfOrder;
+    expected = std::stoi(match[4]) + 1;
+  }
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(foreignThread, 0) << "a line carries another thread's id";
+  EXPECT_EQ(outOfOrder, 0) << "a thread's line is missing, repeated or out of order";
+  EXPECT_EQ(next.size(), static_cast<size_t>(kProcesses * kThreads));
+  for (const auto& written : next) EXPECT_EQ(written.second, kHostLines);
 }

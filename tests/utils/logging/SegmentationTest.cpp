@@ -165,6 +165,31 @@ TEST_F(LogTargetFixture, LineTimesDriveTheCheckEvery900Seconds) {
   EXPECT_NE(live[0].find("| 1000"), std::string::npos);
 }
 
+// Records written together get the checks of single lines: the segmentation
+// that falls due comes before the first of them, and each keeps its own
+// level, token check and thread id.
+TEST_F(LogTargetFixture, RecordsWrittenTogetherAreCheckedLikeSingleLines) {
+  ASSERT_TRUE(Open());
+  unsigned long long later = (static_cast<unsigned long long>(time(nullptr)) + 1000) * 1000;
+  target->writeLog(vorb::INFO, "", "", "", "", "", "", "stamped later", nullptr, later);
+  MakeSparse(path, kDefaultLimit);
+  vorb::QueuedRecord records[3];
+  records[0] = {vorb::INFO, "s", "d", "sd", "c", "a", "b", "first", "101"};
+  records[1] = {vorb::DEBUG, "s", "d", "sd", "c", "a", "b", "below the level", "102"};
+  records[2] = {vorb::ERROR, "s", "d", "sd", "c", "a", "b", "token eyJhbGc.eyJzdWI", "103"};
+  target->writeRecords(records, 3);
+
+  std::vector<std::string> copies = CopiesIn(folder);
+  ASSERT_EQ(copies.size(), 1u) << "the line stamped 1000 s later makes the check due";
+  EXPECT_NE(ReadFile(folder + "/" + copies[0]).find("| stamped later\n"), std::string::npos);
+  auto live = vorbtest::SplitLines(ReadFile(path));
+  ASSERT_EQ(live.size(), 2u);
+  EXPECT_NE(live[0].find(" | [INFO] | s | d | sd | c | a | b | 101 | first"), std::string::npos) << live[0];
+  EXPECT_NE(live[1].find(" | [WARN] | s | d | sd | c | a | b | 103 | Found access/device token. Log skipped."),
+            std::string::npos)
+      << live[1];
+}
+
 TEST_F(LogTargetFixture, FailedCopyLeavesTheLiveFileAsItWas) {
   // The copy runs into the file size limit of the process (RLIMIT_FSIZE), in a
   // child so that the limit goes with it.
