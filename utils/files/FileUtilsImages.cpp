@@ -1,5 +1,4 @@
 // FileUtils: disk images, bundle executables and library versions.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
