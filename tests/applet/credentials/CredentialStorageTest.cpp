@@ -16,6 +16,7 @@
 #include "tests/prefstore/SqliteShell.h"
 #include "tests/support/FakeKeychain.h"
 #include "tests/support/FakeMachineFacts.h"
+#include "tests/support/FileProbes.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/SecretAssert.h"
 #include "tests/support/TestEnv.h"
@@ -36,10 +37,7 @@ vorbtest::FakeMachineFacts AMachine() {
 
 std::string StorePath() { return vorbtest::TestHome() + "/.local/share/Zorvan/VORB/nmb.db"; }
 
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0;
-}
+using vorbtest::Exists;
 
 // A handle for the length of a test, released at its end.
 class CredentialStorageTest : public ::testing::Test {
