@@ -227,6 +227,12 @@ INSTANTIATE_TEST_SUITE_P(Delivery, Scenario,
 // own that ends before the unload, since the library's per-thread caches keep
 // it loaded while a thread that used them lives.
 TEST_F(ServerSession, UnloadedAfterKeychainUseTheLibraryLoadsAndWorksAgain) {
+  // Both loads must derive the same store keys: without a platform serial
+  // (or a network address) each load signs the machine at random, and the
+  // second could not read what the first stored.
+  const std::string dmi = std::string(getenv("VORB_ROOT_PREFIX")) + "/sys/class/dmi/id";
+  std::filesystem::create_directories(dmi);
+  vorbtest::WriteFile(dmi + "/product_serial", "C02RELOADTEST\n");
   std::thread([&] {
     const std::string id = OpenSession();
     EXPECT_EQ(host().Process("AuthorizeQLTUser", AuthorizePayload(id, server->signInURL())).text, "success");
