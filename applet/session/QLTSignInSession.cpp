@@ -57,19 +57,18 @@ int RequestTimeout() {
 // element (a child of zelArgs at any depth) is found and not empty.
 class Payload {
  public:
-  explicit Payload(const std::string& xml) { parsed = parser.initWithXMLString(xml); }
+  explicit Payload(const std::string& xml) : parsed_(parser_.initWithXMLString(xml)) {}
 
+  bool parsed() const { return parsed_; }
   bool Read(const char* element, std::string& value) {
-    if (!parsed) return false;
-    return parser.stringValueForXQuery(std::string("//zelArgs/") + element, value) &&
+    if (!parsed_) return false;
+    return parser_.stringValueForXQuery(std::string("//zelArgs/") + element, value) &&
            !value.empty();
   }
 
  private:
-  VORBUtils::XMLParser parser;
-
- public:
-  bool parsed = false;
+  VORBUtils::XMLParser parser_;  // declared first: parsed_ is made from it
+  bool parsed_;
 };
 
 using Fields = std::vector<std::pair<const char*, std::string>>;
@@ -188,7 +187,7 @@ int QLTSignInSession::AuthorizeQLTUser(const std::string& xml) {
   fetchPending = false;
   bool failed = false;
   Payload payload(xml);
-  if (!payload.parsed) {
+  if (!payload.parsed()) {
     failed = true;
     Error("AuthorizeQLTUser::XML INIT FAILED..inXMLData=>");
   }
@@ -231,7 +230,7 @@ int QLTSignInSession::FetchUserCredentials(const std::string& xml, std::string&,
   Debug("Fetch User Credentials");
   int result = kStatusDone;
   Payload payload(xml);
-  if (!payload.parsed) {
+  if (!payload.parsed()) {
     result = kStatusBadInput;
     Error("FetchUserCredentials::XML INIT FAILED..inXMLData=>");
   }
@@ -277,7 +276,7 @@ int QLTSignInSession::AuthenticateQLTUserAsync(const std::string& xml) {
   fetchPending = false;
   bool failed = false;
   Payload payload(xml);
-  if (!payload.parsed) {
+  if (!payload.parsed()) {
     failed = true;
     Error("AuthenticateQLTUserAsync::XML INIT FAILED..inXMLData=>");
   }
@@ -314,7 +313,7 @@ int QLTSignInSession::SignOutUser(const std::string& xml) {
   Debug("SignOut User....");
   int result = kStatusBadInput;
   Payload payload(xml);
-  if (!payload.parsed) {
+  if (!payload.parsed()) {
     result = kStatusSignOutPayload;
     Error("xml could not be initialised =>");
   } else {
