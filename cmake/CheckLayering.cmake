@@ -6,6 +6,12 @@
 # (qltsignin/...); tests/, bench/ and fuzz/ sit above everything and are not
 # checked. The host includes only itself and the exported surface.
 #
+# Outside platform/ (and the host) no source includes the headers of folder streams, tree
+# walks, descriptors or mappings (<dirent.h>, <fts.h>, <fcntl.h>,
+# <sys/mman.h>): the file system is reached through platform/files. The one
+# exception is a utility that is itself such a wrapper and says so in its
+# header comment (listed in os_wrappers).
+#
 # Layers, lowest first: platform, utils, prefstore, applet.
 # Folders of utils/, lowest first:
 #   locks    semaphore sets and the locks over them (platform only)
@@ -23,6 +29,8 @@ endif()
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 set(layers platform utils prefstore applet)
 set(utils_folders locks logging strings native xml files http)
+set(os_headers dirent.h fts.h fcntl.h sys/mman.h)
+set(os_wrappers utils/logging/LogFileStream.cpp)
 
 # Rank of a project path ("utils/xml/XMLParser.h"), or -1 for a name outside
 # the layers. Ranks keep the layer in the hundreds and the folder below it.
@@ -77,6 +85,14 @@ foreach(source IN LISTS sources)
       file(RELATIVE_PATH name "${ROOT}" "${resolved}")
     endif()
     if(name MATCHES "^qltsignin/")
+      continue()
+    endif()
+    if(line MATCHES "<" AND NOT source MATCHES "^(platform|host)/")
+      list(FIND os_headers "${name}" os_header)
+      list(FIND os_wrappers "${source}" wrapper)
+      if(NOT os_header EQUAL -1 AND wrapper EQUAL -1)
+        string(APPEND failures "${source}: includes <${name}>, but the file system is reached through platform/files\n")
+      endif()
       continue()
     endif()
     if(source MATCHES "^host/")

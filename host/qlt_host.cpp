@@ -7,9 +7,11 @@
 // commands and the output.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -60,6 +62,36 @@ std::string DescribeReply(const vorbhost::LibraryReply& reply) {
   return kind + OneLine(reply.text);
 }
 
+// The text of every `password` element replaced by "(hidden)".
+std::string WithoutPasswords(const std::string& xml) {
+  const std::string open = "<password>", close = "</password>";
+  std::string out;
+  size_t at = 0;
+  for (size_t start; (start = xml.find(open, at)) != std::string::npos;) {
+    size_t end = xml.find(close, start + open.size());
+    if (end == std::string::npos) break;
+    out += xml.substr(at, start - at) + open + "(hidden)";
+    at = end;
+  }
+  return out + xml.substr(at);
+}
+
+// The text of a payload for XML: the five special characters as entities.
+std::string XmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 class Printer : public vorbhost::HostObserver {
  public:
   void OnLogLine(const vorbhost::LogLine& line) override {
@@ -81,7 +113,7 @@ class Printer : public vorbhost::HostObserver {
     if (m.enableLog != 0)
       std::cout << OneLine(m.xmlData);
     else
-      std::cout << "(not shown: enableLog 0)";
+      std::cout << "(enableLog 0, passwords hidden) " << OneLine(WithoutPasswords(m.xmlData));
     std::cout << std::endl;
   }
 
@@ -187,6 +219,13 @@ class Session {
       Finalize(rest);
       return true;
     }
+    if (word == "!set") {
+      std::string name, value;
+      SplitWord(rest, name, value);
+      if (name.empty()) return Complain("!set needs a variable name");
+      variables_[name] = value;
+      return true;
+    }
     if (word == "!reply") {
       std::string name, text;
       SplitWord(rest, name, text);
@@ -203,8 +242,11 @@ class Session {
       content << file.rdbuf();
       payload = content.str();
     }
+    std::string missing;
+    if (!Expand(payload, missing)) return Complain("unknown variable " + missing);
     vorbhost::LibraryReply reply = host_.Process(word, payload);
     std::cout << "reply " << OneLine(word) << ": " << DescribeReply(reply) << std::endl;
+    Capture(reply.text, "sessionID");
     if (options_.deliverAfterEachCommand) host_.DeliverQueued();
     return true;
   }
@@ -215,9 +257,44 @@ class Session {
     return false;
   }
 
+  // Replaces each ${NAME} by the variable NAME (from !set or a reply), else
+  // the environment variable NAME, escaped for XML. False, with the name in
+  // `missing`, when neither is set.
+  bool Expand(std::string& payload, std::string& missing) const {
+    std::string out;
+    size_t at = 0;
+    for (size_t start; (start = payload.find("${", at)) != std::string::npos;) {
+      size_t end = payload.find('}', start + 2);
+      if (end == std::string::npos) break;
+      std::string name = payload.substr(start + 2, end - start - 2);
+      auto found = variables_.find(name);
+      const char* environment = std::getenv(name.c_str());
+      if (found == variables_.end() && environment == nullptr) {
+        missing = name;
+        return false;
+      }
+      out += payload.substr(at, start - at);
+      out += XmlEscaped(found != variables_.end() ? found->second : environment);
+      at = end + 1;
+    }
+    payload = out + payload.substr(at);
+    return true;
+  }
+
+  // A reply's <name>value</name> becomes the variable `name`.
+  void Capture(const std::string& reply, const std::string& name) {
+    const std::string open = "<" + name + ">", close = "</" + name + ">";
+    size_t start = reply.find(open);
+    if (start == std::string::npos) return;
+    start += open.size();
+    size_t end = reply.find(close, start);
+    if (end != std::string::npos) variables_[name] = reply.substr(start, end - start);
+  }
+
   vorbhost::TestHost& host_;
   const Options& options_;
   bool finalized_ = false;
+  std::map<std::string, std::string> variables_;
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) into build/fuzz and runs each one for a bounded
-# time on a copy of its seed corpus: scripts/fuzz.sh [seconds per target, default 30].
+# time on a copy of its seed corpus (and with fuzz/<name without fuzz_>.dict
+# as its dictionary when there is one): scripts/fuzz.sh [seconds per target, default 30].
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/fuzz"
@@ -17,6 +18,8 @@ for fuzzer in "$build"/fuzz/fuzz_*; do
   corpus="$build/corpus/${name#fuzz_}"
   mkdir -p "$corpus"
   cp -n "$root/fuzz/corpus/${name#fuzz_}"/* "$corpus"/ 2>/dev/null || true
+  dictionary=()
+  if [ -f "$root/fuzz/${name#fuzz_}.dict" ]; then dictionary=(-dict="$root/fuzz/${name#fuzz_}.dict"); fi
   echo "== $name (${seconds}s)"
-  (cd "$build" && "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$corpus")
+  (cd "$build" && "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "${dictionary[@]}" "$corpus")
 done

@@ -4,13 +4,25 @@
 #include "applet/messaging/MessageObject.h"
 #include "applet/messaging/ProcessMessageManager.h"
 #include "applet/messaging/ProcessMessageOutput.h"
+#include "applet/processor/KeyfoldBLMessageProcessor.h"
 #include "utils/logging/LogLevel.h"
+
+namespace {
+
+// The processor's session lock, taken before the state lock: a command holds
+// the session lock while its session sends (which reads the state), so this
+// order is the only one. initialize and finalize thus wait for a command in
+// progress on another thread.
+PlatformLock& CommandLock() { return KeyfoldBLMessageProcessor::GetInstance()->GetSessionLock(); }
+
+}  // namespace
 
 extern "C" {
 
 int initialize(const char* arguments, const InitializationStructure* init) {
   try {
     if (arguments == nullptr || init == nullptr) return 0;
+    PlatformLock::Guard commands(CommandLock());
     std::lock_guard<std::recursive_mutex> serialised(AppletStateLock());
     VORBUtils::StoreAtomically(kLogMessageFnPtr, init->logMessageFnPtr);
     AppletLog(vorb::INFO, "", "Initialize called: %s", arguments);
@@ -42,6 +54,7 @@ const char* processMessage(const MessageStruct* message, ReleaseFnPtr* release) 
 int finalize(const char* text) {
   try {
     if (text == nullptr) return 0;
+    PlatformLock::Guard commands(CommandLock());
     std::lock_guard<std::recursive_mutex> serialised(AppletStateLock());
     AppletLog(vorb::INFO, "", "Finalize called: %s", text);
     ProcessMessageManager* manager = GetMessageManager();

@@ -1,5 +1,97 @@
 #include "applet/processor/KeyfoldBLMessageProcessor.h"
 
+#include <vector>
+
+#include "applet/entry/AppletGlobals.h"
+#include "applet/osutil/KeyfoldOSUtilities.h"
+#include "utils/logging/LogLevel.h"
+#include "utils/strings/StringUtils.h"
+#include "utils/xml/XMLParser.h"
+
+namespace {
+
+using SignInSessionNS::SignInSession;
+
+// Status codes of the processor's result documents.
+constexpr int kStatusDone = 0;
+constexpr int kStatusBadPayload = 1;
+constexpr int kStatusNoSession = 13;
+constexpr int kStatusUnknownSession = 17;
+constexpr int kStatusNotSafeToRelease = 19;
+
+const char kSuccess[] = "success";
+const char kSuccessCapital[] = "Success";
+const char kFailure[] = "Failure";
+
+// A payload read for a handler: the values of the queries in the order asked,
+// and the starting status (1 when the payload did not parse or a required
+// value is missing or empty).
+struct Arguments {
+  std::vector<std::string> values;
+  int status = kStatusDone;
+};
+
+Arguments ReadArguments(const std::string& xml, const std::vector<const char*>& queries) {
+  Arguments arguments;
+  VORBUtils::XMLParser parser;
+  bool parsed = parser.initWithXMLString(xml);
+  if (!parsed) arguments.status = kStatusBadPayload;
+  for (const char* query : queries) {
+    std::string value;
+    bool found = parsed && parser.stringValueForXQuery(query, value);
+    if (!found || value.empty()) arguments.status = kStatusBadPayload;
+    arguments.values.push_back(value);
+  }
+  return arguments;
+}
+
+// `result` with `status` and, when sessionID is given, `sessionID`.
+ProcessMessageOutput ResultDocument(int status, const std::string* sessionID = nullptr) {
+  VORBUtils::XMLParser parser;
+  void* root = nullptr;
+  std::string xml;
+  if (parser.initWithXMLString("<result/>") && parser.getRootNode(root)) {
+    parser.addChildToNode("status", StringUtils::IntToNativeString(status), root);
+    if (sessionID != nullptr) parser.addChildToNode("sessionID", *sessionID, root);
+    parser.getXMLString(xml);
+  }
+  return ProcessMessageOutput(xml);
+}
+
+template <typename Handler>
+ProcessMessageManager::PayloadFunctionMapper::ClassData Entry(Handler handler) {
+  ProcessMessageManager::PayloadFunctionMapper::ClassData data;
+  data.method = static_cast<ProcessMessageOutput (ProcessMessageManager::*)(const std::string&)>(
+      handler);
+  data.object = nullptr;
+  return data;
+}
+
+}  // namespace
+
+// Marks a session as inside one of its own operations for the scope; the
+// caller holds sessionLock for the whole scope. Touches only the processor's
+// bookkeeping, never the session, so it is safe after a send that re-entered.
+class KeyfoldBLMessageProcessor::OperationScope {
+ public:
+  OperationScope(KeyfoldBLMessageProcessor& processor, const SignInSession* session)
+      : processor(processor), session(session) {
+    ++processor.sessionsInOperation[session];
+  }
+  ~OperationScope() {
+    auto found = processor.sessionsInOperation.find(session);
+    if (found != processor.sessionsInOperation.end() && --found->second <= 0) {
+      processor.sessionsInOperation.erase(found);
+    }
+  }
+  OperationScope(const OperationScope&) = delete;
+  OperationScope& operator=(const OperationScope&) = delete;
+
+ private:
+  KeyfoldBLMessageProcessor& processor;
+  const SignInSession* session;
+};
+
 KeyfoldBLMessageProcessor* KeyfoldBLMessageProcessor::GetInstance() {
   static KeyfoldBLMessageProcessor processor;
   return &processor;
@@ -15,6 +107,14 @@ int KeyfoldBLMessageProcessor::initialize(const std::string& startup,
                                           const InitializationStructure* init) {
   if (ProcessMessageManager::initialize(startup, init) == 0) return 0;
   if (!sessionLock.isInitialized()) sessionLock.init();
+  mFunctionMapper["OpenSession"] = Entry(&KeyfoldBLMessageProcessor::OpenSession);
+  mFunctionMapper["SignOutUser"] = Entry(&KeyfoldBLMessageProcessor::SignOutUser);
+  mFunctionMapper["FetchUserCredentials"] = Entry(&KeyfoldBLMessageProcessor::FetchUserCredentials);
+  mFunctionMapper["AuthenticateQLTUserAsync"] =
+      Entry(&KeyfoldBLMessageProcessor::AuthenticateQLTUserAsync);
+  mFunctionMapper["AuthorizeQLTUser"] = Entry(&KeyfoldBLMessageProcessor::AuthorizeQLTUser);
+  mFunctionMapper["CloseSession"] = Entry(&KeyfoldBLMessageProcessor::CloseSession);
+  mFunctionMapper["SigningOut"] = Entry(&KeyfoldBLMessageProcessor::SigningOut);
   PlatformLock::Guard guard(sessionLock);
   sessions.clear();
   return 1;
@@ -24,6 +124,128 @@ int KeyfoldBLMessageProcessor::finalize(const std::string&) {
   PlatformLock::Guard guard(sessionLock);
   sessions.clear();
   return 1;
+}
+
+ProcessMessageOutput KeyfoldBLMessageProcessor::OpenSession(const std::string& xml) {
+  Arguments arguments = ReadArguments(
+      xml, {"//zelArgs/sessionType", "//zelArgs/callerID", "//zelArgs/callerVersion",
+            "//zelArgs/callerInstanceID", "//zelArgs/callerType"});
+  std::string sessionID;
+  if (arguments.status == kStatusDone) {
+    PlatformLock::Guard guard(sessionLock);
+    SignInSession_Type type =
+        static_cast<SignInSession_Type>(StringUtils::NativeStringToInt(arguments.values[0], nullptr));
+    SignInSession* session = SignInSession::GetInstance(type, xml);
+    if (session == nullptr) {
+      arguments.status = kStatusNoSession;
+    } else {
+      KeyfoldOSUtilities::utilGetUUIDString(sessionID);
+      sessions[sessionID] = session;
+    }
+  }
+  return arguments.status == kStatusDone ? ResultDocument(arguments.status, &sessionID)
+                                         : ResultDocument(arguments.status);
+}
+
+ProcessMessageOutput KeyfoldBLMessageProcessor::SignOutUser(const std::string& xml) {
+  Arguments arguments = ReadArguments(xml, {"//zelArgs/sessionID"});
+  if (arguments.status == kStatusDone) {
+    PlatformLock::Guard guard(sessionLock);
+    auto found = sessions.find(arguments.values[0]);
+    SignInSession* session = found != sessions.end() ? found->second : nullptr;
+    if (session == nullptr) {
+      arguments.status = kStatusUnknownSession;
+    } else {
+      OperationScope scope(*this, session);
+      arguments.status = session->SignOutUser(xml);
+    }
+  }
+  return ResultDocument(arguments.status);
+}
+
+ProcessMessageOutput KeyfoldBLMessageProcessor::FetchUserCredentials(const std::string& xml) {
+  Arguments arguments = ReadArguments(xml, {"//zelArgs/sessionID"});
+  if (arguments.status == kStatusDone) {
+    PlatformLock::Guard guard(sessionLock);
+    auto found = sessions.find(arguments.values[0]);
+    SignInSession* session = found != sessions.end() ? found->second : nullptr;
+    if (session == nullptr) {
+      arguments.status = kStatusUnknownSession;
+    } else {
+      OperationScope scope(*this, session);
+      std::string userName;
+      std::string password;
+      arguments.status = session->FetchUserCredentials(xml, userName, password);
+    }
+  }
+  return ResultDocument(arguments.status);
+}
+
+ProcessMessageOutput KeyfoldBLMessageProcessor::AuthenticateQLTUserAsync(const std::string& xml) {
+  std::string sessionID;
+  {
+    VORBUtils::XMLParser parser;
+    if (!parser.initWithXMLString(xml)) {
+      AppletLog(vorb::ERROR, kModuleName, "AuthenticateQLTUserAsync::XML INIT FAILED..inXMLData=>");
+      return ProcessMessageOutput(kFailure);
+    }
+    if (!parser.stringValueForXQuery("//zelArgs/sessionID", sessionID) || sessionID.empty()) {
+      AppletLog(vorb::ERROR, kModuleName, "AuthenticateQLTUserAsync::session could not be retrieved");
+      return ProcessMessageOutput(kFailure);
+    }
+  }
+  PlatformLock::Guard guard(sessionLock);
+  auto found = sessions.find(sessionID);
+  SignInSession* session = found != sessions.end() ? found->second : nullptr;
+  if (session != nullptr) {
+    OperationScope scope(*this, session);
+    session->AuthenticateQLTUserAsync(xml);
+  }
+  return ProcessMessageOutput(kSuccess);
+}
+
+ProcessMessageOutput KeyfoldBLMessageProcessor::AuthorizeQLTUser(const std::string& xml) {
+  std::string sessionID;
+  {
+    VORBUtils::XMLParser parser;
+    if (!parser.initWithXMLString(xml)) {
+      AppletLog(vorb::ERROR, kModuleName, "AuthorizeQLTUser::XML INIT FAILED..inXMLData=>");
+      return ProcessMessageOutput(kFailure);
+    }
+    parser.stringValueForXQuery("//sessionID", sessionID);
+  }
+  PlatformLock::Guard guard(sessionLock);
+  auto found = sessions.find(sessionID);
+  SignInSession* session = found != sessions.end() ? found->second : nullptr;
+  if (session != nullptr) {
+    OperationScope scope(*this, session);
+    session->AuthorizeQLTUser(xml);
+  }
+  return ProcessMessageOutput(kSuccess);
+}
+
+ProcessMessageOutput KeyfoldBLMessageProcessor::CloseSession(const std::string& xml) {
+  Arguments arguments = ReadArguments(xml, {"//zelArgs/sessionID"});
+  if (arguments.status == kStatusDone) {
+    PlatformLock::Guard guard(sessionLock);
+    auto found = sessions.find(arguments.values[0]);
+    if (found == sessions.end() || found->second == nullptr) {
+      arguments.status = kStatusUnknownSession;
+    } else if (sessionsInOperation.count(found->second) != 0 ||
+               !found->second->IsSafeToReleaseRef()) {
+      arguments.status = kStatusNotSafeToRelease;
+    } else {
+      SignInSession* session = found->second;
+      sessions.erase(found);
+      if (activeSession == session) activeSession = nullptr;
+      SignInSession::ReleaseInstance(&session);
+    }
+  }
+  return ResultDocument(arguments.status);
+}
+
+ProcessMessageOutput KeyfoldBLMessageProcessor::SigningOut(const std::string&) {
+  return ProcessMessageOutput(kSuccessCapital);
 }
 
 void KeyfoldBLMessageProcessor::SetSignInSessionForGUID(const std::string& sessionID,

@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "platform/posix/UniqueFd.h"
 
@@ -92,16 +93,22 @@ int RenameEntry(const std::string& from, const std::string& to) {
 
 int RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0 ? 0 : errno; }
 
+int RemoveEntry(const std::string& path) { return std::remove(path.c_str()) == 0 ? 0 : errno; }
+
 int ReadFileStart(const std::string& path, std::size_t limit, std::string& out) {
   out.clear();
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return errno;
-  std::vector<char> buffer(limit);
-  ssize_t got;
-  while ((got = read(fd.get(), buffer.data(), buffer.size())) < 0 && errno == EINTR) {
+  char chunk[65536];
+  while (out.size() < limit) {
+    ssize_t got = read(fd.get(), chunk, std::min(sizeof chunk, limit - out.size()));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    out.append(chunk, static_cast<size_t>(got));
   }
-  if (got < 0) return errno;
-  out.assign(buffer.data(), static_cast<size_t>(got));
   return 0;
 }
 

@@ -60,9 +60,12 @@ std::optional<std::string> ResolvedPath(const std::string& path);
 [[nodiscard]] int RenameEntry(const std::string& from, const std::string& to);
 // Removes a file or a link itself (not a folder).
 [[nodiscard]] int RemoveFile(const std::string& path);
+// remove(3): a file, a link itself, or an empty folder.
+[[nodiscard]] int RemoveEntry(const std::string& path);
 
 // Up to `limit` bytes from the start of the file at `path` (links followed),
-// opened without waiting, so that a pipe put there reads as empty.
+// opened without waiting, so that a pipe put there reads what it holds (an
+// empty one without a writer reads as empty). A folder fails with EISDIR.
 [[nodiscard]] int ReadFileStart(const std::string& path, std::size_t limit, std::string& out);
 
 }  // namespace platform

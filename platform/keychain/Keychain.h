@@ -31,15 +31,16 @@ class Keychain {
   Keychain& operator=(const Keychain&) = delete;
   virtual ~Keychain();
 
-  int Add(const std::string& service, const std::string& account, const std::string& secret);
-  int CopyMatching(const std::string& service, const std::string& account, std::string& secret);
-  int Delete(const std::string& service, const std::string& account);
+  [[nodiscard]] int Add(const std::string& service, const std::string& account, const std::string& secret);
+  [[nodiscard]] int CopyMatching(const std::string& service, const std::string& account, std::string& secret);
+  [[nodiscard]] int Delete(const std::string& service, const std::string& account);
 
  protected:
   // The operations on names that have passed the checks above.
-  virtual int AddItem(const std::string& service, const std::string& account, const std::string& secret) = 0;
-  virtual int CopyItem(const std::string& service, const std::string& account, std::string& secret) = 0;
-  virtual int DeleteItems(const std::string& service, const std::string& account) = 0;
+  [[nodiscard]] virtual int AddItem(const std::string& service, const std::string& account,
+                                    const std::string& secret) = 0;
+  [[nodiscard]] virtual int CopyItem(const std::string& service, const std::string& account, std::string& secret) = 0;
+  [[nodiscard]] virtual int DeleteItems(const std::string& service, const std::string& account) = 0;
 };
 
 // Whether `text` may name a keychain item: UTF-8 without NUL bytes.

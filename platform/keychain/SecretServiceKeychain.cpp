@@ -1,6 +1,9 @@
 #include "platform/keychain/SecretServiceKeychain.h"
 
 #include <dlfcn.h>
+// The item operations by object path (no proxy object per item) are the
+// library's "subject to change" part; they have been kept since 0.7.
+#define SECRET_API_SUBJECT_TO_CHANGE 1
 #include <libsecret/secret.h>
 #include <sys/stat.h>
 
@@ -57,10 +60,22 @@ struct ValueUnref {
 };
 using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
 
-struct ItemListFree {
-  void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+struct PathsFree {
+  void operator()(gchar** paths) const { g_strfreev(paths); }
 };
-using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
+using PathsPtr = std::unique_ptr<gchar*, PathsFree>;
+
+struct TextFree {
+  void operator()(gchar* text) const { g_free(text); }
+};
+using TextPtr = std::unique_ptr<gchar, TextFree>;
+
+struct VariantUnref {
+  void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+
+bool NoPaths(const PathsPtr& paths) { return !paths || paths.get()[0] == nullptr; }
 
 struct ContextUnref {
   void operator()(GMainContext* context) const { g_main_context_unref(context); }
@@ -159,6 +174,8 @@ int StatusOf(const GError* error, const Deadline& deadline) {
     if (error->code == SECRET_ERROR_IS_LOCKED) return keychain::kLockedOrDenied;
     if (error->code == SECRET_ERROR_NO_SUCH_OBJECT) return keychain::kItemNotFound;
   }
+  // An item that another process removed meanwhile.
+  if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT)) return keychain::kItemNotFound;
   if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED) ||
       g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_AUTH_FAILED))
     return keychain::kLockedOrDenied;
@@ -250,19 +267,45 @@ struct SecretServiceKeychain::State {
     return keychain::kSuccess;
   }
 
-  // The items of the pair; kSuccess or the status that ends the operation.
-  int Search(Deadline& deadline, const std::string& itemService, const std::string& account, bool loadSecrets,
-             ItemListPtr& items) {
+  // The object paths of the pair's items, unlocked and locked; kSuccess or
+  // the status that ends the operation.
+  int Search(Deadline& deadline, const std::string& itemService, const std::string& account, PathsPtr& unlocked,
+             PathsPtr& locked) {
     AttributesPtr attributes = ItemAttributes(itemService, account);
-    auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
     auto searched = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
-      secret_service_search(service.get(), ItemSchema(), attributes.get(), flags, deadline.cancellable(), ready,
-                            data);
+      secret_service_search_for_dbus_paths(service.get(), ItemSchema(), attributes.get(), deadline.cancellable(),
+                                           ready, data);
     });
     GError* raw = nullptr;
-    items.reset(secret_service_search_finish(service.get(), searched.get(), &raw));
+    gchar** unlockedPaths = nullptr;
+    gchar** lockedPaths = nullptr;
+    gboolean done =
+        secret_service_search_for_dbus_paths_finish(service.get(), searched.get(), &unlockedPaths, &lockedPaths, &raw);
+    unlocked.reset(unlockedPaths);
+    locked.reset(lockedPaths);
     ErrorPtr error(raw);
-    if (error) return StatusOf(error.get(), deadline);
+    if (!done) return StatusOf(error.get(), deadline);
+    return keychain::kSuccess;
+  }
+
+  // Whether the collection at `path` is locked; kSuccess or the status that
+  // ends the operation.
+  int CollectionLocked(Deadline& deadline, const gchar* path, bool& isLocked) {
+    GDBusConnection* bus = g_dbus_proxy_get_connection(G_DBUS_PROXY(service.get()));
+    auto answered = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
+      g_dbus_connection_call(bus, kServiceName, path, "org.freedesktop.DBus.Properties", "Get",
+                             g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+                             G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, deadline.cancellable(), ready, data);
+    });
+    GError* raw = nullptr;
+    VariantPtr reply(g_dbus_connection_call_finish(bus, answered.get(), &raw));
+    ErrorPtr error(raw);
+    if (!reply) return StatusOf(error.get(), deadline);
+    GVariant* inner = nullptr;
+    g_variant_get(reply.get(), "(v)", &inner);
+    VariantPtr value(inner);
+    if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN)) return keychain::kNotAvailable;
+    isLocked = g_variant_get_boolean(value.get()) != FALSE;
     return keychain::kSuccess;
   }
 
@@ -277,13 +320,22 @@ struct SecretServiceKeychain::State {
     int status = Open(deadline);
     if (status == keychain::kSuccess) status = body(deadline);
     if (status == keychain::kNotAvailable && !deadline.expired()) Forget();
+    // Signals of the service that arrived meanwhile are handled now, so none
+    // waits in the context between operations.
+    while (g_main_context_iteration(context.get(), FALSE)) {
+    }
     return status;
   }
 };
 
 SecretServiceKeychain::SecretServiceKeychain() : state_(std::make_unique<State>()) {}
 
-SecretServiceKeychain::~SecretServiceKeychain() { state_->Forget(); }
+SecretServiceKeychain::~SecretServiceKeychain() {
+  state_->Forget();
+  // What the service sent after the last operation goes with it.
+  while (g_main_context_iteration(state_->context.get(), FALSE)) {
+  }
+}
 
 SecretServiceKeychain& SecretServiceKeychain::Instance() {
   static SecretServiceKeychain instance;
@@ -293,33 +345,47 @@ SecretServiceKeychain& SecretServiceKeychain::Instance() {
 int SecretServiceKeychain::AddItem(const std::string& service, const std::string& account,
                                    const std::string& secret) {
   return state_->Run([&](Deadline& deadline) {
-    ItemListPtr items;
-    int status = state_->Search(deadline, service, account, false, items);
+    PathsPtr unlocked;
+    PathsPtr locked;
+    int status = state_->Search(deadline, service, account, unlocked, locked);
     if (status != keychain::kSuccess) return status;
-    for (GList* at = items.get(); at != nullptr; at = at->next) {
-      if (!secret_item_get_locked(SECRET_ITEM(at->data))) return keychain::kDuplicateItem;
-    }
+    if (!NoPaths(unlocked)) return keychain::kDuplicateItem;
     // Only locked matches: whether one is this pair's item cannot be told
     // without unlocking.
-    if (items) return keychain::kLockedOrDenied;
+    if (!NoPaths(locked)) return keychain::kLockedOrDenied;
     auto found = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
-      secret_collection_for_alias(state_->service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
-                                  deadline.cancellable(), ready, data);
+      secret_service_read_alias_dbus_path(state_->service.get(), SECRET_COLLECTION_DEFAULT, deadline.cancellable(),
+                                          ready, data);
     });
     GError* raw = nullptr;
-    ObjectPtr<SecretCollection> collection(secret_collection_for_alias_finish(found.get(), &raw));
+    TextPtr collection(secret_service_read_alias_dbus_path_finish(state_->service.get(), found.get(), &raw));
     ErrorPtr error(raw);
     if (error) return StatusOf(error.get(), deadline);
+    // No default collection: nowhere to keep the item.
     if (!collection) return keychain::kNotAvailable;
-    if (secret_collection_get_locked(collection.get())) return keychain::kLockedOrDenied;
-    AttributesPtr attributes = ItemAttributes(service, account);
+    bool isLocked = true;
+    status = state_->CollectionLocked(deadline, collection.get(), isLocked);
+    if (status != keychain::kSuccess) return status;
+    if (isLocked) return keychain::kLockedOrDenied;
+
+    GVariantBuilder names;
+    g_variant_builder_init(&names, G_VARIANT_TYPE("a{ss}"));
+    g_variant_builder_add(&names, "{ss}", "service", service.c_str());
+    g_variant_builder_add(&names, "{ss}", "account", account.c_str());
+    g_variant_builder_add(&names, "{ss}", "xdg:schema", kKeychainSchemaName);
+    AttributesPtr properties(g_hash_table_new_full(g_str_hash, g_str_equal, nullptr,
+                                                   reinterpret_cast<GDestroyNotify>(g_variant_unref)));
+    g_hash_table_insert(properties.get(), const_cast<char*>("org.freedesktop.Secret.Item.Label"),
+                        g_variant_ref_sink(g_variant_new_string(service.c_str())));
+    g_hash_table_insert(properties.get(), const_cast<char*>("org.freedesktop.Secret.Item.Attributes"),
+                        g_variant_ref_sink(g_variant_builder_end(&names)));
     ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream"));
     auto created = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
-      secret_item_create(collection.get(), ItemSchema(), attributes.get(), service.c_str(), value.get(),
-                         SECRET_ITEM_CREATE_NONE, deadline.cancellable(), ready, data);
+      secret_service_create_item_dbus_path(state_->service.get(), collection.get(), properties.get(), value.get(),
+                                           SECRET_ITEM_CREATE_NONE, deadline.cancellable(), ready, data);
     });
     raw = nullptr;
-    ObjectPtr<SecretItem> item(secret_item_create_finish(created.get(), &raw));
+    TextPtr item(secret_service_create_item_dbus_path_finish(state_->service.get(), created.get(), &raw));
     error.reset(raw);
     if (!item) return StatusOf(error.get(), deadline);
     return keychain::kSuccess;
@@ -328,43 +394,46 @@ int SecretServiceKeychain::AddItem(const std::string& service, const std::string
 
 int SecretServiceKeychain::CopyItem(const std::string& service, const std::string& account, std::string& secret) {
   return state_->Run([&](Deadline& deadline) {
-    ItemListPtr items;
-    int status = state_->Search(deadline, service, account, true, items);
+    PathsPtr unlocked;
+    PathsPtr locked;
+    int status = state_->Search(deadline, service, account, unlocked, locked);
     if (status != keychain::kSuccess) return status;
-    if (!items) return keychain::kItemNotFound;
-    for (GList* at = items.get(); at != nullptr; at = at->next) {
-      auto* item = SECRET_ITEM(at->data);
-      if (secret_item_get_locked(item)) continue;
-      ValuePtr value(secret_item_get_secret(item));
-      if (!value) return keychain::kNotAvailable;
-      gsize length = 0;
-      const gchar* bytes = secret_value_get(value.get(), &length);
-      secret.assign(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
-      return keychain::kSuccess;
-    }
-    return keychain::kLockedOrDenied;
+    if (NoPaths(unlocked)) return NoPaths(locked) ? keychain::kItemNotFound : keychain::kLockedOrDenied;
+    const gchar* path = unlocked.get()[0];
+    auto loaded = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
+      secret_service_get_secret_for_dbus_path(state_->service.get(), path, deadline.cancellable(), ready, data);
+    });
+    GError* raw = nullptr;
+    ValuePtr value(secret_service_get_secret_for_dbus_path_finish(state_->service.get(), loaded.get(), &raw));
+    ErrorPtr error(raw);
+    if (error) return StatusOf(error.get(), deadline);
+    // An item removed between the search and the read.
+    if (!value) return keychain::kItemNotFound;
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value.get(), &length);
+    secret.assign(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
+    return keychain::kSuccess;
   });
 }
 
 int SecretServiceKeychain::DeleteItems(const std::string& service, const std::string& account) {
   return state_->Run([&](Deadline& deadline) {
-    ItemListPtr items;
-    int status = state_->Search(deadline, service, account, false, items);
+    PathsPtr unlocked;
+    PathsPtr locked;
+    int status = state_->Search(deadline, service, account, unlocked, locked);
     if (status != keychain::kSuccess) return status;
-    if (!items) return keychain::kItemNotFound;
     // All or nothing: a locked match keeps every match where it is.
-    for (GList* at = items.get(); at != nullptr; at = at->next) {
-      if (secret_item_get_locked(SECRET_ITEM(at->data))) return keychain::kLockedOrDenied;
-    }
-    for (GList* at = items.get(); at != nullptr; at = at->next) {
-      auto* item = SECRET_ITEM(at->data);
+    if (!NoPaths(locked)) return keychain::kLockedOrDenied;
+    if (NoPaths(unlocked)) return keychain::kItemNotFound;
+    for (gchar** path = unlocked.get(); *path != nullptr; ++path) {
       auto deleted = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
-        secret_item_delete(item, deadline.cancellable(), ready, data);
+        secret_service_delete_item_dbus_path(state_->service.get(), *path, deadline.cancellable(), ready, data);
       });
       GError* raw = nullptr;
-      gboolean done = secret_item_delete_finish(item, deleted.get(), &raw);
+      gboolean done = secret_service_delete_item_dbus_path_finish(state_->service.get(), deleted.get(), &raw);
       ErrorPtr error(raw);
-      if (!done) return StatusOf(error.get(), deadline);
+      // An item that is gone already counts as removed.
+      if (!done && StatusOf(error.get(), deadline) != keychain::kItemNotFound) return StatusOf(error.get(), deadline);
     }
     return keychain::kSuccess;
   });

@@ -12,8 +12,10 @@ struct Registry {
 };
 
 Registry& Ports() {
-  static Registry* registry = new Registry;  // never destroyed: ports may outlive exit handlers
-  return *registry;
+  // An object, not a pointer: the library may be unloaded (dlclose), and the
+  // registry must go with it. Ports live only during a request, never at exit.
+  static Registry registry;
+  return registry;
 }
 
 }  // namespace

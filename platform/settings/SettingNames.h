@@ -53,6 +53,8 @@ inline constexpr Setting kNmbBusyPauseUs{"nmb_busy_pause_us", "500000", "the sto
 inline constexpr Setting kKeychainTimeoutMs{"keychain_timeout_ms", "10000",
                                             "the longest a keychain operation waits for the Secret Service; past it "
                                             "the operation fails as if there were no keychain"};
+inline constexpr Setting kQltRequestTimeout{"qlt_request_timeout", "30",
+                                            "seconds the sign-in's request to the QLT server may take"};
 
 // All of the above, in the order of the README's table.
 inline constexpr const Setting* kAll[] = {
@@ -60,6 +62,7 @@ inline constexpr const Setting* kAll[] = {
     &kHdiutilPath,      &kDittoPath,    &kCaFile,         &kHttpMaxBodyBytes, &kGioPath,
     &kAdminGroup,       &kNmbBusyTimeoutMs, &kNmbBusyTries, &kNmbBusyPauseUs, &kTrellisNotifierId,
     &kKeychainTimeoutMs,
+    &kQltRequestTimeout,
 };
 
 }  // namespace settings

@@ -1,6 +1,5 @@
 #include "prefstore/db/StoreSalvage.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,7 @@
 // The host program qlt_host, run as a child against the fake applet.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,8 @@ TEST(QltHost, HidesThePayloadOfAMessageThatAsksNotToBeLogged) {
     if (line.rfind("sent ", 0) == 0) sent.push_back(line);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_NE(sent[0].find(" log=0 "), std::string::npos);
-  EXPECT_EQ(sent[0].substr(sent[0].find("payload=")), "payload=(not shown: enableLog 0)");
+  EXPECT_EQ(sent[0].substr(sent[0].find("payload=")),
+            "payload=(enableLog 0, passwords hidden) <result><password>(hidden)</password></result>");
 }
 
 TEST(QltHost, ReadsCommandFilesPayloadFilesAndHostCommands) {
@@ -122,6 +124,24 @@ TEST(QltHost, ReadsCommandFilesPayloadFilesAndHostCommands) {
   };
   EXPECT_EQ(events, expected) << "no second finalize after !finalize";
   EXPECT_EQ(run.status, 0);
+}
+
+// ${NAME} in a payload: a variable of !set, the sessionID of an earlier
+// reply, else the environment; escaped for XML; an unknown name is an error.
+TEST(QltHost, ExpandsVariablesInPayloads) {
+  setenv("QLT_HOST_TEST_VALUE", "a<b", 1);
+  HostRun run = RunHost({FAKE_APPLET_PATH},
+                        {"Echo <result><sessionID>ID-1</sessionID></result>", "!set who x&y",
+                         "Echo ${sessionID} ${who} ${QLT_HOST_TEST_VALUE}", "Echo ${nobody}"});
+  unsetenv("QLT_HOST_TEST_VALUE");
+  std::vector<std::string> replies;
+  for (const std::string& line : run.lines)
+    if (line.rfind("reply ", 0) == 0 || line.rfind("error ", 0) == 0) replies.push_back(line);
+  EXPECT_EQ(replies, (std::vector<std::string>{
+                         "reply Echo: [allocated] <result><sessionID>ID-1</sessionID></result>",
+                         "reply Echo: [allocated] ID-1 x&amp;y a&lt;b",
+                         "error unknown variable nobody"}));
+  EXPECT_EQ(run.status, 3);
 }
 
 TEST(QltHost, ExitStatusTellsUsageLoadAndCommandErrors) {

@@ -9,6 +9,7 @@
 #include "platform/keychain/KeychainStatus.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/SecretAssert.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ TEST_F(KeychainTest, KeepsEveryByteOfASecret) {
   ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, kAccount, secret));
   std::string read;
   ASSERT_EQ(status::kSuccess, ActiveKeychain().CopyMatching(kService, kAccount, read));
-  EXPECT_EQ(secret, read);
-  EXPECT_EQ(secret, keyring.ReadSecret(kService, kAccount).value_or(""));
+  EXPECT_TRUE(vorbtest::SameSecret(secret, read));
+  EXPECT_TRUE(vorbtest::SameSecret(secret, keyring.ReadSecret(kService, kAccount).value_or("")));
   EXPECT_EQ(1, keyring.CountItems());
 }
 
@@ -38,7 +39,7 @@ TEST_F(KeychainTest, KeepsAnEmptySecret) {
   ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, kAccount, ""));
   std::string read = "before";
   ASSERT_EQ(status::kSuccess, ActiveKeychain().CopyMatching(kService, kAccount, read));
-  EXPECT_EQ("", read);
+  EXPECT_TRUE(vorbtest::SameSecret("", read));
 }
 
 TEST_F(KeychainTest, AddNeverReplacesAnItem) {
@@ -46,14 +47,14 @@ TEST_F(KeychainTest, AddNeverReplacesAnItem) {
   EXPECT_EQ(status::kDuplicateItem, ActiveKeychain().Add(kService, kAccount, "second"));
   std::string read;
   ASSERT_EQ(status::kSuccess, ActiveKeychain().CopyMatching(kService, kAccount, read));
-  EXPECT_EQ("first", read);
+  EXPECT_TRUE(vorbtest::SameSecret("first", read));
   EXPECT_EQ(1, keyring.CountItems(kService, kAccount));
 }
 
 TEST_F(KeychainTest, MissingItemIsNotFoundAndLeavesTheOutput) {
   std::string read = "kept";
   EXPECT_EQ(status::kItemNotFound, ActiveKeychain().CopyMatching(kService, kAccount, read));
-  EXPECT_EQ("kept", read);
+  EXPECT_TRUE(vorbtest::SameSecret("kept", read));
   EXPECT_EQ(status::kItemNotFound, ActiveKeychain().Delete(kService, kAccount));
 }
 
@@ -64,8 +65,8 @@ TEST_F(KeychainTest, DeleteRemovesEveryItemOfThePairAndNoOther) {
   ASSERT_EQ(status::kSuccess, ActiveKeychain().Add("other service", kAccount, "four"));
   EXPECT_EQ(status::kSuccess, ActiveKeychain().Delete(kService, kAccount));
   EXPECT_EQ(0, keyring.CountItems(kService, kAccount));
-  EXPECT_EQ("three", keyring.ReadSecret(kService, "other account").value_or(""));
-  EXPECT_EQ("four", keyring.ReadSecret("other service", kAccount).value_or(""));
+  EXPECT_TRUE(vorbtest::SameSecret("three", keyring.ReadSecret(kService, "other account").value_or("")));
+  EXPECT_TRUE(vorbtest::SameSecret("four", keyring.ReadSecret("other service", kAccount).value_or("")));
   EXPECT_EQ(status::kItemNotFound, ActiveKeychain().Delete(kService, kAccount));
 }
 
@@ -80,10 +81,10 @@ TEST_F(KeychainTest, RefusesNamesThatAreNotUtf8OrHoldNul) {
     EXPECT_EQ(status::kBadParameter, ActiveKeychain().CopyMatching(kService, name, read));
     EXPECT_EQ(status::kBadParameter, ActiveKeychain().Delete(name, kAccount));
     EXPECT_EQ(status::kBadParameter, ActiveKeychain().Delete(kService, name));
-    EXPECT_EQ("untouched", read);
+    EXPECT_TRUE(vorbtest::SameSecret("untouched", read));
   }
   EXPECT_EQ(1, keyring.CountItems());
-  EXPECT_EQ("kept", keyring.ReadSecret(kService, kAccount).value_or(""));
+  EXPECT_TRUE(vorbtest::SameSecret("kept", keyring.ReadSecret(kService, kAccount).value_or("")));
 }
 
 TEST_F(KeychainTest, KeepsLongNamesAndLargeSecretsWhole) {
@@ -106,7 +107,7 @@ TEST_F(KeychainTest, LockedCollectionRefusesAtOnceAndKeepsItems) {
   EXPECT_EQ(status::kLockedOrDenied, ActiveKeychain().Add(kService, kAccount, "new"));
   EXPECT_EQ(status::kLockedOrDenied, ActiveKeychain().Add(kService, "another account", "new"));
   EXPECT_EQ(status::kLockedOrDenied, ActiveKeychain().Delete(kService, kAccount));
-  EXPECT_EQ("untouched", read);
+  EXPECT_TRUE(vorbtest::SameSecret("untouched", read));
   EXPECT_EQ(1, keyring.CountItems());
 }
 
@@ -117,7 +118,7 @@ TEST_F(KeychainTest, StoppedDaemonIsNotAvailable) {
   EXPECT_EQ(status::kNotAvailable, ActiveKeychain().CopyMatching(kService, kAccount, read));
   EXPECT_EQ(status::kNotAvailable, ActiveKeychain().Add(kService, kAccount, "new"));
   EXPECT_EQ(status::kNotAvailable, ActiveKeychain().Delete(kService, kAccount));
-  EXPECT_EQ("untouched", read);
+  EXPECT_TRUE(vorbtest::SameSecret("untouched", read));
 }
 
 // A daemon that answers nothing holds each operation only for the time-out
@@ -133,11 +134,11 @@ TEST_F(KeychainTest, SilentDaemonTimesOutThenRecovers) {
   EXPECT_EQ(status::kNotAvailable, ActiveKeychain().Delete(kService, kAccount));
   // Generous bound: three operations of 0.3 s each, never the bus's 25 s.
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
-  EXPECT_EQ("untouched", read);
+  EXPECT_TRUE(vorbtest::SameSecret("untouched", read));
   keyring.ResumeDaemon();
   platform::ResetSetting(platform::settings::kKeychainTimeoutMs);
   ASSERT_EQ(status::kSuccess, ActiveKeychain().CopyMatching(kService, kAccount, read));
-  EXPECT_EQ("kept", read);
+  EXPECT_TRUE(vorbtest::SameSecret("kept", read));
   EXPECT_EQ(1, keyring.CountItems());
 }
 
@@ -150,7 +151,7 @@ TEST(KeychainWithoutService, BusWhereNothingServesIsNotAvailable) {
   EXPECT_EQ(status::kNotAvailable, ActiveKeychain().Add(kService, kAccount, "x"));
   EXPECT_EQ(status::kNotAvailable, ActiveKeychain().CopyMatching(kService, kAccount, read));
   EXPECT_EQ(status::kNotAvailable, ActiveKeychain().Delete(kService, kAccount));
-  EXPECT_EQ("untouched", read);
+  EXPECT_TRUE(vorbtest::SameSecret("untouched", read));
 }
 
 TEST(KeychainWithoutService, NoBusIsNotAvailable) {
@@ -160,7 +161,7 @@ TEST(KeychainWithoutService, NoBusIsNotAvailable) {
   EXPECT_EQ(status::kNotAvailable, ActiveKeychain().CopyMatching(kService, kAccount, read));
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   EXPECT_EQ(status::kNotAvailable, ActiveKeychain().Delete(kService, kAccount));
-  EXPECT_EQ("untouched", read);
+  EXPECT_TRUE(vorbtest::SameSecret("untouched", read));
 }
 
 }  // namespace

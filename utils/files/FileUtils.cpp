@@ -1,6 +1,5 @@
 #include "utils/files/FileUtils.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +20,6 @@
 #include "platform/files/FolderEntries.h"
 #include "platform/files/FolderListing.h"
 #include "platform/paths/PathRules.h"
-#include "platform/posix/UniqueFd.h"
 #include "platform/process/ProcessRunner.h"
 #include "platform/process/ToolPaths.h"
 #include "platform/system/ErrorText.h"
@@ -341,26 +339,15 @@ bool FileUtils::LoadContentOfFileAtPath(const std::string& path, std::string& co
 bool FileUtils::LoadContentOfFileAtPath(const std::string& path, unsigned long maxBytes,
                                         std::vector<char>& content, void* /*logger*/) {
   content.clear();
-  platform::UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) return false;
-  struct stat info;
-  if (fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-  off_t size = lseek(file.get(), 0, SEEK_END);
-  if (size <= 0 || lseek(file.get(), 0, SEEK_SET) != 0) return true;
-  content.resize(std::min<uint64_t>(static_cast<uint64_t>(size), maxBytes), '\0');
-  size_t filled = 0;
-  while (filled < content.size()) {
-    ssize_t got = read(file.get(), content.data() + filled, content.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    filled += static_cast<size_t>(got);
-  }
+  std::string bytes;
+  if (platform::ReadFileStart(path, maxBytes, bytes) != 0) return false;
+  content.assign(bytes.begin(), bytes.end());
   return true;
 }
 
 bool FileUtils::DeleteFileAtPath(const std::string& path, bool /*flag*/, void* logger) {
   if (!PathExists(path, logger)) return true;
-  return remove(path.c_str()) == 0;
+  return platform::RemoveEntry(path) == 0;
 }
 
 bool FileUtils::CopyFileFromSourceToDestination(const std::string& source, const std::string& destination,

@@ -1,13 +1,12 @@
 // FileUtils: disk images, bundle executables and library versions.
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
 
 #include "platform/paths/PathRules.h"
-#include "platform/posix/UniqueFd.h"
+#include "platform/files/FileEntries.h"
+#include "platform/files/MappedFile.h"
 #include "platform/process/ToolPaths.h"
 #include "utils/files/DiskImageTool.h"
 #include "utils/files/FileUtils.h"
@@ -20,12 +19,6 @@ namespace VORBUtils {
 namespace {
 
 constexpr const char* kClassName = "FileUtils";
-
-struct Mapping {
-  void* address;
-  size_t length;
-  ~Mapping() { munmap(address, length); }
-};
 
 }  // namespace
 
@@ -74,8 +67,8 @@ bool FileUtils::GetBundleExecutablePath(const std::string& bundlePath, std::stri
       name->find('/') != std::string::npos || name->find('\0') != std::string::npos)
     return false;
   const std::string path = bundle + "/Contents/MacOS/" + *name;
-  struct stat status;
-  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  std::optional<struct stat> status = platform::TargetStatus(path);
+  if (!status || !S_ISREG(status->st_mode)) return false;
   executablePath = path;
   return true;
 }
@@ -84,29 +77,21 @@ bool FileUtils::GetDynamicLibraryVersion(const std::string& libraryPath, StringU
                                          void* logger) {
   // Without blocking: a FIFO at the path must not hang the caller (it then
   // fails to map).
-  platform::UniqueFd file(open(libraryPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!file.valid()) {
-    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed open the dylib %s while getting its version",
-               libraryPath.c_str());
-    return false;
-  }
-  struct stat status;
-  if (fstat(file.get(), &status) != 0) {
-    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to fstat file '%s' while getting its version",
-               libraryPath.c_str());
-    return false;
-  }
-  const size_t length = static_cast<size_t>(status.st_size);
-  void* address = status.st_size > 0 ? mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.get(), 0) : MAP_FAILED;
-  if (address == MAP_FAILED) {
-    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed map the dylib %s while getting its version",
-               libraryPath.c_str());
+  platform::MappedFile image;
+  platform::MappedFile::Step failed;
+  if (image.Map(libraryPath, failed) != 0) {
+    const char* text = "Error Failed map the dylib %s while getting its version";
+    if (failed == platform::MappedFile::Step::kOpen) {
+      text = "Error Failed open the dylib %s while getting its version";
+    } else if (failed == platform::MappedFile::Step::kStatus) {
+      text = "Error Failed to fstat file '%s' while getting its version";
+    }
+    UtilityLog(logger, vorb::ERROR, kClassName, text, libraryPath.c_str());
     return false;
   }
   bool found = false;
   {
-    Mapping mapping{address, length};
-    macho::WalkSections(static_cast<const unsigned char*>(address), length, "__TEXT", "__info_plist",
+    macho::WalkSections(image.data(), image.size(), "__TEXT", "__info_plist",
                         [&](const unsigned char* bytes, size_t size) {
                           PropertyList plist;
                           if (!PropertyList::Parse(std::string(reinterpret_cast<const char*>(bytes), size), plist) ||

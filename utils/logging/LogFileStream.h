@@ -12,6 +12,9 @@
 // opened, so no line is ever glued to a cut one. The descriptor is closed on
 // exec and by the destructor.
 //
+// It is itself the wrapper of the log file's descriptor, so it calls the
+// system directly rather than through platform/.
+//
 // Not thread-safe: the owning target serialises its use.
 
 #include <cstddef>

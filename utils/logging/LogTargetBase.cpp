@@ -1,6 +1,5 @@
 #include "utils/logging/LogTargetBase.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,6 +1,5 @@
 #include "utils/logging/LogTargetDefault.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>

@@ -1,6 +1,5 @@
 #include "utils/logging/LoggingSupport.h"
 
-#include <fcntl.h>
 #include <libgen.h>
 #include <pthread.h>
 #include <sys/stat.h>

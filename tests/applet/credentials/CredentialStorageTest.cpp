@@ -16,7 +16,9 @@
 #include "tests/prefstore/SqliteShell.h"
 #include "tests/support/FakeKeychain.h"
 #include "tests/support/FakeMachineFacts.h"
+#include "tests/support/FileProbes.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/SecretAssert.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -35,10 +37,7 @@ vorbtest::FakeMachineFacts AMachine() {
 
 std::string StorePath() { return vorbtest::TestHome() + "/.local/share/Zorvan/VORB/nmb.db"; }
 
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0;
-}
+using vorbtest::Exists;
 
 // A handle for the length of a test, released at its end.
 class CredentialStorageTest : public ::testing::Test {
@@ -60,7 +59,7 @@ TEST_F(CredentialStorageTest, NullHandleIsRefusedAndTouchesNoStore) {
     EXPECT_EQ(1, StorageServiceValueForKeyInSubDomain(nullptr, value, "k", "s", type));
     EXPECT_EQ(1, StorageServiceRemoveKeyInSubDomain(nullptr, "k", "s", type));
   }
-  EXPECT_EQ("untouched", value);
+  EXPECT_TRUE(vorbtest::SameSecret("untouched", value));
   EXPECT_EQ(0, keychain.calls);
   EXPECT_FALSE(Exists(StorePath()));
 }
@@ -90,7 +89,7 @@ TEST_F(CredentialStorageTest, EmptyArgumentsGiveTwoForTheKeychainAndThreeForTheS
     EXPECT_EQ(c.keychainResult, c.call(kStorageTypeOS)) << c.what;
     EXPECT_EQ(c.storeResult, c.call(kStorageTypeNMB)) << c.what;
   }
-  EXPECT_EQ("untouched", value);
+  EXPECT_TRUE(vorbtest::SameSecret("untouched", value));
   EXPECT_EQ(0, keychain.calls);
   EXPECT_EQ(Records(), (Lines{"VORB|s|k"}));
 }
@@ -104,7 +103,7 @@ TEST_F(CredentialStorageTest, ATypeWithoutAStoreGivesThreeAndTouchesNothing) {
     EXPECT_EQ(3, StorageServiceValueForKeyInSubDomain(handle, value, "k", "s", type));
     EXPECT_EQ(3, StorageServiceRemoveKeyInSubDomain(handle, "k", "s", type));
   }
-  EXPECT_EQ("untouched", value);
+  EXPECT_TRUE(vorbtest::SameSecret("untouched", value));
   EXPECT_EQ(0, keychain.calls);
   EXPECT_FALSE(Exists(StorePath()));
 }
@@ -129,7 +128,7 @@ TEST_F(CredentialStorageTest, StoreValuesSitEncryptedUnderVorbAndReadBack) {
 
   std::string value;
   EXPECT_EQ(0, StorageServiceValueForKeyInSubDomain(handle, value, "the key", "QLTSignIn", kStorageTypeNMB));
-  EXPECT_EQ("the value", value);
+  EXPECT_TRUE(vorbtest::SameSecret("the value", value));
   EXPECT_EQ(0, StorageServiceRemoveKeyInSubDomain(handle, "the key", "QLTSignIn", kStorageTypeNMB));
   EXPECT_EQ(Records(), Lines{});
   // The store counts a removal that matches nothing as done.
@@ -141,7 +140,7 @@ TEST_F(CredentialStorageTest, AFailedReadLeavesTheOutput) {
   std::string value = "untouched";
   EXPECT_EQ(3, StorageServiceValueForKeyInSubDomain(handle, value, "absent", "s", kStorageTypeNMB));
   EXPECT_EQ(3, StorageServiceValueForKeyInSubDomain(handle, value, "absent", "s", kStorageTypeOS));
-  EXPECT_EQ("untouched", value);
+  EXPECT_TRUE(vorbtest::SameSecret("untouched", value));
 }
 
 TEST_F(CredentialStorageTest, NulInsideAStoreTextIsRefusedNeverCut) {
@@ -153,9 +152,9 @@ TEST_F(CredentialStorageTest, NulInsideAStoreTextIsRefusedNeverCut) {
   EXPECT_EQ(3, StorageServiceValueForKeyInSubDomain(handle, value, cutKey, "s", kStorageTypeNMB));
   EXPECT_EQ(3, StorageServiceRemoveKeyInSubDomain(handle, cutKey, "s", kStorageTypeNMB));
   EXPECT_EQ(3, StorageServiceRemoveKeyInSubDomain(handle, "user", std::string("s\0", 2), kStorageTypeNMB));
-  EXPECT_EQ("untouched", value);
+  EXPECT_TRUE(vorbtest::SameSecret("untouched", value));
   ASSERT_EQ(0, StorageServiceValueForKeyInSubDomain(handle, value, "user", "s", kStorageTypeNMB));
-  EXPECT_EQ("victim", value);
+  EXPECT_TRUE(vorbtest::SameSecret("victim", value));
   EXPECT_EQ(Records(), (Lines{"VORB|s|user"}));
 }
 
@@ -163,10 +162,10 @@ TEST_F(CredentialStorageTest, KeychainValuesGoThroughTheKeychainStrings) {
   vorbtest::KeyringSession keyring;
   ASSERT_TRUE(keyring.running());
   ASSERT_EQ(0, StorageServiceSetValueForKeyInSubDomain(handle, "secret", "account", "service", kStorageTypeOS));
-  EXPECT_EQ("secret", keyring.ReadSecret("service", "account").value_or(""));
+  EXPECT_TRUE(vorbtest::SameSecret("secret", keyring.ReadSecret("service", "account").value_or("")));
   std::string value;
   EXPECT_EQ(0, StorageServiceValueForKeyInSubDomain(handle, value, "account", "service", kStorageTypeOS));
-  EXPECT_EQ("secret", value);
+  EXPECT_TRUE(vorbtest::SameSecret("secret", value));
   EXPECT_EQ(0, StorageServiceRemoveKeyInSubDomain(handle, "account", "service", kStorageTypeOS));
   EXPECT_EQ(3, StorageServiceRemoveKeyInSubDomain(handle, "account", "service", kStorageTypeOS));
   EXPECT_EQ(0, keyring.CountItems());

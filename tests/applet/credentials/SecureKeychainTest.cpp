@@ -8,6 +8,7 @@
 
 #include "applet/credentials/SecureKeychain.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/SecretAssert.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class SecureKeychainTest : public ::testing::Test {
 TEST_F(SecureKeychainTest, StoresReadsAndDeletesAPassword) {
   SecureKeychainError error;
   ASSERT_TRUE(SecureKeychain::setPassword(std::string("pass word"), kService, kAccount, &error));
-  EXPECT_EQ("pass word", SecureKeychain::getPasswordForService(kService, kAccount).value_or(""));
+  EXPECT_TRUE(vorbtest::SameSecret("pass word", SecureKeychain::getPasswordForService(kService, kAccount).value_or("")));
   EXPECT_TRUE(SecureKeychain::deletePasswordForService(kService, kAccount, &error));
   EXPECT_EQ(0, keyring.CountItems());
 }
@@ -32,7 +33,7 @@ TEST_F(SecureKeychainTest, SettingTwiceLeavesOneItemWithTheSecondPassword) {
   ASSERT_TRUE(SecureKeychain::setPassword(std::string("first"), kService, kAccount));
   ASSERT_TRUE(SecureKeychain::setPassword(std::string("second"), kService, kAccount));
   EXPECT_EQ(1, keyring.CountItems(kService, kAccount));
-  EXPECT_EQ("second", SecureKeychain::getPasswordForService(kService, kAccount).value_or(""));
+  EXPECT_TRUE(vorbtest::SameSecret("second", SecureKeychain::getPasswordForService(kService, kAccount).value_or("")));
 }
 
 TEST_F(SecureKeychainTest, MissingItemGivesNoneAndTheNotFoundRecord) {
@@ -71,13 +72,13 @@ TEST_F(SecureKeychainTest, MissingArgumentGivesMinus1001AndTouchesNothing) {
     EXPECT_FALSE(operations[i](nullptr)) << "operation " << i;
   }
   EXPECT_EQ(1, keyring.CountItems());
-  EXPECT_EQ("kept", keyring.ReadSecret(kService, kAccount).value_or(""));
+  EXPECT_TRUE(vorbtest::SameSecret("kept", keyring.ReadSecret(kService, kAccount).value_or("")));
 }
 
 TEST_F(SecureKeychainTest, BytesComeBackWholeAndOnlyUtf8ReadsAsText) {
   const std::vector<uint8_t> bytes = {0x00, 0xFF, 0x41, 0x00, 0xFE};
   ASSERT_TRUE(SecureKeychain::setPasswordData(bytes, kService, kAccount));
-  EXPECT_EQ(bytes, SecureKeychain::getPasswordDataForService(kService, kAccount).value_or(std::vector<uint8_t>{}));
+  EXPECT_TRUE(vorbtest::SameSecret(bytes, SecureKeychain::getPasswordDataForService(kService, kAccount).value_or(std::vector<uint8_t>{})));
   SecureKeychainError error;
   EXPECT_FALSE(SecureKeychain::getPasswordForService(kService, kAccount, &error));
   EXPECT_EQ(0, error.code);  // the item was found; its value is not text
@@ -88,7 +89,7 @@ TEST_F(SecureKeychainTest, BytesComeBackWholeAndOnlyUtf8ReadsAsText) {
 
   const std::string withNul("a\0b", 3);
   ASSERT_TRUE(SecureKeychain::setPassword(withNul, kService, kAccount));
-  EXPECT_EQ(withNul, SecureKeychain::getPasswordForService(kService, kAccount).value_or(""));
+  EXPECT_TRUE(vorbtest::SameSecret(withNul, SecureKeychain::getPasswordForService(kService, kAccount).value_or("")));
 }
 
 TEST_F(SecureKeychainTest, ItemsOfOtherPairsAreIndependent) {
@@ -96,8 +97,8 @@ TEST_F(SecureKeychainTest, ItemsOfOtherPairsAreIndependent) {
   ASSERT_TRUE(SecureKeychain::setPassword(std::string("two"), kService, "another account"));
   ASSERT_TRUE(SecureKeychain::setPassword(std::string("three"), "another service", kAccount));
   ASSERT_TRUE(SecureKeychain::deletePasswordForService(kService, kAccount));
-  EXPECT_EQ("two", SecureKeychain::getPasswordForService(kService, "another account").value_or(""));
-  EXPECT_EQ("three", SecureKeychain::getPasswordForService("another service", kAccount).value_or(""));
+  EXPECT_TRUE(vorbtest::SameSecret("two", SecureKeychain::getPasswordForService(kService, "another account").value_or("")));
+  EXPECT_TRUE(vorbtest::SameSecret("three", SecureKeychain::getPasswordForService("another service", kAccount).value_or("")));
 }
 
 TEST_F(SecureKeychainTest, LockedKeychainRefusesWithItsStatusAndKeepsTheItem) {

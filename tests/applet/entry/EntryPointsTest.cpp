@@ -188,8 +188,24 @@ TEST_F(EntryPoints, MessageAfterFinalizeLeavesHostRunning) {
   ASSERT_EQ(host().Initialize(), 1);
   ASSERT_EQ(host().Finalize("bye"), 1);
 
-  for (const char* name : {"OpenSession", "CloseSession", "AuthorizeQLTUser", "NoSuchCommand"}) {
-    EXPECT_EQ(host().Process(name, "<zelArgs><sessionID>S</sessionID></zelArgs>").text, "");
+  // The commands stay registered and find no session.
+  struct Case {
+    const char* name;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"OpenSession", "<status>1</status>"},
+      {"CloseSession", "<status>17</status>"},
+      {"AuthorizeQLTUser", "success"},
+      {"NoSuchCommand", ""},
+  };
+  for (const Case& c : cases) {
+    std::string reply = host().Process(c.name, "<zelArgs><sessionID>S</sessionID></zelArgs>").text;
+    if (*c.reply == 0) {
+      EXPECT_EQ(reply, "") << c.name;
+    } else {
+      EXPECT_NE(reply.find(c.reply), std::string::npos) << c.name << ": " << reply;
+    }
   }
   EXPECT_EQ(host().Initialize(), 1);
   EXPECT_EQ(host().Finalize("again"), 1);

@@ -7,6 +7,7 @@
 
 #include "applet/osutil/KeyfoldOSUtilities.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/SecretAssert.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST(KeyfoldOSUtilitiesTransforms, HandEveryTextBackUnchanged) {
     std::string plain = "stale";
     ASSERT_TRUE(KeyfoldOSUtilities::utilGetProtectedString(text, protectedText));
     ASSERT_TRUE(KeyfoldOSUtilities::utilGetUnProtectedString(protectedText, plain));
-    EXPECT_EQ(text, plain);
+    EXPECT_TRUE(vorbtest::SameSecret(text, plain));
   }
 }
 
@@ -53,20 +54,20 @@ TEST_F(KeyfoldOSUtilitiesKeychain, SavesReadsReplacesAndRemoves) {
   ASSERT_TRUE(KeyfoldOSUtilities::utilSaveProtectedStringInOSCred("first", kKey, kSubDomain));
   std::string out = "stale";
   ASSERT_TRUE(KeyfoldOSUtilities::utilGetProtectedStringInOSCred(out, kKey, kSubDomain));
-  EXPECT_EQ("first", out);
+  EXPECT_TRUE(vorbtest::SameSecret("first", out));
   std::string other = "untouched";
   EXPECT_FALSE(KeyfoldOSUtilities::utilGetProtectedStringInOSCred(other, "another key", kSubDomain));
-  EXPECT_EQ("untouched", other);
+  EXPECT_TRUE(vorbtest::SameSecret("untouched", other));
 
   ASSERT_TRUE(KeyfoldOSUtilities::utilSaveProtectedStringInOSCred("second", kKey, kSubDomain));
   ASSERT_TRUE(KeyfoldOSUtilities::utilGetProtectedStringInOSCred(out, kKey, kSubDomain));
-  EXPECT_EQ("second", out);
+  EXPECT_TRUE(vorbtest::SameSecret("second", out));
   EXPECT_EQ(1, keyring.CountItems(kSubDomain, kKey));
 
   EXPECT_TRUE(KeyfoldOSUtilities::utilRemoveProtectedStringInOSCred(kKey, kSubDomain));
   out = "untouched";
   EXPECT_FALSE(KeyfoldOSUtilities::utilGetProtectedStringInOSCred(out, kKey, kSubDomain));
-  EXPECT_EQ("untouched", out);
+  EXPECT_TRUE(vorbtest::SameSecret("untouched", out));
   EXPECT_FALSE(KeyfoldOSUtilities::utilRemoveProtectedStringInOSCred(kKey, kSubDomain));
 }
 
@@ -75,7 +76,7 @@ TEST_F(KeyfoldOSUtilitiesKeychain, AnEmptyValueIsSavedButNeverReadBack) {
   EXPECT_EQ(1, keyring.CountItems(kSubDomain, kKey));
   std::string out = "untouched";
   EXPECT_FALSE(KeyfoldOSUtilities::utilGetProtectedStringInOSCred(out, kKey, kSubDomain));
-  EXPECT_EQ("untouched", out);
+  EXPECT_TRUE(vorbtest::SameSecret("untouched", out));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "applet/entry/AppletGlobals.h"
@@ -91,13 +93,22 @@ TEST(Processor, InitializeAndFinalizeEmptyTheMapAndKeepTheLock) {
   VORBUtils::SetLogger(nullptr, nullptr);
 }
 
-TEST(Processor, RegistersNoCommandsYet) {
+TEST(Processor, RegistersTheSevenCommandsOnItself) {
   KeyfoldBLMessageProcessor* processor = KeyfoldBLMessageProcessor::GetInstance();
   InitializationStructure callbacks{0, nullptr, nullptr, 0, 0};
   processor->initialize("<CommandLineArguments/>", &callbacks);
-  EXPECT_TRUE(ProcessMessageManager::mFunctionMapper.empty());
+  std::set<std::string> names;
+  for (const auto& entry : ProcessMessageManager::mFunctionMapper) {
+    names.insert(entry.first);
+    EXPECT_NE(entry.second.method, nullptr) << entry.first;
+    EXPECT_EQ(entry.second.object, nullptr) << entry.first;
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"OpenSession", "SignOutUser", "FetchUserCredentials",
+                                          "AuthenticateQLTUserAsync", "AuthorizeQLTUser",
+                                          "CloseSession", "SigningOut"}));
   ProcessMessageOutput output;
-  EXPECT_FALSE(processor->processMessage("OpenSession", "<zelArgs/>", output, MessageObject()));
+  EXPECT_TRUE(processor->processMessage("SigningOut", "", output, MessageObject()));
+  EXPECT_STREQ(output.staticText, "Success");
   processor->finalize("");
   VORBUtils::SetLogger(nullptr, nullptr);
 }

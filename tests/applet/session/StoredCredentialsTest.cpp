@@ -13,7 +13,9 @@
 #include "tests/prefstore/SqliteShell.h"
 #include "tests/support/FakeMachineFacts.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/SecretAssert.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -85,6 +87,9 @@ class StoredCredentialsTest : public ::testing::Test {
       EXPECT_EQ(std::string::npos, line.message.find(kName));
       EXPECT_EQ(std::string::npos, line.message.find('-')) << "an identifier in a log line";
     }
+    // Nor is the password in any file the library or the keyring wrote.
+    EXPECT_EQ(vorbtest::FilesHolding(vorbtest::TestHome(), kPassword), std::vector<std::string>{});
+    EXPECT_EQ(vorbtest::FilesHolding(keyring.keyringHome(), kPassword), std::vector<std::string>{});
   }
 
   std::vector<std::string> Messages() {
@@ -104,10 +109,10 @@ TEST_F(StoredCredentialsTest, StoredCredentialsComeBackWhole) {
   std::optional<std::string> record = Record(kGUID);
   ASSERT_TRUE(record);
   std::string item = ItemOf(record);
-  EXPECT_EQ(kName + "{|}" + item, *record);
+  EXPECT_TRUE(vorbtest::SameSecret(kName + "{|}" + item, *record));
   EXPECT_EQ(36u, item.size());
   EXPECT_EQ(1, keyring.CountItems());
-  EXPECT_EQ(kPassword, keyring.ReadSecret(kItemService, item).value_or(""));
+  EXPECT_TRUE(vorbtest::SameSecret(kPassword, keyring.ReadSecret(kItemService, item).value_or("")));
 
   std::string name;
   std::string password;
@@ -126,7 +131,7 @@ TEST_F(StoredCredentialsTest, ASecondStoreReplacesRecordAndItem) {
   ASSERT_EQ(0, session->StoreUserCredentialsForPGUID(kGUID, "bob", "other-pass"));
   std::string second = ItemOf(Record(kGUID));
   EXPECT_NE(first, second);
-  EXPECT_EQ("bob{|}" + second, Record(kGUID).value_or(""));
+  EXPECT_TRUE(vorbtest::SameSecret("bob{|}" + second, Record(kGUID).value_or("")));
   EXPECT_EQ(0, keyring.CountItems(kItemService, first));
   EXPECT_EQ(1, keyring.CountItems());
   EXPECT_EQ(storetest::ShellLines(StorePath(), "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'"),
@@ -138,6 +143,18 @@ TEST_F(StoredCredentialsTest, AnEmptyPasswordDeletesTheOldCredentialsAndStoresNo
   EXPECT_EQ(26, session->StoreUserCredentialsForPGUID(kGUID, kName, ""));
   EXPECT_FALSE(Record(kGUID));
   EXPECT_EQ(0, keyring.CountItems());
+}
+
+TEST_F(StoredCredentialsTest, APasswordThatIsNoTextLeavesTheRecordAndAnswers26) {
+  EXPECT_EQ(26, session->StoreUserCredentialsForPGUID(kGUID, kName, "pass\xff\xfe"));
+  std::optional<std::string> record = Record(kGUID);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(0u, record->find(kName + "{|}"));
+  EXPECT_EQ(0, keyring.CountItems());
+  std::string name = "untouched";
+  std::string password = "untouched";
+  EXPECT_EQ(25, session->RetrieveUserCredentialsForPGUID(kGUID, name, password));
+  EXPECT_TRUE(name == "untouched" && password == "untouched");
 }
 
 TEST_F(StoredCredentialsTest, AnEmptyIdentifierIsRefusedAndTouchesNothing) {
@@ -201,6 +218,41 @@ TEST_F(StoredCredentialsTest, RetrieveAndDeleteOverStoredStates) {
   }
 }
 
+// Two processes store and read at once, for a bounded number of rounds:
+// each reads its own credentials back whole, and the identifier they share
+// ends holding one of the two pairs, never a mix.
+TEST_F(StoredCredentialsTest, TwoProcessesAtOnceNeverMix) {
+  const std::string shared = "PGUID-shared";
+  vorbtest::Gate gate;
+  vorbtest::Subprocess::Options options;
+  options.gateReadFd = gate.readFd();
+  options.stderrPath = vorbtest::TestRoot() + "/peers.log";
+  vorbtest::Subprocess first({CREDENTIALS_PEER_PATH, "8", "PGUID-first", "first-user", "first-Pass", shared,
+                              "second-user", "second-Pass"},
+                             options);
+  vorbtest::Subprocess second({CREDENTIALS_PEER_PATH, "8", "PGUID-second", "second-user", "second-Pass", shared,
+                               "first-user", "first-Pass"},
+                              options);
+  ASSERT_TRUE(first.started() && second.started());
+  gate.Release();
+  int firstStatus = first.Wait(std::chrono::seconds(120));
+  int secondStatus = second.Wait(std::chrono::seconds(120));
+  EXPECT_EQ(0, firstStatus);
+  EXPECT_EQ(0, secondStatus);
+  // The peers print nothing of their own; this is the sanitizers' report.
+  if (firstStatus != 0 || secondStatus != 0)
+    std::fprintf(stderr, "%s", vorbtest::ReadFile(vorbtest::TestRoot() + "/peers.log").c_str());
+  std::string name;
+  std::string password;
+  ASSERT_EQ(0, session->RetrieveUserCredentialsForPGUID(shared, name, password));
+  EXPECT_TRUE((name == "first-user" && password == "first-Pass") ||
+              (name == "second-user" && password == "second-Pass"));
+  ASSERT_EQ(0, session->RetrieveUserCredentialsForPGUID("PGUID-first", name, password));
+  EXPECT_TRUE(name == "first-user" && password == "first-Pass");
+  ASSERT_EQ(0, session->RetrieveUserCredentialsForPGUID("PGUID-second", name, password));
+  EXPECT_TRUE(name == "second-user" && password == "second-Pass");
+}
+
 // With the keychain out of reach the record still changes as the steps
 // say: a store replaces it and answers 26, a retrieval answers 25, a deletion
 // removes it and answers 27.
@@ -208,6 +260,8 @@ struct OutOfReach {
   const char* what;
   void (*breakKeychain)(vorbtest::KeyringSession&);
 };
+
+void PrintTo(const OutOfReach& outOfReach, std::ostream* os) { *os << outOfReach.what; }
 
 class StoredCredentialsOutOfReach : public StoredCredentialsTest,
                                     public ::testing::WithParamInterface<OutOfReach> {};

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/settings/Settings.h"
+#include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 #include "utils/files/FileUtils.h"
 
@@ -16,10 +17,7 @@ using VORBUtils::FileUtils;
 
 namespace {
 
-bool IsFolder(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+using vorbtest::IsFolder;
 
 std::string ThisProgram() {
   char target[4096];

@@ -1,0 +1,2 @@
+#include <dirent.h>
+#include "platform/users/Users.h"
