@@ -12,6 +12,10 @@
 # exception is a utility that is itself such a wrapper and says so in its
 # header comment (listed in os_wrappers).
 #
+# Settings are read through their declarations (platform/settings/
+# SettingNames.h): a library source that names one by a text of its own
+# fails as well.
+#
 # Layers, lowest first: platform, utils, prefstore, applet.
 # Folders of utils/, lowest first:
 #   locks    semaphore sets and the locks over them (platform only)
@@ -75,6 +79,12 @@ foreach(source IN LISTS sources)
     string(APPEND failures "${source}: its utils folder has no place in the layering order\n")
     continue()
   endif()
+  if(NOT source MATCHES "^(host|platform/settings)/")
+    file(STRINGS "${ROOT}/${source}" raw_settings REGEX "(SettingOr|GetSetting|SetSetting|ResetSetting)\\([ \t]*\"")
+    if(raw_settings)
+      string(APPEND failures "${source}: reads a setting by a name of its own, not its declaration\n")
+    endif()
+  endif()
   file(STRINGS "${ROOT}/${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line IN LISTS lines)
     string(REGEX MATCH "include[ \t]*[\"<]([^\">]+)[\">]" ignored "${line}")
@@ -119,7 +129,7 @@ if(checked EQUAL 0)
 endif()
 if(NOT failures STREQUAL "")
   # Printed unwrapped, one line per include, before the failure.
-  message(NOTICE "includes against the layering:\n${failures}")
+  message(NOTICE "against the layering:\n${failures}")
   message(FATAL_ERROR "the layering does not hold")
 endif()
 message(STATUS "layering holds in ${checked} files")
