@@ -1,12 +1,16 @@
 #include "platform/folders/KnownFolders.h"
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <system_error>
+#include <thread>
 
 #include "platform/paths/MachinePaths.h"
 #include "platform/paths/PathRules.h"
@@ -116,6 +120,34 @@ int FindAt(const std::string& place, mode_t mode, bool create, const UserAccount
   return 0;
 }
 
+// Runs `work` on a thread of its own that reaches the file system as `user`
+// (file-system ids and groups are per thread in the kernel; the raw calls keep
+// them to that thread, which then ends), so every link it follows and every
+// folder it makes goes by that user's rights and is that user's. False when
+// the thread or the identity cannot be had.
+template <typename Work>
+bool WithRightsOf(const UserAccount& user, Work work) {
+  bool switched = false;
+  try {
+    std::thread worker([&user, &work, &switched] {
+      const gid_t group = user.gid;
+      if (syscall(SYS_setgroups, 1, &group) != 0) return;
+      setfsgid(user.gid);
+      setfsuid(user.uid);
+      // Each call answers the id it replaced: -1 changes nothing.
+      if (static_cast<gid_t>(setfsgid(static_cast<gid_t>(-1))) != user.gid ||
+          static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))) != user.uid)
+        return;
+      switched = true;
+      work();
+    });
+    worker.join();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return switched;
+}
+
 }  // namespace
 
 int FindFolder(FolderDomain domain, FolderKind kind, bool create, std::string& path) {
@@ -126,7 +158,15 @@ int FindUserFolder(const UserAccount& user, FolderKind kind, bool create, std::s
   // Another user's home is never made here: without it there is no folder.
   struct stat info;
   if (!IsUsableBaseFolder(user.home) || stat(user.home.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return ENOENT;
-  return FindAt(UserPlace(user.home, kind, false), 0700, create, &user, path);
+  if (geteuid() != 0 || user.uid == 0) return FindAt(UserPlace(user.home, kind, false), 0700, create, &user, path);
+  // As root, the user's own files (user-dirs.dirs, links in the home) must
+  // not get a folder made where the user could not make one.
+  int error = EPERM;
+  std::string found;
+  if (!WithRightsOf(user, [&] { error = FindAt(UserPlace(user.home, kind, false), 0700, create, nullptr, found); }))
+    return EPERM;
+  if (error == 0) path = found;
+  return error;
 }
 
 }  // namespace platform

@@ -87,7 +87,9 @@ struct CellRows {
       }
       if (fields.empty()) continue;
       rowsHanded = true;
-      if (!firstNamed || sqlite3_column_text(prepared, 0) == nullptr) {
+      // Each cell is read once: every read takes the connection's mutex.
+      const unsigned char* first = sqlite3_column_text(prepared, 0);
+      if (!firstNamed || first == nullptr) {
         NMB_LOG_WARN("Invalid arguments to sqlNmbDataCallback");
         continue;
       }
@@ -95,7 +97,7 @@ struct CellRows {
       bool taken = false;
       for (size_t c = 0; c < fields.size(); ++c) {
         if (fields[c] == nullptr) continue;
-        const unsigned char* text = sqlite3_column_text(prepared, static_cast<int>(c));
+        const unsigned char* text = c == 0 ? first : sqlite3_column_text(prepared, static_cast<int>(c));
         if (text == nullptr) continue;
         row.*fields[c] = reinterpret_cast<const char*>(text);
         taken = true;

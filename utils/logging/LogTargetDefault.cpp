@@ -27,8 +27,11 @@ constexpr int kMaxPruneDepth = 32;
 
 // A message that carries an access token: "eyJ" and, from there on, ".eyJ".
 bool CarriesToken(const char* message) {
-  const char* first = std::strstr(message, "eyJ");
-  return first != nullptr && std::strstr(first, ".eyJ") != nullptr;
+  const size_t length = std::strlen(message);
+  const void* first = memmem(message, length, "eyJ", 3);
+  if (first == nullptr) return false;
+  const size_t from = static_cast<size_t>(static_cast<const char*>(first) - message);
+  return memmem(message + from, length - from, ".eyJ", 4) != nullptr;
 }
 
 long long SizeLimit(Log_Level level) {

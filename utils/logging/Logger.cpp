@@ -196,23 +196,28 @@ bool Logger::sendMessageToVORBLogger(vorb::Log_Level level, const char* sessionI
     if (mine.done.load()) return mine.result;
   }
   committing = true;
-  commitQueued(lock);
+  commitQueued(lock, mine);
   return mine.result;
 }
 
-void Logger::commitQueued(std::unique_lock<std::mutex>& lock) {
+void Logger::commitQueued(std::unique_lock<std::mutex>& lock, Pending& mine) {
   group.swap(queue);
   lock.unlock();
-  groupRecords.clear();
-  for (const Pending* pending : group) groupRecords.push_back(pending->record);
+  const vorb::QueuedRecord* records = &mine.record;
+  if (group.size() > 1) {
+    groupRecords.clear();
+    for (const Pending* pending : group) groupRecords.push_back(pending->record);
+    records = groupRecords.data();
+  }
   bool result = false;
   if (flag->startFileOperation()) {
-    core->logRecords(kIdentifier, groupRecords.data(), groupRecords.size());
+    core->logRecords(kIdentifier, records, group.size());
     result = flag->endFileOperation();
   }
   lock.lock();
   for (Pending* pending : group) {
     pending->result = result;
+    if (pending == &mine) continue;
     pending->wake.notify_one();
     pending->done.store(true, std::memory_order_release);
   }

@@ -136,10 +136,11 @@ class Logger : public vorb::Logger {
     // Handed the next commit by the thread that made the last one.
     std::atomic<bool> leads{false};
   };
-  // Writes the queued records under both locks, tells their callers and
-  // hands the next commit to the first record queued meanwhile; called and
-  // returning with `lock` held, which it releases while writing.
-  void commitQueued(std::unique_lock<std::mutex>& lock);
+  // Writes the queued records (`mine`, the caller's, among them) under both
+  // locks, tells their callers and hands the next commit to the first record
+  // queued meanwhile; called and returning with `lock` held, which it
+  // releases while writing.
+  void commitQueued(std::unique_lock<std::mutex>& lock, Pending& mine);
 
   std::mutex textMutex;
   // Guards the queue, the commit flag and the pending records.

@@ -322,11 +322,15 @@ TEST_F(ServerSession, ThroughAnAuthenticatingProxy) {
             std::optional<std::string>("0"));
   EXPECT_EQ(Requests(2), (std::vector<int>{401, 200}));
   // Three requests reached the proxy: the first stopped there (407).
-  std::string log = proxy.log();
-  size_t proxied = 0;
-  for (size_t at = log.find("]: Request ("); at != std::string::npos; at = log.find("]: Request (", at + 1))
-    ++proxied;
-  EXPECT_EQ(proxied, 3u);
+  auto proxied = [&proxy] {
+    std::string log = proxy.log();
+    size_t count = 0;
+    for (size_t at = log.find("]: Request ("); at != std::string::npos; at = log.find("]: Request (", at + 1))
+      ++count;
+    return count;
+  };
+  vorbtest::WaitFor([&] { return proxied() >= 3; });
+  EXPECT_EQ(proxied(), 3u);
   host().Process("CloseSession", ZelArgs({{"sessionID", id}}));
 }
 
