@@ -4,7 +4,8 @@
 # layers or across the utilities' folders against their order. A file may
 # include its own folder, anything lower, and the exported surface
 # (qltsignin/...); tests/, bench/ and fuzz/ sit above everything and are not
-# checked. The host includes only itself and the exported surface.
+# checked. The host includes only itself and the exported surface, and the
+# exported surface (include/) only itself.
 #
 # Outside platform/ (and the host) no source includes the headers of folder streams, tree
 # walks, descriptors or mappings (<dirent.h>, <fts.h>, <fcntl.h>,
@@ -67,7 +68,8 @@ endfunction()
 set(failures "")
 set(checked 0)
 file(GLOB_RECURSE sources RELATIVE "${ROOT}"
-     "${ROOT}/platform/*" "${ROOT}/utils/*" "${ROOT}/prefstore/*" "${ROOT}/applet/*" "${ROOT}/host/*")
+     "${ROOT}/platform/*" "${ROOT}/utils/*" "${ROOT}/prefstore/*" "${ROOT}/applet/*" "${ROOT}/host/*"
+     "${ROOT}/include/*")
 foreach(source IN LISTS sources)
   if(NOT source MATCHES "\\.(c|cc|cpp|h|hpp)$")
     continue()
@@ -102,6 +104,12 @@ foreach(source IN LISTS sources)
       list(FIND os_wrappers "${source}" wrapper)
       if(NOT os_header EQUAL -1 AND wrapper EQUAL -1)
         string(APPEND failures "${source}: includes <${name}>, but the file system is reached through platform/files\n")
+      endif()
+      continue()
+    endif()
+    if(source MATCHES "^include/")
+      if(name MATCHES "^(platform|utils|prefstore|applet|host|tests|bench|fuzz)/")
+        string(APPEND failures "${source}: the exported surface includes ${name}\n")
       endif()
       continue()
     endif()
