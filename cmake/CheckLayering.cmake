@@ -4,13 +4,18 @@
 # layers or across the utilities' folders against their order. A file may
 # include its own folder, anything lower, and the exported surface
 # (qltsignin/...); tests/, bench/ and fuzz/ sit above everything and are not
-# checked. The host includes only itself and the exported surface.
+# checked. The host includes only itself and the exported surface, and the
+# exported surface (include/) only itself.
 #
 # Outside platform/ (and the host) no source includes the headers of folder streams, tree
 # walks, descriptors or mappings (<dirent.h>, <fts.h>, <fcntl.h>,
 # <sys/mman.h>): the file system is reached through platform/files. The one
 # exception is a utility that is itself such a wrapper and says so in its
 # header comment (listed in os_wrappers).
+#
+# Settings are read through their declarations (platform/settings/
+# SettingNames.h): a library source that names one by a text of its own
+# fails as well.
 #
 # Layers, lowest first: platform, utils, prefstore, applet.
 # Folders of utils/, lowest first:
@@ -63,7 +68,8 @@ endfunction()
 set(failures "")
 set(checked 0)
 file(GLOB_RECURSE sources RELATIVE "${ROOT}"
-     "${ROOT}/platform/*" "${ROOT}/utils/*" "${ROOT}/prefstore/*" "${ROOT}/applet/*" "${ROOT}/host/*")
+     "${ROOT}/platform/*" "${ROOT}/utils/*" "${ROOT}/prefstore/*" "${ROOT}/applet/*" "${ROOT}/host/*"
+     "${ROOT}/include/*")
 foreach(source IN LISTS sources)
   if(NOT source MATCHES "\\.(c|cc|cpp|h|hpp)$")
     continue()
@@ -74,6 +80,12 @@ foreach(source IN LISTS sources)
   if(own EQUAL -2)
     string(APPEND failures "${source}: its utils folder has no place in the layering order\n")
     continue()
+  endif()
+  if(NOT source MATCHES "^(host|platform/settings)/")
+    file(STRINGS "${ROOT}/${source}" raw_settings REGEX "(SettingOr|GetSetting|SetSetting|ResetSetting)\\([ \t]*\"")
+    if(raw_settings)
+      string(APPEND failures "${source}: reads a setting by a name of its own, not its declaration\n")
+    endif()
   endif()
   file(STRINGS "${ROOT}/${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line IN LISTS lines)
@@ -92,6 +104,12 @@ foreach(source IN LISTS sources)
       list(FIND os_wrappers "${source}" wrapper)
       if(NOT os_header EQUAL -1 AND wrapper EQUAL -1)
         string(APPEND failures "${source}: includes <${name}>, but the file system is reached through platform/files\n")
+      endif()
+      continue()
+    endif()
+    if(source MATCHES "^include/")
+      if(name MATCHES "^(platform|utils|prefstore|applet|host|tests|bench|fuzz)/")
+        string(APPEND failures "${source}: the exported surface includes ${name}\n")
       endif()
       continue()
     endif()
@@ -119,7 +137,7 @@ if(checked EQUAL 0)
 endif()
 if(NOT failures STREQUAL "")
   # Printed unwrapped, one line per include, before the failure.
-  message(NOTICE "includes against the layering:\n${failures}")
+  message(NOTICE "against the layering:\n${failures}")
   message(FATAL_ERROR "the layering does not hold")
 endif()
 message(STATUS "layering holds in ${checked} files")

@@ -104,6 +104,8 @@ int ReadFileStart(const std::string& path, std::size_t limit, std::string& out) 
     ssize_t got = read(fd.get(), chunk, std::min(sizeof chunk, limit - out.size()));
     if (got < 0) {
       if (errno == EINTR) continue;
+      // A pipe that holds nothing more for now ends the read, as its end would.
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && !out.empty()) break;
       return errno;
     }
     if (got == 0) break;

@@ -64,8 +64,9 @@ std::optional<std::string> ResolvedPath(const std::string& path);
 [[nodiscard]] int RemoveEntry(const std::string& path);
 
 // Up to `limit` bytes from the start of the file at `path` (links followed),
-// opened without waiting, so that a pipe put there reads what it holds (an
-// empty one without a writer reads as empty). A folder fails with EISDIR.
+// opened and read without waiting, so that a pipe put there gives what it
+// holds now (an empty one without a writer reads as empty, one with a writer
+// fails with EAGAIN). A folder fails with EISDIR.
 [[nodiscard]] int ReadFileStart(const std::string& path, std::size_t limit, std::string& out);
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,27 +31,60 @@ Subprocess::Subprocess(const std::vector<std::string>& argv, const Options& opti
     close(toChild[1]);
     return;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-  if (options.stdoutPath.empty())
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-  else
-    posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (options.gateReadFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.gateReadFd, 3);
-  if (!options.stderrPath.empty())
-    posix_spawn_file_actions_addopen(&actions, 2, options.stderrPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  pid_t child = -1;
-  int rc = posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  // Everything the child needs is prepared here: between fork and exec it makes
+  // system calls only. A failed exec reports its errno through this pipe.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+    return;
+  }
+  const pid_t parent = getpid();
+  const char* stdoutPath = options.stdoutPath.empty() ? nullptr : options.stdoutPath.c_str();
+  const char* stderrPath = options.stderrPath.empty() ? nullptr : options.stderrPath.c_str();
+  pid_t child = fork();
+  if (child == 0) {
+    // A peer never outlives the test that started it, even when the test is
+    // killed or aborts before its destructors run.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+    bool ok = dup2(toChild[0], 0) == 0;
+    if (stdoutPath == nullptr) {
+      ok = ok && dup2(fromChild[1], 1) == 1;
+    } else {
+      int fd = open(stdoutPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+      ok = ok && fd >= 0 && dup2(fd, 1) == 1;
+    }
+    if (options.gateReadFd >= 0) ok = ok && dup2(options.gateReadFd, 3) == 3;
+    if (stderrPath != nullptr) {
+      int fd = open(stderrPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+      ok = ok && fd >= 0 && dup2(fd, 2) == 2;
+    }
+    if (ok) execve(args[0], args.data(), environ);
+    int error = errno;
+    ssize_t ignored = write(report[1], &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+  }
+  close(report[1]);
   close(toChild[0]);
   close(fromChild[1]);
-  if (rc != 0) {
+  int error = 0;
+  bool execFailed = false;
+  if (child > 0) {
+    ssize_t n;
+    do {
+      n = read(report[0], &error, sizeof error);
+    } while (n < 0 && errno == EINTR);
+    execFailed = n > 0;
+    if (execFailed) {
+      int status;
+      waitpid(child, &status, 0);
+    }
+  }
+  close(report[0]);
+  if (child < 0 || execFailed) {
     close(toChild[1]);
     close(fromChild[0]);
     return;

@@ -1,8 +1,11 @@
 #pragma once
-// A child program started with posix_spawn and an argument vector, with its
+// A child program started with an argument vector (no shell), with its
 // standard input and output as pipes, for tests that need real processes.
 //
 // The destructor kills the child (SIGKILL) when it still runs and reaps it.
+// The child is also killed when the thread that started it ends (the kernel's
+// parent-death signal), so a test that aborts leaves no peer behind: start
+// peers from a thread that lives as long as they are needed.
 // One object is used by one thread.
 
 #include <sys/types.h>

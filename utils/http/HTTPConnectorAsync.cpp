@@ -36,18 +36,21 @@ HTTPConnectorResponse HTTPConnector::startAsync(const HTTPRequest& request, void
     UtilityLog(mLogger, vorb::ERROR, kClassName, "SendHTTPRequestAsync: Invalid arguments");
     return kHTTPConnectorInvalidArguments;
   }
-  std::lock_guard<std::mutex> lock(mAsyncThreadMutex);
-  // The last request thread has ended its work; its handle is joined before
-  // a new one takes its place.
-  if (mAsyncThread.hasThread()) mAsyncThread.waitForFinish(nullptr, false);
-  mAsyncRequest = request;
-  mAsyncContext = context;
-  mResponseCallback = callback;
-  mErrorCallback = errorCallback;
-  mErrorContext = errorContext;
-  mAsyncInProgress = true;
-  if (mAsyncThread.createNativeThread(httpRequestAsyncThread, this, nullptr)) return kHTTPConnectorSuccess;
-  mAsyncInProgress = false;
+  {
+    std::lock_guard<std::mutex> lock(mAsyncThreadMutex);
+    // The last request thread has ended its work; its handle is joined before
+    // a new one takes its place.
+    if (mAsyncThread.hasThread()) mAsyncThread.waitForFinish(nullptr, false);
+    mAsyncRequest = request;
+    mAsyncContext = context;
+    mResponseCallback = callback;
+    mErrorCallback = errorCallback;
+    mErrorContext = errorContext;
+    mAsyncInProgress = true;
+    if (mAsyncThread.createNativeThread(httpRequestAsyncThread, this, nullptr)) return kHTTPConnectorSuccess;
+    mAsyncInProgress = false;
+  }
+  // Unlocked: the callback may wait for this connector or send again.
   UtilityLog(mLogger, vorb::ERROR, kClassName, "SendHTTPRequestAsync: Failed in thread creation");
   if (errorCallback != nullptr) {
     errorCallback(HTTPConnectorErrorStruct{kHTTPConnectorFailure, false, 0}, nullptr, std::string(), context,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -262,6 +263,37 @@ TEST(AsyncSend, ARefusedThreadGivesFiveAndTheSecondKindHearsItAtOnce) {
   });
   if (status == -2 || status == 254) GTEST_SKIP() << "no user nobody to run as";
   EXPECT_EQ(status, 0);
+}
+
+// A second-kind callback that, hearing of the refused thread on the calling
+// thread, waits for the connector and tries once more, as a caller may.
+HTTPConnector* retryingConnector = nullptr;
+int retryResult = -1;
+void WaitsAndRetriesOnce(HTTPConnectorErrorStruct outcome, const std::map<std::string, std::string>* headers,
+                         const std::string& body, void* context, void* errorContext) {
+  SecondKind(outcome, headers, body, context, errorContext);
+  retryingConnector->waitForAsyncFinish();
+  if (SeenOf(context)->callCount() == 1)
+    retryResult = retryingConnector->sendHTTPRequestAsync(Post("http://127.0.0.1:9"), context, WaitsAndRetriesOnce,
+                                                          errorContext);
+}
+
+TEST(AsyncSend, TheCallbackOfARefusedThreadMayWaitAndSendAgain) {
+  const int status = vorbtest::RunAsNobody(
+      [] {
+        const rlimit none{0, 0};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) return 10;
+        HTTPConnector connector;
+        retryingConnector = &connector;
+        Seen seen;
+        if (connector.sendHTTPRequestAsync(Post("http://127.0.0.1:9"), &seen, WaitsAndRetriesOnce, nullptr) != 5)
+          return 11;
+        if (seen.callCount() != 2 || retryResult != 5) return 12;
+        return 0;
+      },
+      std::chrono::seconds(20));
+  if (status == -2 || status == 254) GTEST_SKIP() << "no user nobody to run as";
+  EXPECT_EQ(status, 0) << "-1: the callback's wait or send never returned";
 }
 
 // --- URL helpers ---------------------------------------------------------------

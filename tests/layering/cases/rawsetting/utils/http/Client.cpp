@@ -1,0 +1,2 @@
+#include "platform/settings/Settings.h"
+std::string f() { return platform::SettingOr("ca_file", ""); }
