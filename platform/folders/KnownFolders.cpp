@@ -8,10 +8,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
+#include "platform/files/FileEntries.h"
 #include "platform/paths/MachinePaths.h"
 #include "platform/paths/PathRules.h"
 #include "platform/posix/UniqueFd.h"
@@ -20,12 +21,19 @@
 namespace platform {
 namespace {
 
+// user-dirs.dirs holds a line per folder; what lies beyond this is not read.
+constexpr size_t kMaxUserDirsBytes = 1 << 20;
+
 // The user's Documents folder as user-dirs.dirs names it: a line
 // XDG_DOCUMENTS_DIR="$HOME/<path>" or XDG_DOCUMENTS_DIR="/<path>"; the last
 // such line counts. Else <home>/Documents.
 std::string DocumentsFolder(const std::string& home, const std::string& configFolder) {
   std::string folder = CleanPath(home) + "/Documents";
-  std::ifstream dirs(configFolder + "/user-dirs.dirs");
+  // Read without waiting and only so far: a pipe or a device put there must
+  // neither hang the lookup nor be read without end.
+  std::string content;
+  if (ReadFileStart(configFolder + "/user-dirs.dirs", kMaxUserDirsBytes, content) != 0) content.clear();
+  std::istringstream dirs(content);
   std::string line;
   const std::string key = "XDG_DOCUMENTS_DIR=";
   while (std::getline(dirs, line)) {

@@ -221,6 +221,38 @@ INSTANTIATE_TEST_SUITE_P(Delivery, Scenario,
                                       : "AfterReturn";
                          });
 
+// A host unloads the library after it has used the keychain and loads it
+// again: the library really goes, and the keychain works as before (its
+// client library stays loaded once used). The sign-in runs on a thread of its
+// own that ends before the unload, since the library's per-thread caches keep
+// it loaded while a thread that used them lives.
+TEST_F(ServerSession, UnloadedAfterKeychainUseTheLibraryLoadsAndWorksAgain) {
+  // Both loads must derive the same store keys: without a platform serial
+  // (or a network address) each load signs the machine at random, and the
+  // second could not read what the first stored.
+  const std::string dmi = std::string(getenv("VORB_ROOT_PREFIX")) + "/sys/class/dmi/id";
+  std::filesystem::create_directories(dmi);
+  vorbtest::WriteFile(dmi + "/product_serial", "C02RELOADTEST\n");
+  std::thread([&] {
+    const std::string id = OpenSession();
+    EXPECT_EQ(host().Process("AuthorizeQLTUser", AuthorizePayload(id, server->signInURL())).text, "success");
+    host().Process("CloseSession", ZelArgs({{"sessionID", id}}));
+    host().Finalize();
+  }).join();
+  EXPECT_EQ(keyring->CountItems(), 1);
+  host().Unload();
+  EXPECT_EQ(dlopen(QLTSIGNIN_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library stayed loaded";
+
+  ASSERT_TRUE(host().Load(QLTSIGNIN_LIBRARY_PATH)) << host().error();
+  ASSERT_EQ(host().Initialize(), 1);
+  const std::string again = OpenSession();
+  const std::string signOut = ZelArgs({{"sessionID", again}, {"userGUID", kUserGUID}});
+  EXPECT_EQ(Status(host().Process("SignOutUser", signOut)), std::optional<std::string>("0"));
+  EXPECT_EQ(keyring->CountItems(), 0);
+  EXPECT_EQ(StoredRecords(), "0");
+  host().Process("CloseSession", ZelArgs({{"sessionID", again}}));
+}
+
 TEST_F(ServerSession, WrongPasswordIsReportedAndNothingStored) {
   const std::string id = OpenSession();
   host().Process("AuthorizeQLTUser", AuthorizePayload(id, server->signInURL(), "wrong"));
