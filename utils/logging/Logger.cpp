@@ -203,7 +203,7 @@ bool Logger::sendMessageToVORBLogger(vorb::Log_Level level, const char* sessionI
 void Logger::commitQueued(std::unique_lock<std::mutex>& lock, Pending& mine) {
   group.swap(queue);
   lock.unlock();
-  const vorb::QueuedRecord* records = &mine.record;
+  const vorb::QueuedRecord* records = &group.front()->record;
   if (group.size() > 1) {
     groupRecords.clear();
     for (const Pending* pending : group) groupRecords.push_back(pending->record);
