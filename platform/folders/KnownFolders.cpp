@@ -132,12 +132,12 @@ int FindAt(const std::string& place, mode_t mode, bool create, const UserAccount
 // (file-system ids and groups are per thread in the kernel; the raw calls keep
 // them to that thread, which then ends), so every link it follows and every
 // folder it makes goes by that user's rights and is that user's. False when
-// the thread or the identity cannot be had.
+// the thread or the identity cannot be had, or the work threw.
 template <typename Work>
 bool WithRightsOf(const UserAccount& user, Work work) {
-  bool switched = false;
+  bool done = false;
   try {
-    std::thread worker([&user, &work, &switched] {
+    std::thread worker([&user, &work, &done] {
       const gid_t group = user.gid;
       if (syscall(SYS_setgroups, 1, &group) != 0) return;
       setfsgid(user.gid);
@@ -146,14 +146,18 @@ bool WithRightsOf(const UserAccount& user, Work work) {
       if (static_cast<gid_t>(setfsgid(static_cast<gid_t>(-1))) != user.gid ||
           static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))) != user.uid)
         return;
-      switched = true;
-      work();
+      try {
+        work();
+        done = true;
+      } catch (...) {
+        // Nothing may leave the thread: the caller hears of a failed lookup.
+      }
     });
     worker.join();
   } catch (const std::system_error&) {
     return false;
   }
-  return switched;
+  return done;
 }
 
 }  // namespace
