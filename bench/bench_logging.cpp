@@ -110,7 +110,7 @@ void BM_SpdlogFair(benchmark::State& state) {
 
 // ---- Writer processes ----
 
-constexpr int kLinesPerProcess = 2000;
+constexpr int kLinesPerProcess = 5000;
 
 // `processes` children of one thread each write kLinesPerProcess lines at
 // once through `line`, released together; the time from the release to the

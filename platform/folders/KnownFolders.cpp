@@ -8,10 +8,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
+#include "platform/files/FileEntries.h"
 #include "platform/paths/MachinePaths.h"
 #include "platform/paths/PathRules.h"
 #include "platform/posix/UniqueFd.h"
@@ -20,12 +21,19 @@
 namespace platform {
 namespace {
 
+// user-dirs.dirs holds a line per folder; what lies beyond this is not read.
+constexpr size_t kMaxUserDirsBytes = 1 << 20;
+
 // The user's Documents folder as user-dirs.dirs names it: a line
 // XDG_DOCUMENTS_DIR="$HOME/<path>" or XDG_DOCUMENTS_DIR="/<path>"; the last
 // such line counts. Else <home>/Documents.
 std::string DocumentsFolder(const std::string& home, const std::string& configFolder) {
   std::string folder = CleanPath(home) + "/Documents";
-  std::ifstream dirs(configFolder + "/user-dirs.dirs");
+  // Read without waiting and only so far: a pipe or a device put there must
+  // neither hang the lookup nor be read without end.
+  std::string content;
+  if (ReadFileStart(configFolder + "/user-dirs.dirs", kMaxUserDirsBytes, content) != 0) content.clear();
+  std::istringstream dirs(content);
   std::string line;
   const std::string key = "XDG_DOCUMENTS_DIR=";
   while (std::getline(dirs, line)) {
@@ -124,12 +132,12 @@ int FindAt(const std::string& place, mode_t mode, bool create, const UserAccount
 // (file-system ids and groups are per thread in the kernel; the raw calls keep
 // them to that thread, which then ends), so every link it follows and every
 // folder it makes goes by that user's rights and is that user's. False when
-// the thread or the identity cannot be had.
+// the thread or the identity cannot be had, or the work threw.
 template <typename Work>
 bool WithRightsOf(const UserAccount& user, Work work) {
-  bool switched = false;
+  bool done = false;
   try {
-    std::thread worker([&user, &work, &switched] {
+    std::thread worker([&user, &work, &done] {
       const gid_t group = user.gid;
       if (syscall(SYS_setgroups, 1, &group) != 0) return;
       setfsgid(user.gid);
@@ -138,14 +146,18 @@ bool WithRightsOf(const UserAccount& user, Work work) {
       if (static_cast<gid_t>(setfsgid(static_cast<gid_t>(-1))) != user.gid ||
           static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))) != user.uid)
         return;
-      switched = true;
-      work();
+      try {
+        work();
+        done = true;
+      } catch (...) {
+        // Nothing may leave the thread: the caller hears of a failed lookup.
+      }
     });
     worker.join();
   } catch (const std::system_error&) {
     return false;
   }
-  return switched;
+  return done;
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #pragma once
 // Named settings of the library.
 //
-// A setting is a short text with a built-in default.
-// Its value comes, in this order, from a value set in this process with
-// SetSetting (tests and embedding programs), then from the environment variable
-// "VORB_" followed by the name in upper case (so a test can reach a library
-// that it loads with dlopen), then from the caller's default.
+// A setting is a short text with a built-in default. Its value comes, in this
+// order, from a value set in this process with SetSetting (tests and embedding
+// programs), then from the environment variable "VORB_" followed by the name
+// in upper case (so a test can reach a library that it loads with dlopen),
+// then from its declared default.
 //
 // The settings in use are declared in platform/settings/SettingNames.h; the
 // overloads that take a Setting are the ones the library reads them through.

@@ -289,6 +289,11 @@ class RecordListBuilder {
     count = capacity = 0;
     failed = false;
   }
+  // Room for `count` records before the first row comes; without memory
+  // the list grows as rows come.
+  void reserve(size_t count) {
+    if (list == nullptr && count > 0) grow(count + 1);
+  }
   bool outOfMemory() const { return failed; }
   size_t size() const { return count; }
   // The list, now the caller's (null when no row was taken).
@@ -303,7 +308,7 @@ class RecordListBuilder {
   void add(const nmbDataCells& row) {
     if (failed) return;
     // One slot more than the records for the null that ends the list.
-    if (count + 1 >= capacity && !grow()) return fail();
+    if (count + 1 >= capacity && !grow(capacity == 0 ? 16 : capacity * 2)) return fail();
     NMBData* record = static_cast<NMBData*>(std::calloc(1, sizeof(NMBData)));
     if (record == nullptr) return fail();
     list[count++] = record;
@@ -320,8 +325,7 @@ class RecordListBuilder {
       NMB_LOG_TRACE(field.copied, static_cast<int>(count - 1));
     }
   }
-  bool grow() {
-    size_t more = capacity == 0 ? 16 : capacity * 2;
+  bool grow(size_t more) {
     void* larger = std::realloc(list, more * sizeof(NMBData*));
     if (larger == nullptr) return false;
     list = static_cast<NMBData**>(larger);
@@ -370,7 +374,14 @@ int GetRecordsForFields(NMBLibStruct* ref, const char* fieldName, const char* do
     NMB_LOG_WARN("NMB db is not initialized, can not proceed for nmb_getRecordsForFields");
     return NMB_ERROR;
   }
+  RecordListBuilder records;
   if (ref->records != nullptr) {
+    // The list is made as long as the last one before that one is freed:
+    // one large block asked for after many small ones were freed would have
+    // the allocator merge them all first.
+    size_t last = 0;
+    while (ref->records[last] != nullptr) ++last;
+    records.reserve(last);
     NMB_LOG_DEBUG("Freeing already allocated buffer to libref records in nmb_getRecords");
     _nmb_freeRecordData(&ref->records);
     ref->records = nullptr;
@@ -378,7 +389,6 @@ int GetRecordsForFields(NMBLibStruct* ref, const char* fieldName, const char* do
   const std::vector<std::string> columns = {fieldName};
   const std::string domainText = domain, subDomainText = subDomain;
   const std::string keyText = key != nullptr ? key : "";
-  RecordListBuilder records;
   NmdStatus status = ref->database.nmd_listRecordsWithFields(columns, domainText, subDomainText, keyText,
                                                              RecordListBuilder::Take, &records);
   if (_nmb_handle_NMDReturnedStatus(ref, status)) {

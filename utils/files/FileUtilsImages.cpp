@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/files/FileEntries.h"
 #include "platform/paths/PathRules.h"
 #include "platform/files/FileEntries.h"
 #include "platform/files/MappedFile.h"
@@ -57,9 +58,14 @@ bool FileUtils::GetBundleExecutablePath(const std::string& bundlePath, std::stri
   if (bundlePath.empty() || !PathExists(bundlePath, isDirectory, nullptr) || !isDirectory) return false;
   std::string bundle = bundlePath;
   if (bundle != "/") RemoveSeparatorAtEnd(bundle);
+  // Only a regular file is read: a FIFO would hang the call, a device might
+  // never end.
+  const std::string infoPath = bundle + "/Contents/Info.plist";
+  std::optional<struct stat> infoStatus = platform::TargetStatus(infoPath);
   std::string text;
   PropertyList info;
-  if (!LoadContentOfFileAtPath(bundle + "/Contents/Info.plist", text, nullptr) || !PropertyList::Parse(text, info))
+  if (!infoStatus || !S_ISREG(infoStatus->st_mode) || !LoadContentOfFileAtPath(infoPath, text, nullptr) ||
+      !PropertyList::Parse(text, info))
     return false;
   const std::string* name = info.findString("CFBundleExecutable");
   // A plain file name: the executable lies in Contents/MacOS itself.

@@ -187,6 +187,11 @@ void LogTargetDefault::writeRecords(const QueuedRecord* records, size_t count) {
   std::lock_guard<std::mutex> guard(writeMutex);
   if (!binaryLock) return;
   if (!binaryLock->wait()) return;
+  // Given back on every way out, also when memory runs out for the lines.
+  struct Release {
+    BinaryLock& lock;
+    ~Release() { lock.release(); }
+  } release{*binaryLock};
   // The lines go out together; a segmentation due before a line first writes
   // the lines before it, so they stay in the file they were stamped for.
   line.clear();
@@ -203,7 +208,6 @@ void LogTargetDefault::writeRecords(const QueuedRecord* records, size_t count) {
     line += '\n';
   }
   if (!line.empty()) stream.write(line.data(), line.size());
-  binaryLock->release();
 }
 
 void LogTargetDefault::checkSegmentation() {

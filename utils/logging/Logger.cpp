@@ -203,16 +203,26 @@ bool Logger::sendMessageToVORBLogger(vorb::Log_Level level, const char* sessionI
 void Logger::commitQueued(std::unique_lock<std::mutex>& lock, Pending& mine) {
   group.swap(queue);
   lock.unlock();
-  const vorb::QueuedRecord* records = &mine.record;
-  if (group.size() > 1) {
-    groupRecords.clear();
-    for (const Pending* pending : group) groupRecords.push_back(pending->record);
-    records = groupRecords.data();
-  }
   bool result = false;
-  if (flag->startFileOperation()) {
-    core->logRecords(kIdentifier, records, group.size());
-    result = flag->endFileOperation();
+  // Nothing may escape before the waiters are told: they would wait forever.
+  try {
+    const vorb::QueuedRecord* records = &group.front()->record;
+    if (group.size() > 1) {
+      groupRecords.clear();
+      for (const Pending* pending : group) groupRecords.push_back(pending->record);
+      records = groupRecords.data();
+    }
+    if (flag->startFileOperation()) {
+      bool written = true;
+      try {
+        core->logRecords(kIdentifier, records, group.size());
+      } catch (...) {
+        written = false;  // the lines are lost; the flag is given back all the same
+      }
+      result = flag->endFileOperation() && written;
+    }
+  } catch (...) {
+    result = false;
   }
   lock.lock();
   for (Pending* pending : group) {

@@ -255,7 +255,8 @@ TEST_F(NMBInterfaceTest, ListingsGiveOneFieldPerRecordAndEndWithANullSlot) {
 TEST_F(NMBInterfaceTest, LargeListingsHoldEveryRecordOfTheFileOnce) {
   Ref store(path);
   ASSERT_NE(store.ref, nullptr);
-  for (int count : {1, 15, 16, 17, 1000}) {
+  // Up and down again: a list is first made as long as the one before.
+  for (int count : {1, 15, 16, 17, 1000, 16, 1}) {
     SCOPED_TRACE(count);
     Shell("DELETE FROM nmb_data");
     Shell("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +

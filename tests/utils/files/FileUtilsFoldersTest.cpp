@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -130,6 +132,23 @@ TEST_F(StandardFolders, DocumentsComeFromUserDirs) {
     EXPECT_TRUE(FileUtils::GetDirectoryPath(FileUtils::kConsoleUserDocuments, path, nullptr)) << c.line;
     EXPECT_EQ(path, c.folder) << c.line;
   }
+}
+
+TEST_F(StandardFolders, AUserDirsFileThatIsAFifoIsNoHang) {
+  const std::string config = std::getenv("XDG_CONFIG_HOME");
+  ASSERT_TRUE(FileUtils::CreateDirectoryAtPath(config, false, nullptr));
+  std::remove((config + "/user-dirs.dirs").c_str());
+  ASSERT_EQ(mkfifo((config + "/user-dirs.dirs").c_str(), 0600), 0);
+  const std::string expected = home_ + "/Documents";
+  const int status = vorbtest::RunInChild(
+      [&expected] {
+        std::string path;
+        return FileUtils::GetDirectoryPath(FileUtils::kConsoleUserDocuments, path, nullptr) && path == expected ? 0
+                                                                                                               : 1;
+      },
+      std::chrono::seconds(10));
+  EXPECT_EQ(status, 0) << "-1: the lookup never returned";
+  std::remove((config + "/user-dirs.dirs").c_str());
 }
 
 TEST_F(StandardFolders, AnotherConsoleUsersFoldersAreLookedUpInThatUsersHome) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -255,6 +256,20 @@ TEST_F(BundleExecutable, FailsWithoutAUsableExecutableAndKeepsThePath) {
   EXPECT_FALSE(FileUtils::GetBundleExecutablePath(bundle_ + "/Contents/Info.plist", path));
   EXPECT_FALSE(FileUtils::GetBundleExecutablePath("", path));
   EXPECT_EQ(path, "kept");
+}
+
+// An Info.plist that is no regular file is no property list: a FIFO that
+// nobody writes must not hang the call.
+TEST_F(BundleExecutable, AnInfoPlistThatIsAFifoIsRefusedAtOnce) {
+  MakeBundle("");
+  ASSERT_EQ(mkfifo((bundle_ + "/Contents/Info.plist").c_str(), 0600), 0);
+  const int status = vorbtest::RunInChild(
+      [this] {
+        std::string path = "kept";
+        return !FileUtils::GetBundleExecutablePath(bundle_, path) && path == "kept" ? 0 : 1;
+      },
+      std::chrono::seconds(10));
+  EXPECT_EQ(status, 0) << "-1: the call never returned";
 }
 
 // --- Library versions ----------------------------------------------------------

@@ -14,11 +14,15 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <new>
 #include <thread>
+#include <vector>
 
 #include "platform/settings/Settings.h"
 #include "tests/support/TestEnv.h"
 #include "tests/utils/logging/LogTargetTestSupport.h"
+#include "tests/utils/logging/RecordingTarget.h"
+#include "utils/logging/LoggingCore.h"
 #include "utils/locks/ZVNLoggingFileOperationFlag.h"
 
 using vorbtest::ScopedHome;
@@ -348,6 +352,50 @@ TEST(HostLogger, LinesWrittenTogetherKeepTheirOwnChecksThreadAndOrder) {
   EXPECT_EQ(notices, kThreads * kLines / 10);
   EXPECT_EQ(tidsOfThread.size(), static_cast<size_t>(kThreads));
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kLines) << "thread " << t;
+}
+
+// A second target under the logger's identifier that runs out of memory
+// while the switch is on.
+class FailingTarget : public vorbtest::RecordingTarget {
+ public:
+  FailingTarget() : RecordingTarget("RNQ") {}
+  bool writeLog(vorb::Log_Level, const char*, const char*, const char*, const char*, const char*, const char*,
+                const char*, va_list*, unsigned long long) override {
+    if (failing) throw std::bad_alloc();
+    return true;
+  }
+  std::atomic<bool> failing{true};
+};
+
+// A commit that fails on the way tells its lines so and gives both locks
+// back: nobody waits for it forever, and later lines go out.
+TEST(HostLogger, ACommitThatFailsOnTheWayFailsItsLinesAndTheNextOnesGoOut) {
+  HostRun run = RunHostLogger([](Logger& logger) {
+    FailingTarget failing;
+    ASSERT_TRUE(vorb::LoggingCore::getInstance()->registerTarget(&failing));
+    std::atomic<int> refused{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&] {
+        for (int n = 0; n < 20; ++n)
+          if (!logger.sendMessageToVORBLogger(vorb::INFO, "", "RNQ", "", "T", "", "", "while failing")) ++refused;
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(refused, 80);
+    failing.failing = false;
+    EXPECT_TRUE(logger.sendMessageToVORBLogger(vorb::INFO, "", "RNQ", "", "T", "", "", "afterwards"));
+    vorb::LoggingCore::getInstance()->unregisterTarget(&failing);
+    // Both locks are free again.
+    ZVNLoggingFileOperationFlag flag;
+    EXPECT_TRUE(flag.createFlag());
+    EXPECT_TRUE(flag.startFileOperation());
+    EXPECT_TRUE(flag.endFileOperation());
+    flag.finalizeFlag();
+  });
+  EXPECT_EQ(run.status, 0);
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines.back().message, "afterwards");
 }
 
 TEST(HostLogger, LineWaitsWhileAnotherWriterOfTheUserHoldsTheWriteLock) {
