@@ -46,9 +46,12 @@ struct UserAccount;
 
 // The same lookup in the user domain of another user than the effective one:
 // below that user's passwd home, ignoring the process's XDG variables
-// (<home>/.local/share, <home>/.config/user-dirs.dirs). Folders it makes are
-// handed to that user (through descriptors opened without following links);
-// a home that does not exist is never made (ENOENT).
+// (<home>/.local/share, <home>/.config/user-dirs.dirs). Run as root, the
+// lookup reaches the file system with that user's rights only (on a thread of
+// its own), so it makes folders only where the user could and they are the
+// user's; otherwise folders it makes are handed to that user (through
+// descriptors opened without following links). A home that does not exist is
+// never made (ENOENT); EPERM when the user's rights cannot be taken.
 [[nodiscard]] int FindUserFolder(const UserAccount& user, FolderKind kind, bool create, std::string& path);
 
 }  // namespace platform

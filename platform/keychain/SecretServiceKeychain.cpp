@@ -196,8 +196,45 @@ struct SecretServiceKeychain::State {
   std::mutex mutex;
   std::unique_ptr<GMainContext, ContextUnref> context{g_main_context_new()};
   ObjectPtr<SecretService> service;
+  // The object path behind the "default" alias, as last read for `service`.
+  std::string defaultCollection;
 
-  void Forget() { service.reset(); }
+  void Forget() {
+    service.reset();
+    defaultCollection.clear();
+  }
+
+  // The default collection's path (read once per session, again when it has
+  // gone) into `path` and whether it is locked; kSuccess or the status that
+  // ends the operation (kNotAvailable when there is no default collection).
+  int DefaultCollection(Deadline& deadline, std::string& path, bool& isLocked) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      bool cached = !defaultCollection.empty();
+      if (!cached) {
+        auto found = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
+          secret_service_read_alias_dbus_path(service.get(), SECRET_COLLECTION_DEFAULT, deadline.cancellable(), ready,
+                                              data);
+        });
+        GError* raw = nullptr;
+        TextPtr read(secret_service_read_alias_dbus_path_finish(service.get(), found.get(), &raw));
+        ErrorPtr error(raw);
+        if (error) return StatusOf(error.get(), deadline);
+        if (!read) return keychain::kNotAvailable;
+        defaultCollection = read.get();
+      }
+      int status = CollectionLocked(deadline, defaultCollection.c_str(), isLocked);
+      if (status == keychain::kSuccess) {
+        path = defaultCollection;
+        return status;
+      }
+      defaultCollection.clear();
+      // A collection that went since the alias was read: read it again.
+      if (!(cached && status == keychain::kItemNotFound)) return status == keychain::kItemNotFound
+                                                                 ? keychain::kNotAvailable
+                                                                 : status;
+    }
+    return keychain::kNotAvailable;
+  }
 
   // One call to the bus itself; its reply, or null.
   GVariant* AskBus(Deadline& deadline, GDBusConnection* bus, const char* method, GVariant* arguments,
@@ -353,18 +390,9 @@ int SecretServiceKeychain::AddItem(const std::string& service, const std::string
     // Only locked matches: whether one is this pair's item cannot be told
     // without unlocking.
     if (!NoPaths(locked)) return keychain::kLockedOrDenied;
-    auto found = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
-      secret_service_read_alias_dbus_path(state_->service.get(), SECRET_COLLECTION_DEFAULT, deadline.cancellable(),
-                                          ready, data);
-    });
-    GError* raw = nullptr;
-    TextPtr collection(secret_service_read_alias_dbus_path_finish(state_->service.get(), found.get(), &raw));
-    ErrorPtr error(raw);
-    if (error) return StatusOf(error.get(), deadline);
-    // No default collection: nowhere to keep the item.
-    if (!collection) return keychain::kNotAvailable;
+    std::string collection;
     bool isLocked = true;
-    status = state_->CollectionLocked(deadline, collection.get(), isLocked);
+    status = state_->DefaultCollection(deadline, collection, isLocked);
     if (status != keychain::kSuccess) return status;
     if (isLocked) return keychain::kLockedOrDenied;
 
@@ -381,13 +409,18 @@ int SecretServiceKeychain::AddItem(const std::string& service, const std::string
                         g_variant_ref_sink(g_variant_builder_end(&names)));
     ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream"));
     auto created = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
-      secret_service_create_item_dbus_path(state_->service.get(), collection.get(), properties.get(), value.get(),
+      secret_service_create_item_dbus_path(state_->service.get(), collection.c_str(), properties.get(), value.get(),
                                            SECRET_ITEM_CREATE_NONE, deadline.cancellable(), ready, data);
     });
-    raw = nullptr;
+    GError* raw = nullptr;
     TextPtr item(secret_service_create_item_dbus_path_finish(state_->service.get(), created.get(), &raw));
-    error.reset(raw);
-    if (!item) return StatusOf(error.get(), deadline);
+    ErrorPtr error(raw);
+    if (!item) {
+      // A collection that went meanwhile is no place to keep the item.
+      state_->defaultCollection.clear();
+      status = StatusOf(error.get(), deadline);
+      return status == keychain::kItemNotFound ? keychain::kNotAvailable : status;
+    }
     return keychain::kSuccess;
   });
 }

@@ -10,6 +10,7 @@
 #include "platform/settings/Settings.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/SecretAssert.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -155,7 +156,12 @@ TEST(KeychainWithoutService, BusWhereNothingServesIsNotAvailable) {
 }
 
 TEST(KeychainWithoutService, NoBusIsNotAvailable) {
-  // The isolated test process names a bus socket that does not exist.
+  // The isolated test process names a bus socket of its own that does not
+  // exist, never the machine's session bus.
+  const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
+  ASSERT_NE(nullptr, address);
+  EXPECT_EQ(0u, std::string(address).find("unix:path=" + vorbtest::TestRoot() + "/"));
+  EXPECT_EQ(0u, std::string(getenv("XDG_RUNTIME_DIR")).find(vorbtest::TestRoot() + "/"));
   std::string read = "untouched";
   EXPECT_EQ(status::kNotAvailable, ActiveKeychain().Add(kService, kAccount, "x"));
   EXPECT_EQ(status::kNotAvailable, ActiveKeychain().CopyMatching(kService, kAccount, read));
