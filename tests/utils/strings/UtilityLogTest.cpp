@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/utils/logging/RecordingTarget.h"
+#include "utils/logging/LogLevel.h"
 #include "utils/logging/LoggingCore.h"
 
 using vorbtest::RecordingTarget;
@@ -79,7 +80,7 @@ TEST_F(UtilityLogTest, CHookReceivesModuleClassTwoEmptyTextsFormatAndArguments) 
   ASSERT_TRUE(VORBUtils::SetLogger(reinterpret_cast<void*>(&RecordingHook), &installed));
   EXPECT_EQ(vorbUtilsLogMessageFnPtr, &RecordingHook);
   EXPECT_EQ(vorbUtilsLogger, &installed);
-  VORBUtils::UtilityLog(nullptr, 40, "XMLParser", kFormat, "/y", 3);
+  VORBUtils::UtilityLog(nullptr, vorb::WARN, "XMLParser", kFormat, "/y", 3);
   ASSERT_EQ(hookCalls.size(), 1u);
   const HookCall& call = hookCalls[0];
   EXPECT_EQ(call.level, 40);
@@ -94,7 +95,7 @@ TEST_F(UtilityLogTest, CHookReceivesModuleClassTwoEmptyTextsFormatAndArguments) 
 
 TEST_F(UtilityLogTest, LoggerHookReceivesLevelEmptyTextClassFormatAndArguments) {
   ASSERT_TRUE(VORBUtils::SetLogger(nullptr, &installed));
-  VORBUtils::UtilityLog(nullptr, 20, "HTTPConnector", kFormat, "/z", 4);
+  VORBUtils::UtilityLog(nullptr, vorb::DEBUG, "HTTPConnector", kFormat, "/z", 4);
   ASSERT_EQ(hookTarget.records.size(), 1u);
   EXPECT_EQ(hookTarget.records[0].level, 20);
   EXPECT_EQ(hookTarget.records[0].texts[4], "");
@@ -108,7 +109,7 @@ TEST_F(UtilityLogTest, WithoutLoggersTheLineIsDropped) {
   EXPECT_TRUE(VORBUtils::SetLogger(nullptr, nullptr));
   EXPECT_EQ(vorbUtilsLogMessageFnPtr, nullptr);
   EXPECT_EQ(vorbUtilsLogger, nullptr);
-  VORBUtils::UtilityLog(nullptr, 50, "StringUtils", "no arguments");
+  VORBUtils::UtilityLog(nullptr, vorb::ERROR, "StringUtils", "no arguments");
   EXPECT_TRUE(hookCalls.empty());
   EXPECT_TRUE(hookTarget.records.empty());
   EXPECT_TRUE(ownTarget.records.empty());
