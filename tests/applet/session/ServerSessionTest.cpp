@@ -158,6 +158,9 @@ TEST_P(Scenario, SignInFetchSignOutAndClose) {
   EXPECT_EQ(host().Process("AuthorizeQLTUser", AuthorizePayload(id, server->signInURL())).text,
             "success");
   EXPECT_EQ(Requests(2), (std::vector<int>{401, 200}));
+  // Two POSTs to the URL as given, the second with the user's Basic credentials.
+  EXPECT_EQ(server->signInRequests(),
+            (std::vector<std::string>{"POST / -", std::string("POST / ") + kUser}));
   ASSERT_EQ(StatusMessages("Keyfold_QLTAuthorizeStatus").size(), 1u);
   vorbhost::SentMessage authorised = StatusMessages("Keyfold_QLTAuthorizeStatus")[0];
   EXPECT_EQ(FieldsOf(authorised), AuthorizeStatus("0", "0", kUser, kPassword, id));
@@ -174,8 +177,11 @@ TEST_P(Scenario, SignInFetchSignOutAndClose) {
   EXPECT_EQ(posted[0].isAsync, 1);
   EXPECT_EQ(posted[0].targetType, "Applet");
   EXPECT_EQ(posted[0].targetID, host().startup().appletID.value());
+  EXPECT_EQ(posted[0].targetVersion, host().startup().appletVersion.value());
   EXPECT_EQ(posted[0].targetInstanceID, host().startup().appletInstanceID.value());
   EXPECT_EQ(posted[0].sourceID, host().startup().appletID.value());
+  EXPECT_EQ(posted[0].sourceVersion, host().startup().appletVersion.value());
+  EXPECT_EQ(posted[0].sourceInstanceID, host().startup().appletInstanceID.value());
   std::string root;
   EXPECT_EQ(vorbtest::ChildFields(posted[0].xmlData, &root),
             std::optional<Fields>(Fields{{"sessionID", id},
@@ -190,6 +196,9 @@ TEST_P(Scenario, SignInFetchSignOutAndClose) {
   EXPECT_EQ(FieldsOf(fetched[0]), AuthorizeStatus("0", "0", kUser, kPassword, id));
   EXPECT_EQ(fetched[0].enableLog, 0);
   EXPECT_EQ(Requests(4), (std::vector<int>{401, 200, 401, 200}));
+  const std::string basic = std::string("POST / ") + kUser;
+  EXPECT_EQ(server->signInRequests(),
+            (std::vector<std::string>{"POST / -", basic, "POST / -", basic}));
 
   const std::string signOut = ZelArgs({{"sessionID", id}, {"userGUID", kUserGUID}});
   EXPECT_EQ(Status(host().Process("SignOutUser", signOut)), std::optional<std::string>("0"));
