@@ -129,6 +129,7 @@ class ServerSession : public vorbtest::SignInHost {
       if (error || !it->is_regular_file() || it->is_symlink()) continue;
       std::string content = vorbtest::ReadFile(it->path().string());
       EXPECT_EQ(content.find(kPassword), std::string::npos) << it->path();
+      EXPECT_EQ(content.find(vorbhost::EscapeXml(kPassword)), std::string::npos) << it->path();
     }
   }
 
@@ -345,28 +346,30 @@ TEST_F(ServerSession, ThroughAnAuthenticatingProxy) {
 
 // A proxy that keeps asking (the scripted one: the packaged tinyproxy answers
 // a retry whose proxy credentials are wrong or empty with 401): 190 without
-// stored proxy credentials, 191 with a wrong stored password.
+// stored proxy credentials (no records, or an empty user name), 191 with a
+// wrong stored password.
 TEST_F(ServerSession, ProxyAskingAgain) {
   const std::string challenge = vorbtest::ScriptedHTTPServer::Response(
       407, {{"Proxy-Authenticate", "Basic realm=\"proxy\""}});
   const std::string id = OpenSession();
   struct Case {
-    const char* user;
+    const char* user;  // null: no proxy records in the store
     const char* authStatus;
   };
-  for (const Case& c : {Case{"", "190"}, Case{"proxy-user", "191"}}) {
+  for (const Case& c : {Case{nullptr, "190"}, Case{"", "190"}, Case{"proxy-user", "191"}}) {
     vorbtest::ScriptedHTTPServer proxy;
     ASSERT_TRUE(proxy.listening());
     proxy.Then({vorbtest::ScriptedHTTPServer::Action::Reply(challenge),
                 vorbtest::ScriptedHTTPServer::Action::Reply(challenge)});
     UseProxy(proxy.url());
-    WriteProxyCredentials(c.user, "not-the-password");
+    if (c.user != nullptr) WriteProxyCredentials(c.user, "not-the-password");
     host().Process("AuthorizeQLTUser", AuthorizePayload(id, server->signInURL()));
+    const std::string label = c.user != nullptr ? c.user : "(no records)";
     EXPECT_EQ(FieldValue(Last("Keyfold_QLTAuthorizeStatus"), "authStatus"),
               std::optional<std::string>(c.authStatus))
-        << c.user;
-    ASSERT_EQ(proxy.RequestCount(), 2u);
-    if (*c.user != 0) {
+        << label;
+    ASSERT_EQ(proxy.RequestCount(), 2u) << label;
+    if (c.user != nullptr && *c.user != 0) {
       EXPECT_TRUE(proxy.Requests()[1].field("Proxy-Authorization").has_value());
     }
   }
