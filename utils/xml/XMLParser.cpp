@@ -173,8 +173,13 @@ xmlDocPtr ParseBytes(const char* bytes, size_t size, int options, ErrorSink& sin
     sink.code = XML_ERR_NO_MEMORY;
     return nullptr;
   }
+  // A text whose encoding hint is ignored is read as UTF-8 from its first
+  // byte on: left to itself, the parser would also take a text that starts
+  // like UTF-16 or EBCDIC as such, and then read markup that the attribute
+  // scan, which reads the bytes, never saw.
+  const char* encoding = (options & XML_PARSE_IGNORE_ENC) != 0 ? "UTF-8" : nullptr;
   xmlDocPtr doc =
-      xmlCtxtReadMemory(context.get(), bytes, static_cast<int>(size), nullptr, nullptr, options);
+      xmlCtxtReadMemory(context.get(), bytes, static_cast<int>(size), nullptr, encoding, options);
   if (doc == nullptr && sink.errors == 0) {
     const xmlError* last = xmlCtxtGetLastError(context.get());
     if (last != nullptr && last->level >= XML_ERR_ERROR) {
