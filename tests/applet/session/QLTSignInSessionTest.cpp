@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,12 +27,16 @@ struct Sent {
 };
 std::vector<Sent> sent;
 std::vector<std::string> lines;
+// Called with each message from inside the send, as a host that answers
+// re-entrantly would.
+std::function<void(const Sent&)> onSend;
 
 const char* RecordSend(MessageStruct* message, ReleaseFnPtr* release) {
   *release = nullptr;
   sent.push_back({message->targetType, message->targetID, message->sourceInstanceID,
                   message->message, message->xmlData, message->isAsync != 0,
                   message->enableLog != 0});
+  if (onSend) onSend(sent.back());
   return "";
 }
 
@@ -66,6 +71,7 @@ class ServerSessionAlone : public ::testing::Test {
     ASSERT_NE(server, nullptr);
   }
   void TearDown() override {
+    onSend = nullptr;
     SignInSessionNS::SignInSession::ReleaseInstance(&session);
     KeyfoldBLMessageProcessor::GetInstance()->finalize("");
     kLogMessageFnPtr = nullptr;
@@ -182,6 +188,23 @@ TEST_F(ServerSessionAlone, FetchWithoutURLStillPostsTheSelfMessage) {
   EXPECT_FALSE(sent[0].enableLog);
   EXPECT_NE(sent[0].xmlData.find("<status>1</status>\n  <authStatus>-100000</authStatus>"),
             std::string::npos);
+}
+
+// The second step run from inside the send of the first (a host delivering
+// the message at once) leaves no fetch pending: the flag is set before the send.
+TEST_F(ServerSessionAlone, SecondStepDeliveredInsideTheSendLeavesNoFetchPending) {
+  onSend = [this](const Sent& message) {
+    if (message.message == "AuthenticateQLTUserAsync") session->AuthenticateQLTUserAsync(message.xmlData);
+  };
+  std::string user, password;
+  EXPECT_EQ(session->FetchUserCredentials(
+                "<zelArgs><sessionID>S-7</sessionID><userGUID>G-7</userGUID></zelArgs>", user,
+                password),
+            1);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].message, "AuthenticateQLTUserAsync");
+  EXPECT_EQ(sent[1].message, "Keyfold_FetchUserCredentialStatus");
+  EXPECT_FALSE(server->fetchPending);
 }
 
 }  // namespace
