@@ -269,6 +269,12 @@ TEST_F(ServerSession, WrongPasswordIsReportedAndNothingStored) {
   EXPECT_EQ(Last("Keyfold_QLTAuthorizeStatus"), AuthorizeStatus("0", "401", kUser, "wrong", id));
   EXPECT_EQ(Requests(2), (std::vector<int>{401, 401}));
   EXPECT_EQ(keyring->CountItems(), 0);
+  EXPECT_EQ(StoredRecords(), "0");
+  bool logged = false;
+  for (const vorbhost::LogLine& line : host().logLines())
+    logged |= line.level == 20 && line.component == "QLTSignIn" &&
+              line.message == "Authentication Response 401";
+  EXPECT_TRUE(logged) << AllLogText();
   host().Process("FetchUserCredentials", FetchPayload(id));
   host().DeliverQueued();
   EXPECT_EQ(FieldValue(Last("Keyfold_FetchUserCredentialStatus"), "status"),
