@@ -824,6 +824,50 @@ TEST_F(XMLParserTest, ReadsATextAsUtf8EvenWhenItStartsLikeEbcdic) {
   EXPECT_EQ(value, "\xC3\xA9");
 }
 
+// The bytes of `text` in UTF-16, little- or big-endian.
+std::string Utf16Bytes(const std::u16string& text, bool littleEndian) {
+  std::string bytes;
+  for (char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += littleEndian ? low : high;
+    bytes += littleEndian ? high : low;
+  }
+  return bytes;
+}
+
+// A UTF-16 text is read by its characters: one with a byte-order mark or
+// without, and one whose attribute names hold U+4E3E, a character with the
+// byte of ">" in it, which must not hide the attributes after it.
+TEST_F(XMLParserTest, ReadsUtf16TextsByTheirCharacters) {
+  for (const auto& [text, littleEndian] :
+       {std::pair<std::u16string, bool>{u"\uFEFF<r a=\"\u00E9\"/>", true},
+        {u"\uFEFF<r a=\"\u00E9\"/>", false},
+        {u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a=\"\u00E9\"/>", true},
+        {u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a=\"\u00E9\"/>", false}}) {
+    XMLParser parser;
+    ASSERT_TRUE(parser.initWithXMLString(Utf16Bytes(text, littleEndian)))
+        << littleEndian << ::testing::PrintToString(Messages());
+    std::string value;
+    ASSERT_TRUE(parser.stringValueForXQuery("/r/@a", value));
+    EXPECT_EQ(value, "\xC3\xA9");
+  }
+
+  std::u16string flood = u"\uFEFF<r";
+  for (int i = 0; i < 5000; ++i) {
+    std::string name = " a\x01" + std::to_string(i) + "='v'";
+    for (char c : name) flood += c == '\x01' ? u'\u4E3E' : static_cast<char16_t>(c);
+  }
+  flood += u"/>";
+  XMLParser parser;
+  EXPECT_FALSE(parser.initWithXMLString(Utf16Bytes(flood, true)));
+  // The mark is dropped; "<r", then 4,096 attributes of 9 UTF-8 bytes and
+  // their digits, then the blank before the 4,097th.
+  const size_t digits = 10 * 1 + 90 * 2 + 900 * 3 + 3096 * 4;
+  EXPECT_TRUE(Logged(20, "Error in initWithXMLString, error description - code 111, line 1, column " +
+                             std::to_string(2 + 4096 * 9 + digits + 2)))
+      << ::testing::PrintToString(Messages());
+}
+
 TEST_F(XMLParserTest, QuotedMarkupCommentsAndSubsetDoNotCountAsAttributes) {
   std::string many;
   for (int i = 0; i < 5000; ++i) many += " b" + std::to_string(i) + "='x'";
