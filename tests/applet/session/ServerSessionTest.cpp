@@ -282,6 +282,23 @@ TEST_F(ServerSession, WrongPasswordIsReportedAndNothingStored) {
   host().Process("CloseSession", ZelArgs({{"sessionID", id}}));
 }
 
+// Storing fails after a successful authorisation (no keychain to hold the
+// password): the caller still sees status 0 and authStatus 0; the user record
+// stays written and points to no item, so a fetch finds nothing.
+TEST_F(ServerSession, AFailedStoreAfterAnAuthorisationIsNotReported) {
+  keyring.reset();
+  const std::string id = OpenSession();
+  host().Process("AuthorizeQLTUser", AuthorizePayload(id, server->signInURL()));
+  EXPECT_EQ(Last("Keyfold_QLTAuthorizeStatus"), AuthorizeStatus("0", "0", kUser, kPassword, id));
+  EXPECT_EQ(Requests(2), (std::vector<int>{401, 200}));
+  EXPECT_EQ(StoredRecords(), "1");
+  host().Process("FetchUserCredentials", FetchPayload(id));
+  host().DeliverQueued();
+  EXPECT_EQ(Last("Keyfold_FetchUserCredentialStatus"), AuthorizeStatus("25", "-100000", "", "", id));
+  EXPECT_EQ(server->signInStatuses().size(), 2u);
+  host().Process("CloseSession", ZelArgs({{"sessionID", id}}));
+}
+
 // Each missing element: status 1, no request, its own ERROR line; the
 // element-less session ID row puts the ID outside zelArgs, where the
 // processor finds it and the session does not.
