@@ -19,10 +19,11 @@
 // threads of one process commit their lines in groups: a thread queues its
 // finished record, and the first of the queued threads that finds no commit
 // under way takes the per-user write lock and the file's lock, writes every
-// queued line in one write, releases both and wakes the others. Each caller
-// returns once its own line is written (or dropped with the others), so the
-// lines of one thread keep their order; the locks are contended only between
-// processes.
+// queued line in one write, releases both, wakes the others and hands the
+// next commit to the first line queued meanwhile. A queued thread waits awake
+// for some tens of microseconds before it sleeps. Each caller returns once its
+// own line is written (or dropped with the others), so the lines of one
+// thread keep their order; the locks are contended only between processes.
 
 #include <atomic>
 #include <condition_variable>
