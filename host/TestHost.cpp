@@ -27,22 +27,6 @@ struct DepthGuard {
   ~DepthGuard() { --tDepth; }
 };
 
-std::string EscapeXml(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // Copies a text the library handed over; a null pointer becomes "" and its
 // field name is noted.
 std::string Take(const char* text, const char* field, std::vector<std::string>& nulls) {
@@ -89,6 +73,22 @@ std::optional<std::string> FieldOf(const SentMessage& m, const std::string& name
 
 bool SentMessage::IsNull(const std::string& field) const { return Contains(nullTexts, field); }
 bool LogLine::IsNull(const std::string& field) const { return Contains(nullTexts, field); }
+
+std::string EscapeXml(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
 
 std::string BuildStartupDocument(const StartupArguments& arguments) {
   std::string document = "<CommandLineArguments>";

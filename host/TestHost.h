@@ -47,6 +47,9 @@ struct StartupArguments {
 // the fields in the order above, their texts escaped for XML.
 std::string BuildStartupDocument(const StartupArguments& arguments);
 
+// `text` for an XML element or attribute: & < > " ' as entities.
+std::string EscapeXml(const std::string& text);
+
 // A message the host hands to processMessage. A text that is nothing is
 // passed as a null pointer (for testing the library's checks).
 struct HostMessage {

@@ -76,22 +76,6 @@ std::string WithoutPasswords(const std::string& xml) {
   return out + xml.substr(at);
 }
 
-// The text of a payload for XML: the five special characters as entities.
-std::string XmlEscaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 class Printer : public vorbhost::HostObserver {
  public:
   void OnLogLine(const vorbhost::LogLine& line) override {
@@ -274,7 +258,7 @@ class Session {
         return false;
       }
       out += payload.substr(at, start - at);
-      out += XmlEscaped(found != variables_.end() ? found->second : environment);
+      out += vorbhost::EscapeXml(found != variables_.end() ? found->second : environment);
       at = end + 1;
     }
     payload = out + payload.substr(at);

@@ -172,7 +172,8 @@ NmdStatus nmbDb::nmd_initDbWithPath(const std::string& path, bool create) {
   }
   databasePath = path;
   openedFile = openedIdentity;
-  if (salvageFrom) {
+  // The damaged copy of this path only: another store never receives it.
+  if (salvageFrom && *salvageFrom == prefstore::DamagedCopyPath(nativePath)) {
     const int carried = prefstore::CarryReadableRecords(*salvageFrom, handle.get());
     if (carried < 0) {
       NMB_LOG_WARN("Failed in carrying the readable records of the damaged nmb.db file into the new one");

@@ -142,7 +142,7 @@ class nmbDb {
   // The file opened at databasePath; nothing when another process replaced
   // the entry while it was being opened.
   std::optional<prefstore::StoreFileIdentity> openedFile;
-  // The damaged copy whose records the next opened store receives.
+  // The damaged copy whose records the next store opened at its path receives.
   std::optional<std::string> salvageFrom;
   bool recreatePending = false;
 };

@@ -9,21 +9,6 @@ namespace vorbtest {
 
 namespace {
 
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 struct DocFree {
   void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
@@ -33,7 +18,7 @@ struct DocFree {
 std::string ZelArgs(const Fields& fields) {
   std::string xml = "<zelArgs>";
   for (const auto& field : fields) {
-    xml += "<" + field.first + ">" + Escaped(field.second) + "</" + field.first + ">";
+    xml += "<" + field.first + ">" + vorbhost::EscapeXml(field.second) + "</" + field.first + ">";
   }
   return xml + "</zelArgs>";
 }

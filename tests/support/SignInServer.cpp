@@ -27,7 +27,9 @@ SignInServer::SignInServer(const std::string& folder, const std::string& user,
         auto listen = [&](size_t index, bool tls) {
           return "  listen 127.0.0.1:" + std::to_string(ports[index]) + (tls ? " ssl" : "") + ";\n";
         };
-        const std::string format = "log_format sign_in \"$status\";\n";
+        const std::string format =
+            "log_format sign_in \"$status\";\n"
+            "log_format sign_in_request \"$request_method $request_uri $remote_user\";\n";
         const std::string backend = "http://127.0.0.1:" + std::to_string(ports[1]);
         const std::string authorised =
             "  location / {\n    auth_basic \"QLT\";\n"
@@ -37,6 +39,7 @@ SignInServer::SignInServer(const std::string& folder, const std::string& user,
             "    proxy_pass " +
             backend + ";\n  }\n";
         std::string blocks = "server {\n" + listen(0, false) + "  access_log " + folder +
+                             "/sign-in-requests.log sign_in_request;\n  access_log " + folder +
                              "/sign-in.log sign_in;\n" + authorised + "}\n";
         blocks += "server {\n" + listen(1, false) + "  root " + folder + "/www;\n" +
                   "  location / { return 200 \"authorized\\n\"; }\n"
@@ -62,6 +65,14 @@ std::vector<int> SignInServer::signInStatuses() const {
   for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1)
     statuses.push_back(std::atoi(log.substr(at, end - at).c_str()));
   return statuses;
+}
+
+std::vector<std::string> SignInServer::signInRequests() const {
+  std::vector<std::string> requests;
+  std::string log = ReadFile(folder_ + "/sign-in-requests.log");
+  for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1)
+    requests.push_back(log.substr(at, end - at));
+  return requests;
 }
 
 std::string SignInServer::signInURL() const {

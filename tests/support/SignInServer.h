@@ -45,6 +45,9 @@ class SignInServer {
   static std::string GzipText();
   // The status of every request the sign-in port answered, in order.
   std::vector<int> signInStatuses() const;
+  // "<method> <URI> <Basic user, or - without credentials>" of every request
+  // the sign-in port answered, in order; written before its status.
+  std::vector<std::string> signInRequests() const;
 
  private:
   std::string folder_;

@@ -1,12 +1,66 @@
 #include "utils/xml/XMLAttributeScan.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace VORBUtils {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void AppendUtf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// An entity's replacement text: its literal with the character references
+// ("&#60;", "&#x3C;") written as the characters they stand for, since these
+// are read as markup where the entity is used. Other references stay.
+std::string ReplacementText(std::string_view literal) {
+  std::string text;
+  text.reserve(literal.size());
+  for (size_t i = 0; i < literal.size();) {
+    if (literal.compare(i, 2, "&#") == 0) {
+      const bool hex = i + 2 < literal.size() && literal[i + 2] == 'x';
+      size_t digit = i + (hex ? 3 : 2);
+      uint32_t code = 0;
+      bool any = false;
+      for (; digit < literal.size() && code <= 0x10FFFF; ++digit) {
+        const char c = literal[digit];
+        int value = -1;
+        if (c >= '0' && c <= '9') value = c - '0';
+        else if (hex && c >= 'a' && c <= 'f') value = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F') value = c - 'A' + 10;
+        if (value < 0) break;
+        code = code * (hex ? 16 : 10) + static_cast<uint32_t>(value);
+        any = true;
+      }
+      if (any && digit < literal.size() && literal[digit] == ';' && code <= 0x10FFFF) {
+        AppendUtf8(text, code);
+        i = digit + 1;
+        continue;
+      }
+    }
+    text += literal[i++];
+  }
+  return text;
+}
 
 class Scanner {
  public:
@@ -17,7 +71,7 @@ class Scanner {
   // False, with `tooMany` set, at the first element past the limit.
   bool run() {
     while (at < end) {
-      size_t open = whole.find('<', at);
+      size_t open = whole.substr(0, end).find('<', at);
       if (open == std::string_view::npos || open >= end) return true;
       at = open;
       bool fine = true;
@@ -81,24 +135,54 @@ class Scanner {
   }
 
   // "<!DOCTYPE ... [ internal subset ] >"; the literals of the subset are
-  // scanned for elements of their own.
+  // scanned for elements of their own. An attribute declared with a value
+  // ("#FIXED" or not) is added to every element of its name, so those count
+  // as that element's attributes: one literal each.
   bool skipDocumentType() {
     int depth = 0;
+    std::unordered_map<std::string_view, size_t> declared;
+    size_t* attributeList = nullptr;
     for (at += 9; at < end;) {
       char c = whole[at];
       if (depth > 0 && startsWith("<!--")) {
         skipPast("-->", 4);
       } else if (depth > 0 && startsWith("<?")) {
         skipPast("?>", 2);
+      } else if (depth > 0 && startsWith("<!ATTLIST")) {
+        at += 9;
+        while (at < end && IsBlank(whole[at])) ++at;
+        const size_t name = at;
+        while (at < end && !IsBlank(whole[at]) && whole[at] != '>' && whole[at] != '"' &&
+               whole[at] != '\'')
+          ++at;
+        attributeList = &declared[whole.substr(name, at - name)];
       } else if (c == '"' || c == '\'') {
+        const size_t start = at;
         const std::pair<size_t, size_t> literal = skipLiteral();
+        if (attributeList != nullptr && ++*attributeList > limit) {
+          tooMany = start;
+          return false;
+        }
         if (depth > 0 && !nested && literal.second > literal.first) {
-          Scanner inner(whole, literal.first, literal.second - literal.first, limit, true);
-          if (!inner.run()) {
-            tooMany = inner.tooMany;
-            return false;
+          const std::string_view text = whole.substr(literal.first, literal.second - literal.first);
+          if (text.find("&#") == std::string_view::npos) {
+            Scanner inner(whole, literal.first, text.size(), limit, true);
+            if (!inner.run()) {
+              tooMany = inner.tooMany;
+              return false;
+            }
+          } else {
+            const std::string replacement = ReplacementText(text);
+            Scanner inner(replacement, 0, replacement.size(), limit, true);
+            if (!inner.run()) {
+              tooMany = literal.first;
+              return false;
+            }
           }
         }
+      } else if (c == '>' && attributeList != nullptr) {
+        attributeList = nullptr;
+        ++at;
       } else if (c == '[') {
         ++depth;
         ++at;

@@ -9,7 +9,10 @@
 // (">" and "=" inside them included) and the document type declaration with
 // its internal subset as what they are, so none of those is taken for an
 // attribute. Elements inside the quoted literals of the internal subset (the
-// replacement texts of entities) are counted as well. It never refuses a
+// replacement texts of entities, character references read as the characters
+// they stand for) are counted as well, and so are the attributes that the
+// subset declares with a value for an element name: the parser adds those to
+// every element of that name. It never refuses a
 // well-formed document whose elements all stay within the limit; on malformed
 // text it may count loosely, and the parser reports that text anyway.
 //

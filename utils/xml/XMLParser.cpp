@@ -18,10 +18,12 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "platform/files/FileContent.h"
 #include "platform/system/ErrorText.h"
+#include "platform/text/Utf16.h"
 #include "utils/logging/LogLevel.h"
 #include "utils/strings/UtilityLog.h"
 #include "utils/xml/XMLAttributeScan.h"
@@ -173,8 +175,13 @@ xmlDocPtr ParseBytes(const char* bytes, size_t size, int options, ErrorSink& sin
     sink.code = XML_ERR_NO_MEMORY;
     return nullptr;
   }
+  // A text whose encoding hint is ignored is read as UTF-8 from its first
+  // byte on: left to itself, the parser would also take a text that starts
+  // like EBCDIC or UCS-4 as such, and then read markup that the attribute
+  // scan, which reads the bytes, never saw.
+  const char* encoding = (options & XML_PARSE_IGNORE_ENC) != 0 ? "UTF-8" : nullptr;
   xmlDocPtr doc =
-      xmlCtxtReadMemory(context.get(), bytes, static_cast<int>(size), nullptr, nullptr, options);
+      xmlCtxtReadMemory(context.get(), bytes, static_cast<int>(size), nullptr, encoding, options);
   if (doc == nullptr && sink.errors == 0) {
     const xmlError* last = xmlCtxtGetLastError(context.get());
     if (last != nullptr && last->level >= XML_ERR_ERROR) {
@@ -334,6 +341,25 @@ bool ExpansionWithinLimit(xmlDocPtr doc, size_t inputSize) {
 // `refused` set, code XML_ERR_USER_STOP with the line and column of the
 // first attribute past the limit.
 xmlDocPtr ParseDocument(const char* bytes, size_t size, int options, ErrorSink& sink) {
+  // A text read as UTF-8 may come as UTF-16 all the same (a byte-order mark,
+  // or "<?" as UTF-16): it is made UTF-8 first, so that the attribute scan
+  // reads the characters the parser reads, not their bytes.
+  std::string converted;
+  if ((options & XML_PARSE_IGNORE_ENC) != 0 && size >= 4) {
+    const auto* start = reinterpret_cast<const unsigned char*>(bytes);
+    std::optional<std::string> utf8;
+    if ((start[0] == 0xFE && start[1] == 0xFF) || (start[0] == 0xFF && start[1] == 0xFE) ||
+        (start[0] == 0 && start[1] == '<' && start[2] == 0 && start[3] == '?')) {
+      utf8 = platform::Utf16ToUtf8(bytes, size);
+    } else if (start[0] == '<' && start[1] == 0 && start[2] == '?' && start[3] == 0) {
+      utf8 = platform::Utf16ToUtf8(("\xFF\xFE" + std::string(bytes, size)).data(), size + 2);
+    }
+    if (utf8) {
+      converted = std::move(*utf8);
+      bytes = converted.data();
+      size = converted.size();
+    }
+  }
   // An element with too many attributes is refused before libxml2 sees it.
   const AttributeScan scan = ScanElementAttributes(std::string_view(bytes, size));
   if (!scan.withinLimit) {

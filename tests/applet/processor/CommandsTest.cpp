@@ -168,6 +168,24 @@ TEST_F(Commands, CloseSessionDuringTheSessionsOwnOperationAnswers19) {
   EXPECT_EQ(Status(host().Process("CloseSession", ZelArgs({{"sessionID", id}}))), k0);
 }
 
+// A session closed between the fetch and the delivery of its second step:
+// the step finds no session, answers "success" and reports nothing.
+TEST_F(Commands, SecondStepOfAFetchAfterCloseSessionReportsNothing) {
+  host().SetDeliveryMode(vorbhost::DeliveryMode::Manual);
+  std::string id = OpenSession();
+  EXPECT_EQ(Status(host().Process("FetchUserCredentials",
+                                  ZelArgs({{"sessionID", id},
+                                           {"userGUID", "G"},
+                                           {"qltURL", "http://qlt.invalid"}}))),
+            k0);
+  EXPECT_EQ(Status(host().Process("CloseSession", ZelArgs({{"sessionID", id}}))), k0);
+  EXPECT_EQ(host().DeliverQueued(), 1u);
+  ASSERT_EQ(host().deliveries().size(), 1u);
+  EXPECT_EQ(host().deliveries()[0].message.message, "AuthenticateQLTUserAsync");
+  EXPECT_EQ(host().deliveries()[0].reply.text, "success");
+  EXPECT_TRUE(StatusMessages("Keyfold_FetchUserCredentialStatus").empty());
+}
+
 TEST_F(Commands, SignOutStatusMessageIsAddressedToTheCaller) {
   std::string id = OpenSession();
   EXPECT_EQ(Status(host().Process("SignOutUser", ZelArgs({{"sessionID", id}}))), k1);

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,12 +28,16 @@ struct Sent {
 };
 std::vector<Sent> sent;
 std::vector<std::string> lines;
+// Called with each message from inside the send, as a host that answers
+// re-entrantly would.
+std::function<void(const Sent&)> onSend;
 
 const char* RecordSend(MessageStruct* message, ReleaseFnPtr* release) {
   *release = nullptr;
   sent.push_back({message->targetType, message->targetID, message->sourceInstanceID,
                   message->message, message->xmlData, message->isAsync != 0,
                   message->enableLog != 0});
+  if (onSend) onSend(sent.back());
   return "";
 }
 
@@ -66,6 +72,7 @@ class ServerSessionAlone : public ::testing::Test {
     ASSERT_NE(server, nullptr);
   }
   void TearDown() override {
+    onSend = nullptr;
     SignInSessionNS::SignInSession::ReleaseInstance(&session);
     KeyfoldBLMessageProcessor::GetInstance()->finalize("");
     kLogMessageFnPtr = nullptr;
@@ -134,6 +141,7 @@ TEST_F(ServerSessionAlone, ExplicitSignOutSendsSignInStatus) {
   KeyfoldBLMessageProcessor::GetInstance()->SetSignInSessionForGUID("S-1", session);
   for (const char* payload : {"not xml", "<zelArgs><sessionID>other</sessionID></zelArgs>"}) {
     sent.clear();
+    lines.clear();
     EXPECT_EQ(session->HideViewForExplicitSignOut(payload), 0);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].message, "Keyfold_SignInStatus");
@@ -145,6 +153,8 @@ TEST_F(ServerSessionAlone, ExplicitSignOutSendsSignInStatus) {
         "  <sessionID>S-1</sessionID>\n</result>";
     EXPECT_NE(sent[0].xmlData.find(expected), std::string::npos) << sent[0].xmlData;
     EXPECT_FALSE(server->viewShown);
+    EXPECT_EQ(lines, (std::vector<std::string>{"20 QLTSignIn Explicit Signing out",
+                                               "20 QLTSignIn Handle Cancel Button"}));
   }
   KeyfoldBLMessageProcessor::GetInstance()->DeleteSignInSessionForGUID("S-1");
 }
@@ -182,6 +192,69 @@ TEST_F(ServerSessionAlone, FetchWithoutURLStillPostsTheSelfMessage) {
   EXPECT_FALSE(sent[0].enableLog);
   EXPECT_NE(sent[0].xmlData.find("<status>1</status>\n  <authStatus>-100000</authStatus>"),
             std::string::npos);
+}
+
+// The second step run from inside the send of the first (a host delivering
+// the message at once) leaves no fetch pending: the flag is set before the send.
+TEST_F(ServerSessionAlone, SecondStepDeliveredInsideTheSendLeavesNoFetchPending) {
+  onSend = [this](const Sent& message) {
+    if (message.message == "AuthenticateQLTUserAsync") session->AuthenticateQLTUserAsync(message.xmlData);
+  };
+  std::string user, password;
+  EXPECT_EQ(session->FetchUserCredentials(
+                "<zelArgs><sessionID>S-7</sessionID><userGUID>G-7</userGUID></zelArgs>", user,
+                password),
+            1);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].message, "AuthenticateQLTUserAsync");
+  EXPECT_EQ(sent[1].message, "Keyfold_FetchUserCredentialStatus");
+  EXPECT_FALSE(server->fetchPending);
+}
+
+// Each unreadable payload or missing element of the two fetch steps: status 1,
+// its own ERROR line, and the message is sent all the same.
+TEST_F(ServerSessionAlone, FetchStepsNameWhatIsMissing) {
+  struct Case {
+    bool secondStep;
+    const char* payload;
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {false, "<zelArgs>", "FetchUserCredentials::XML INIT FAILED..inXMLData=>",
+       "AuthenticateQLTUserAsync"},
+      {false, "<zelArgs><userGUID>G</userGUID><sessionID>S</sessionID></zelArgs>",
+       "FetchUserCredentials::QLT URL could not be retrieved", "AuthenticateQLTUserAsync"},
+      {false, "<zelArgs><qltURL>http://qlt.invalid</qltURL><sessionID>S</sessionID></zelArgs>",
+       "FetchUserCredentials::PGUID could not be retrieved", "AuthenticateQLTUserAsync"},
+      {false, "<zelArgs><qltURL>http://qlt.invalid</qltURL><userGUID>G</userGUID></zelArgs>",
+       "FetchUserCredentials::session could not be retrieved", "AuthenticateQLTUserAsync"},
+      {true, "<zelArgs>", "AuthenticateQLTUserAsync::XML INIT FAILED..inXMLData=>",
+       "Keyfold_FetchUserCredentialStatus"},
+      {true, "<zelArgs><userGUID>G</userGUID></zelArgs>",
+       "AuthenticateQLTUserAsync::QLT URL could not be retrieved",
+       "Keyfold_FetchUserCredentialStatus"},
+      {true, "<zelArgs><qltURL>http://qlt.invalid</qltURL></zelArgs>",
+       "AuthenticateQLTUserAsync::QLT pguid could not be retrieved",
+       "Keyfold_FetchUserCredentialStatus"},
+  };
+  for (const Case& c : cases) {
+    sent.clear();
+    lines.clear();
+    std::string user, password;
+    int status = c.secondStep ? session->AuthenticateQLTUserAsync(c.payload)
+                              : session->FetchUserCredentials(c.payload, user, password);
+    EXPECT_EQ(status, 1) << c.line;
+    if (!c.secondStep) {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines[0], "20 QLTSignIn Fetch User Credentials");
+    }
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("50 QLTSignIn ") + c.line),
+              lines.end())
+        << c.line;
+    ASSERT_EQ(sent.size(), 1u) << c.line;
+    EXPECT_EQ(sent[0].message, c.message);
+  }
 }
 
 }  // namespace

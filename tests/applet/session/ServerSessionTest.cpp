@@ -129,6 +129,7 @@ class ServerSession : public vorbtest::SignInHost {
       if (error || !it->is_regular_file() || it->is_symlink()) continue;
       std::string content = vorbtest::ReadFile(it->path().string());
       EXPECT_EQ(content.find(kPassword), std::string::npos) << it->path();
+      EXPECT_EQ(content.find(vorbhost::EscapeXml(kPassword)), std::string::npos) << it->path();
     }
   }
 
@@ -158,6 +159,9 @@ TEST_P(Scenario, SignInFetchSignOutAndClose) {
   EXPECT_EQ(host().Process("AuthorizeQLTUser", AuthorizePayload(id, server->signInURL())).text,
             "success");
   EXPECT_EQ(Requests(2), (std::vector<int>{401, 200}));
+  // Two POSTs to the URL as given, the second with the user's Basic credentials.
+  EXPECT_EQ(server->signInRequests(),
+            (std::vector<std::string>{"POST / -", std::string("POST / ") + kUser}));
   ASSERT_EQ(StatusMessages("Keyfold_QLTAuthorizeStatus").size(), 1u);
   vorbhost::SentMessage authorised = StatusMessages("Keyfold_QLTAuthorizeStatus")[0];
   EXPECT_EQ(FieldsOf(authorised), AuthorizeStatus("0", "0", kUser, kPassword, id));
@@ -174,8 +178,11 @@ TEST_P(Scenario, SignInFetchSignOutAndClose) {
   EXPECT_EQ(posted[0].isAsync, 1);
   EXPECT_EQ(posted[0].targetType, "Applet");
   EXPECT_EQ(posted[0].targetID, host().startup().appletID.value());
+  EXPECT_EQ(posted[0].targetVersion, host().startup().appletVersion.value());
   EXPECT_EQ(posted[0].targetInstanceID, host().startup().appletInstanceID.value());
   EXPECT_EQ(posted[0].sourceID, host().startup().appletID.value());
+  EXPECT_EQ(posted[0].sourceVersion, host().startup().appletVersion.value());
+  EXPECT_EQ(posted[0].sourceInstanceID, host().startup().appletInstanceID.value());
   std::string root;
   EXPECT_EQ(vorbtest::ChildFields(posted[0].xmlData, &root),
             std::optional<Fields>(Fields{{"sessionID", id},
@@ -190,6 +197,9 @@ TEST_P(Scenario, SignInFetchSignOutAndClose) {
   EXPECT_EQ(FieldsOf(fetched[0]), AuthorizeStatus("0", "0", kUser, kPassword, id));
   EXPECT_EQ(fetched[0].enableLog, 0);
   EXPECT_EQ(Requests(4), (std::vector<int>{401, 200, 401, 200}));
+  const std::string basic = std::string("POST / ") + kUser;
+  EXPECT_EQ(server->signInRequests(),
+            (std::vector<std::string>{"POST / -", basic, "POST / -", basic}));
 
   const std::string signOut = ZelArgs({{"sessionID", id}, {"userGUID", kUserGUID}});
   EXPECT_EQ(Status(host().Process("SignOutUser", signOut)), std::optional<std::string>("0"));
@@ -259,10 +269,33 @@ TEST_F(ServerSession, WrongPasswordIsReportedAndNothingStored) {
   EXPECT_EQ(Last("Keyfold_QLTAuthorizeStatus"), AuthorizeStatus("0", "401", kUser, "wrong", id));
   EXPECT_EQ(Requests(2), (std::vector<int>{401, 401}));
   EXPECT_EQ(keyring->CountItems(), 0);
+  EXPECT_EQ(StoredRecords(), "0");
+  bool logged = false;
+  for (const vorbhost::LogLine& line : host().logLines())
+    logged |= line.level == 20 && line.component == "QLTSignIn" &&
+              line.message == "Authentication Response 401";
+  EXPECT_TRUE(logged) << AllLogText();
   host().Process("FetchUserCredentials", FetchPayload(id));
   host().DeliverQueued();
   EXPECT_EQ(FieldValue(Last("Keyfold_FetchUserCredentialStatus"), "status"),
             std::optional<std::string>("25"));
+  host().Process("CloseSession", ZelArgs({{"sessionID", id}}));
+}
+
+// Storing fails after a successful authorisation (no keychain to hold the
+// password): the caller still sees status 0 and authStatus 0; the user record
+// stays written and points to no item, so a fetch finds nothing.
+TEST_F(ServerSession, AFailedStoreAfterAnAuthorisationIsNotReported) {
+  keyring.reset();
+  const std::string id = OpenSession();
+  host().Process("AuthorizeQLTUser", AuthorizePayload(id, server->signInURL()));
+  EXPECT_EQ(Last("Keyfold_QLTAuthorizeStatus"), AuthorizeStatus("0", "0", kUser, kPassword, id));
+  EXPECT_EQ(Requests(2), (std::vector<int>{401, 200}));
+  EXPECT_EQ(StoredRecords(), "1");
+  host().Process("FetchUserCredentials", FetchPayload(id));
+  host().DeliverQueued();
+  EXPECT_EQ(Last("Keyfold_FetchUserCredentialStatus"), AuthorizeStatus("25", "-100000", "", "", id));
+  EXPECT_EQ(server->signInStatuses().size(), 2u);
   host().Process("CloseSession", ZelArgs({{"sessionID", id}}));
 }
 
@@ -336,28 +369,30 @@ TEST_F(ServerSession, ThroughAnAuthenticatingProxy) {
 
 // A proxy that keeps asking (the scripted one: the packaged tinyproxy answers
 // a retry whose proxy credentials are wrong or empty with 401): 190 without
-// stored proxy credentials, 191 with a wrong stored password.
+// stored proxy credentials (no records, or an empty user name), 191 with a
+// wrong stored password.
 TEST_F(ServerSession, ProxyAskingAgain) {
   const std::string challenge = vorbtest::ScriptedHTTPServer::Response(
       407, {{"Proxy-Authenticate", "Basic realm=\"proxy\""}});
   const std::string id = OpenSession();
   struct Case {
-    const char* user;
+    const char* user;  // null: no proxy records in the store
     const char* authStatus;
   };
-  for (const Case& c : {Case{"", "190"}, Case{"proxy-user", "191"}}) {
+  for (const Case& c : {Case{nullptr, "190"}, Case{"", "190"}, Case{"proxy-user", "191"}}) {
     vorbtest::ScriptedHTTPServer proxy;
     ASSERT_TRUE(proxy.listening());
     proxy.Then({vorbtest::ScriptedHTTPServer::Action::Reply(challenge),
                 vorbtest::ScriptedHTTPServer::Action::Reply(challenge)});
     UseProxy(proxy.url());
-    WriteProxyCredentials(c.user, "not-the-password");
+    if (c.user != nullptr) WriteProxyCredentials(c.user, "not-the-password");
     host().Process("AuthorizeQLTUser", AuthorizePayload(id, server->signInURL()));
+    const std::string label = c.user != nullptr ? c.user : "(no records)";
     EXPECT_EQ(FieldValue(Last("Keyfold_QLTAuthorizeStatus"), "authStatus"),
               std::optional<std::string>(c.authStatus))
-        << c.user;
-    ASSERT_EQ(proxy.RequestCount(), 2u);
-    if (*c.user != 0) {
+        << label;
+    ASSERT_EQ(proxy.RequestCount(), 2u) << label;
+    if (c.user != nullptr && *c.user != 0) {
       EXPECT_TRUE(proxy.Requests()[1].field("Proxy-Authorization").has_value());
     }
   }

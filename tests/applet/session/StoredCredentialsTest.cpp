@@ -10,8 +10,8 @@
 #include "applet/session/QLTSignInSession.h"
 #include "platform/settings/Settings.h"
 #include "qltsignin/NMBInterface.h"
+#include "tests/applet/session/CredentialsTestMachine.h"
 #include "tests/prefstore/SqliteShell.h"
-#include "tests/support/FakeMachineFacts.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/SecretAssert.h"
 #include "tests/support/LogCapture.h"
@@ -26,15 +26,6 @@ const std::string kGUID = "PGUID-7";
 const std::string kName = "alice";
 const std::string kPassword = "pa55-Word!";
 const std::string kItemService = "Zorvan Safe Storage";
-
-vorbtest::FakeMachineFacts AMachine() {
-  vorbtest::FakeMachineFacts facts;
-  facts.machineSerial = "2b4d6f8a0c1e43a5b7c9d1e3f5a7b9c1";
-  facts.hardwareAddress = platform::HardwareAddress{0x3c, 0x7c, 0x3f, 0x04, 0x05, 0x06};
-  facts.platformSerial = "C02TEST0002";
-  facts.userName = "tester";
-  return facts;
-}
 
 std::string StorePath() { return vorbtest::TestHome() + "/.local/share/Zorvan/VORB/nmb.db"; }
 
@@ -71,7 +62,7 @@ std::string ItemOf(const std::optional<std::string>& record) {
 
 class StoredCredentialsTest : public ::testing::Test {
  protected:
-  StoredCredentialsTest() : facts(AMachine()), session(QLTSignInSession::GetInstance(nullptr)) {
+  StoredCredentialsTest() : facts(vorbtest::CredentialsTestMachine()), session(QLTSignInSession::GetInstance(nullptr)) {
     kLogMessageFnPtr = &vorbtest::CaptureLogLine;
     vorbtest::ClearCapturedLines();
   }
@@ -218,6 +209,22 @@ TEST_F(StoredCredentialsTest, RetrieveAndDeleteOverStoredStates) {
   }
 }
 
+// A user record that no store key decrypts is removed by the read that
+// meets it; its password item is left behind, and both operations fail.
+TEST_F(StoredCredentialsTest, AnUndecryptableRecordGoesAndItsItemStays) {
+  ASSERT_EQ(0, session->StoreUserCredentialsForPGUID(kGUID, kName, kPassword));
+  std::string item = ItemOf(Record(kGUID));
+  storetest::ShellLines(StorePath(), "UPDATE nmb_data SET value = 'bm90IGEgY2lwaGVyIHRleHQ=' WHERE subDomain = 'QLTSignIn'");
+  std::string name = "untouched";
+  std::string password = "untouched";
+  EXPECT_EQ(25, session->RetrieveUserCredentialsForPGUID(kGUID, name, password));
+  EXPECT_TRUE(name == "untouched" && password == "untouched");
+  EXPECT_EQ(storetest::ShellLines(StorePath(), "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'"),
+            std::vector<std::string>{"0"});
+  EXPECT_EQ(27, session->DeleteUserCredentialsForPGUID(kGUID));
+  EXPECT_EQ(1, keyring.CountItems(kItemService, item));
+}
+
 // Two processes store and read at once, for a bounded number of rounds:
 // each reads its own credentials back whole, and the identifier they share
 // ends holding one of the two pairs, never a mix.
@@ -291,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    platform::SetSetting(platform::settings::kKeychainTimeoutMs, "200");
                                    k.PauseDaemon();
                                  }},
-                      OutOfReach{"Stopped", [](vorbtest::KeyringSession& k) { k.StopDaemon(); }}),
+                      OutOfReach{"Stopped", [](vorbtest::KeyringSession& k) { k.StopDaemon(); }},
+                      OutOfReach{"NoBus", [](vorbtest::KeyringSession&) { unsetenv("DBUS_SESSION_BUS_ADDRESS"); }}),
     [](const ::testing::TestParamInfo<OutOfReach>& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "applet/session/QLTSignInSession.h"
-#include "tests/support/FakeMachineFacts.h"
+#include "tests/applet/session/CredentialsTestMachine.h"
 
 int main(int argc, char** argv) {
   if (argc != 8) return 1;
@@ -26,12 +26,7 @@ int main(int argc, char** argv) {
   const std::string ownID = argv[2], name = argv[3], password = argv[4];
   const std::string sharedID = argv[5], otherName = argv[6], otherPassword = argv[7];
 
-  auto facts = std::make_shared<vorbtest::FakeMachineFacts>();
-  facts->machineSerial = "2b4d6f8a0c1e43a5b7c9d1e3f5a7b9c1";
-  facts->hardwareAddress = platform::HardwareAddress{0x3c, 0x7c, 0x3f, 0x04, 0x05, 0x06};
-  facts->platformSerial = "C02TEST0002";
-  facts->userName = "tester";
-  platform::SetMachineFacts(facts);
+  platform::SetMachineFacts(std::make_shared<vorbtest::FakeMachineFacts>(vorbtest::CredentialsTestMachine()));
 
   char byte = 0;
   while (read(3, &byte, 1) > 0) {

@@ -173,6 +173,22 @@ TEST_F(NmbDbTest, DamagedFilesAreReplacedWithTheirCompanions) {
   }
 }
 
+// The records of a damaged file go to the store made at its own path only,
+// also when the same layer opens another store first.
+TEST_F(NmbDbTest, ADamagedFilesRecordsGoOnlyToTheStoreAtItsPath) {
+  MakeStoreWithRecord();
+  ASSERT_TRUE(storetest::SqliteShell(path, "DROP TABLE nmb_meta"));
+  const std::string other = folder + "/other/nmb.db";
+  nmbDb db;
+  ASSERT_EQ(db.nmd_initDbWithPath(path, false), NMD_CORRUPT);
+  ASSERT_TRUE(Exists(path + ".damaged"));
+  ASSERT_EQ(db.nmd_initDbWithPath(other, true), NMD_OK);
+  EXPECT_EQ(storetest::ShellLines(other, "SELECT count(*) FROM nmb_data"), Lines{"0"});
+  ASSERT_EQ(db.nmd_closeSession(), NMD_OK);
+  ASSERT_EQ(db.nmd_initDbWithPath(path, true), NMD_OK);
+  ExpectFreshStore({"d|s|k|'v'"});
+}
+
 TEST_F(NmbDbTest, FailuresThatAreNotDamageKeepTheFile) {
   struct Case {
     const char* name;

@@ -46,11 +46,29 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         ScanCase{"endTag", "<r></r a b c d>", true},
         ScanCase{"subsetMarkup",
-                 "<!DOCTYPE r [<!ATTLIST r a CDATA '1' b CDATA '2' c CDATA '3' d CDATA '4'>"
+                 "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED b CDATA #IMPLIED c CDATA '3' d CDATA '4'>"
                  "<!-- ] > <x a b c d> --><?p ] <x a b c d>?>]><r/>",
                  true},
         ScanCase{"subsetEntityText",
                  "<!DOCTYPE r [<!ENTITY e \"<x a='1' b='2' c='3' d='4'/>\">]><r>&e;</r>", false},
+        ScanCase{"subsetEntityCharacterReferences",
+                 "<!DOCTYPE r [<!ENTITY e \"&#60;x a='1' b='2' c='3' d='4'/&#62;\">]><r>&e;</r>",
+                 false},
+        ScanCase{"subsetEntityHexReferences",
+                 "<!DOCTYPE r [<!ENTITY e '&#x3C;x a=\"1\"&#32;b=\"2\" c=\"3\" d=\"4\"/>'>]><r>&e;</r>",
+                 false},
+        ScanCase{"subsetEntityReferencesAtLimit",
+                 "<!DOCTYPE r [<!ENTITY e \"&#60;x a='&#62;&#34;' b='2' c='3'/&#62;&#60;y/>\">]>"
+                 "<r>&e;</r>",
+                 true},
+        ScanCase{"subsetDeclaredValuesPastLimit",
+                 "<!DOCTYPE r [<!ATTLIST r a CDATA '1' b CDATA #FIXED \"2\">\n"
+                 "<!ATTLIST r c CDATA '3' d (x|y) 'x'>]><r/>",
+                 false},
+        ScanCase{"subsetDeclaredValuesPerElement",
+                 "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED b CDATA #REQUIRED c (x|y) 'x' d CDATA "
+                 "#IMPLIED>\n<!ATTLIST s a CDATA '1' b CDATA '2' c CDATA '3'>]><r><s/></r>",
+                 true},
         ScanCase{"textOutsideTags", "<r>a=1 b=2 c=3 d=4 &gt; x</r>", true},
         ScanCase{"unterminated", "<r a='1' b='2", true},
         ScanCase{"empty", "", true}),

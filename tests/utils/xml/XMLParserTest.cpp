@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/LogCapture.h"
@@ -788,6 +789,83 @@ TEST_F(XMLParserTest, RefusesAnElementWithMoreThan4096AttributesAtOnce) {
   const std::string path = vorbtest::MakeTempDir("attributes") + "/flood.xml";
   vorbtest::WriteFile(path, flood);
   EXPECT_FALSE(XMLParser().initWithXMLPath(path));
+}
+
+// A text is read as UTF-8 from its first byte: one that starts as EBCDIC
+// ("<?xm" in code page 037) is not read in that code page, where its markup
+// would reach the parser unseen by the attribute count.
+TEST_F(XMLParserTest, ReadsATextAsUtf8EvenWhenItStartsLikeEbcdic) {
+  std::string text = "<?xml version='1.0' encoding='IBM037'?><r";
+  for (int i = 0; i < 5000; ++i) text += " a" + std::to_string(i) + "='v'";
+  text += "/>";
+  static const std::pair<char, unsigned char> kCodePage037[] = {
+      {'<', 0x4C}, {'?', 0x6F}, {'>', 0x6E}, {'/', 0x61}, {'=', 0x7E}, {'\'', 0x7D},
+      {' ', 0x40}, {'.', 0x4B}, {'a', 0x81}, {'c', 0x83}, {'d', 0x84}, {'e', 0x85},
+      {'g', 0x87}, {'i', 0x89}, {'l', 0x93}, {'m', 0x94}, {'n', 0x95}, {'o', 0x96},
+      {'r', 0x99}, {'s', 0xA2}, {'v', 0xA5}, {'x', 0xA7}, {'B', 0xC2}, {'I', 0xC9},
+      {'M', 0xD4}};
+  std::string ebcdic;
+  for (char c : text) {
+    unsigned char code = 0;
+    if (c >= '0' && c <= '9') code = static_cast<unsigned char>(0xF0 + (c - '0'));
+    for (const auto& entry : kCodePage037)
+      if (entry.first == c) code = entry.second;
+    ASSERT_NE(code, 0) << c;
+    ebcdic += static_cast<char>(code);
+  }
+  XMLParser parser;
+  EXPECT_FALSE(parser.initWithXMLString(ebcdic));
+  EXPECT_FALSE(parser.isInitialized());
+
+  XMLParser plain;
+  EXPECT_TRUE(plain.initWithXMLString("\xEF\xBB\xBF<r a=\"\xC3\xA9\"/>"));
+  std::string value;
+  ASSERT_TRUE(plain.stringValueForXQuery("/r/@a", value));
+  EXPECT_EQ(value, "\xC3\xA9");
+}
+
+// The bytes of `text` in UTF-16, little- or big-endian.
+std::string Utf16Bytes(const std::u16string& text, bool littleEndian) {
+  std::string bytes;
+  for (char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += littleEndian ? low : high;
+    bytes += littleEndian ? high : low;
+  }
+  return bytes;
+}
+
+// A UTF-16 text is read by its characters: one with a byte-order mark or
+// without, and one whose attribute names hold U+4E3E, a character with the
+// byte of ">" in it, which must not hide the attributes after it.
+TEST_F(XMLParserTest, ReadsUtf16TextsByTheirCharacters) {
+  for (const auto& [text, littleEndian] :
+       {std::pair<std::u16string, bool>{u"\uFEFF<r a=\"\u00E9\"/>", true},
+        {u"\uFEFF<r a=\"\u00E9\"/>", false},
+        {u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a=\"\u00E9\"/>", true},
+        {u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a=\"\u00E9\"/>", false}}) {
+    XMLParser parser;
+    ASSERT_TRUE(parser.initWithXMLString(Utf16Bytes(text, littleEndian)))
+        << littleEndian << ::testing::PrintToString(Messages());
+    std::string value;
+    ASSERT_TRUE(parser.stringValueForXQuery("/r/@a", value));
+    EXPECT_EQ(value, "\xC3\xA9");
+  }
+
+  std::u16string flood = u"\uFEFF<r";
+  for (int i = 0; i < 5000; ++i) {
+    std::string name = " a\x01" + std::to_string(i) + "='v'";
+    for (char c : name) flood += c == '\x01' ? u'\u4E3E' : static_cast<char16_t>(c);
+  }
+  flood += u"/>";
+  XMLParser parser;
+  EXPECT_FALSE(parser.initWithXMLString(Utf16Bytes(flood, true)));
+  // The mark is dropped; "<r", then 4,096 attributes of 9 UTF-8 bytes and
+  // their digits, then the blank before the 4,097th.
+  const size_t digits = 10 * 1 + 90 * 2 + 900 * 3 + 3096 * 4;
+  EXPECT_TRUE(Logged(20, "Error in initWithXMLString, error description - code 111, line 1, column " +
+                             std::to_string(2 + 4096 * 9 + digits + 2)))
+      << ::testing::PrintToString(Messages());
 }
 
 TEST_F(XMLParserTest, QuotedMarkupCommentsAndSubsetDoNotCountAsAttributes) {
