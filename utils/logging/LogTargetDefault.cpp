@@ -97,8 +97,8 @@ PruneNames NamesFor(const std::string& filePath, int n) {
   return names;
 }
 
-// Holds the file's lock until the end of a write, whatever way it ends: also
-// when memory runs out for a line or the thread is cancelled in its write.
+// Holds the file's lock to the end of the scope, whatever way it ends: also
+// when memory runs out on the way or the thread is cancelled in a write.
 class HeldFileLock {
  public:
   explicit HeldFileLock(BinaryLock& lock) : lock(lock) {}
@@ -150,8 +150,8 @@ bool LogTargetDefault::onRegisterTarget() {
   getCurrentTime(now);
   lastSegmentCheck = lastLineTime = now.tv_sec;
   if (binaryLock->wait()) {
+    HeldFileLock held(*binaryLock);
     SegmentLogFile(true);
-    binaryLock->release();
   }
   registered = true;
   return true;

@@ -45,4 +45,20 @@ TEST_F(LogTargetLock, ALineThatRunsOutOfMemoryGivesTheFileLockBack) {
   EXPECT_NE(Content().find("| afterwards\n"), std::string::npos);
 }
 
+// Registration looks at the file's size under the lock; the texts it makes
+// for that are longer than the file's path.
+TEST_F(LogTargetLock, ARegistrationThatRunsOutOfMemoryGivesTheFileLockBack) {
+  target = std::make_unique<vorb::LogTargetDefault>("T");
+  ASSERT_TRUE(target->setLogFile("Mivra.log", folder.c_str()));
+  vorbtest::RemoveSemaphoreSetAtExit(path, vorbtest::kLogLockId);
+  failingFrom = path.size() + 8;
+  EXPECT_THROW(vorb::LoggingCore::getInstance()->registerTarget(target.get()), std::bad_alloc);
+  failingFrom = 0;
+  vorb::BinaryLock probe;
+  ASSERT_TRUE(probe.create(path, vorbtest::kLogLockId));
+  EXPECT_TRUE(probe.signal()) << "the file's lock is free";
+  probe.release();
+  probe.finalize();
+}
+
 }  // namespace
