@@ -97,6 +97,19 @@ PruneNames NamesFor(const std::string& filePath, int n) {
   return names;
 }
 
+// Holds the file's lock until the end of a write, whatever way it ends: also
+// when memory runs out for a line or the thread is cancelled in its write.
+class HeldFileLock {
+ public:
+  explicit HeldFileLock(BinaryLock& lock) : lock(lock) {}
+  ~HeldFileLock() { lock.release(); }
+  HeldFileLock(const HeldFileLock&) = delete;
+  HeldFileLock& operator=(const HeldFileLock&) = delete;
+
+ private:
+  BinaryLock& lock;
+};
+
 }  // namespace
 
 LogTargetDefault::LogTargetDefault(const char* identifierText) { setIdentifier(identifierText); }
@@ -171,11 +184,11 @@ bool LogTargetDefault::writeLog(Log_Level level, const char* sessionId, const ch
   std::lock_guard<std::mutex> guard(writeMutex);
   if (!binaryLock) return true;
   if (!binaryLock->wait()) return true;
+  HeldFileLock held(*binaryLock);
   checkSegmentation();
   line.clear();
   formatLog(timeMs, level, sessionId, domain, subDomain, component, a, b, message, line);
   WriteStream(line.c_str());
-  binaryLock->release();
   return true;
 }
 
@@ -187,11 +200,7 @@ void LogTargetDefault::writeRecords(const QueuedRecord* records, size_t count) {
   std::lock_guard<std::mutex> guard(writeMutex);
   if (!binaryLock) return;
   if (!binaryLock->wait()) return;
-  // Given back on every way out, also when memory runs out for the lines.
-  struct Release {
-    BinaryLock& lock;
-    ~Release() { lock.release(); }
-  } release{*binaryLock};
+  HeldFileLock held(*binaryLock);
   // The lines go out together; a segmentation due before a line first writes
   // the lines before it, so they stay in the file they were stamped for.
   line.clear();

@@ -1,5 +1,7 @@
 #include "utils/logging/Logger.h"
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -28,6 +30,21 @@ void PauseBriefly() {
   std::this_thread::yield();
 #endif
 }
+
+// Keeps the calling thread from being cancelled while its line is queued or
+// committed: a queued record lives in its caller's frame and a commit holds
+// both locks, so neither may be unwound half-way. A cancellation asked for
+// meanwhile acts at the caller's next cancellation point.
+class CancellationHeldOff {
+ public:
+  CancellationHeldOff() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous); }
+  ~CancellationHeldOff() { pthread_setcancelstate(previous, nullptr); }
+  CancellationHeldOff(const CancellationHeldOff&) = delete;
+  CancellationHeldOff& operator=(const CancellationHeldOff&) = delete;
+
+ private:
+  int previous = PTHREAD_CANCEL_ENABLE;
+};
 
 vorb::Log_Level TargetLevel(Log_Level level) {
   switch (level) {
@@ -177,6 +194,7 @@ bool Logger::sendMessageToVORBLogger(vorb::Log_Level level, const char* sessionI
                                      const char* domainText, const char* subDomainText,
                                      const char* componentText, const char* a, const char* b,
                                      const char* message) {
+  CancellationHeldOff notCancelledHere;
   Pending mine;
   mine.record = {level,         sessionIdText, domainText, subDomainText, componentText, a, b,
                  message,       vorb::currentThreadIdText().c_str()};

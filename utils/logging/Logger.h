@@ -24,6 +24,7 @@
 // for some tens of microseconds before it sleeps. Each caller returns once its
 // own line is written (or dropped with the others), so the lines of one
 // thread keep their order; the locks are contended only between processes.
+// A thread cancelled while it logs is cancelled once its line is written.
 
 #include <atomic>
 #include <condition_variable>

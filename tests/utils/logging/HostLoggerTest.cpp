@@ -3,6 +3,7 @@
 // its own; the parent never touches the singleton.
 #include "utils/logging/Logger.h"
 
+#include <pthread.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <new>
@@ -396,6 +398,72 @@ TEST(HostLogger, ACommitThatFailsOnTheWayFailsItsLinesAndTheNextOnesGoOut) {
   EXPECT_EQ(run.status, 0);
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ(run.lines.back().message, "afterwards");
+}
+
+// A thread that logs one line and is then cancelled at its next
+// cancellation point.
+struct CancelledWriter {
+  const char* message;
+  std::atomic<long> tid{0};
+  std::atomic<int> sent{-1};
+  pthread_t thread{};
+
+  static void* Run(void* self) {
+    auto* writer = static_cast<CancelledWriter*>(self);
+    writer->tid = static_cast<long>(gettid());
+    writer->sent = Logger::getInstance()->sendMessageToVORBLogger(vorb::INFO, "", "RNQ", "", "T", "", "",
+                                                                  writer->message);
+    pthread_testcancel();
+    return nullptr;
+  }
+  bool Start() { return pthread_create(&thread, nullptr, Run, this) == 0; }
+};
+
+// True when the thread sleeps (in a wait) or has ended.
+bool AsleepOrGone(long tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return true;
+  size_t paren = text.rfind(") ");
+  return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'S';
+}
+
+// Threads cancelled while one waits for the user's write lock to commit and
+// the other waits queued behind it: each line still goes out once, both
+// locks are free afterwards, and later lines are not left waiting.
+TEST(HostLogger, CancelledWritersFinishTheirLinesAndLeaveNothingHeld) {
+  HostRun run = RunHostLogger([](Logger& logger) {
+    ZVNLoggingFileOperationFlag other;
+    ASSERT_TRUE(other.createFlag());
+    ASSERT_TRUE(other.startFileOperation());
+    int set = semget(ftok(getenv("HOME"), kZVNLoggingFileOperationId), 0, 0);
+    ASSERT_GE(set, 0);
+    CancelledWriter committer{"cancelled while committing"};
+    ASSERT_TRUE(committer.Start());
+    ASSERT_TRUE(vorbtest::WaitFor([&] { return semctl(set, 1, GETNCNT) >= 1; }));
+    CancelledWriter queued{"cancelled while queued"};
+    ASSERT_TRUE(queued.Start());
+    ASSERT_TRUE(vorbtest::WaitFor([&] { return queued.tid != 0; }));
+    // Best effort: it is then past its first checks, or already gone.
+    vorbtest::WaitFor([&] { return AsleepOrGone(queued.tid); });
+    pthread_cancel(committer.thread);
+    pthread_cancel(queued.thread);
+    EXPECT_TRUE(other.endFileOperation());
+    pthread_join(committer.thread, nullptr);
+    pthread_join(queued.thread, nullptr);
+    EXPECT_EQ(committer.sent, 1);
+    EXPECT_EQ(queued.sent, 1);
+    EXPECT_TRUE(logger.sendMessageToVORBLogger(vorb::INFO, "", "RNQ", "", "T", "", "", "afterwards"));
+    EXPECT_TRUE(other.startFileOperation()) << "the write lock is free";
+    EXPECT_TRUE(other.endFileOperation());
+    other.finalizeFlag();
+  });
+  ASSERT_EQ(run.status, 0);
+  std::map<std::string, int> seen;
+  for (const Line& line : run.lines) ++seen[line.message];
+  EXPECT_EQ(seen["cancelled while committing"], 1);
+  EXPECT_EQ(seen["cancelled while queued"], 1);
+  EXPECT_EQ(seen["afterwards"], 1);
 }
 
 TEST(HostLogger, LineWaitsWhileAnotherWriterOfTheUserHoldsTheWriteLock) {
