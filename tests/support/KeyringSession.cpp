@@ -36,6 +36,14 @@ void Unref(gpointer object) {
   if (object != nullptr) g_object_unref(object);
 }
 
+// The attributes of one pair (caller unrefs); the texts are not copied.
+GHashTable* PairAttributes(const std::string& service, const std::string& account) {
+  GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+  g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
+  g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+  return attributes;
+}
+
 std::string BusConfig(const std::string& socket) {
   return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
@@ -105,6 +113,26 @@ struct KeyringSession::Client {
       return false;
     }
     return true;
+  }
+
+  // How many items match `attributes` (which it unrefs), or -1.
+  int Count(GHashTable* attributes) {
+    GList* items = nullptr;
+    bool found = Search(attributes, SECRET_SEARCH_ALL, &items);
+    g_hash_table_unref(attributes);
+    int count = found ? static_cast<int>(g_list_length(items)) : -1;
+    g_list_free_full(items, g_object_unref);
+    return count;
+  }
+
+  // The collection behind the "default" alias (caller unrefs), or null.
+  SecretCollection* DefaultCollection() {
+    if (!OpenService()) return nullptr;
+    GError* error = nullptr;
+    SecretCollection* collection =
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    if (error != nullptr) g_error_free(error);
+    return collection;
   }
 };
 
@@ -186,36 +214,18 @@ KeyringSession::Client* KeyringSession::client() {
 
 int KeyringSession::CountItems() {
   Client* asking = client();
-  if (asking == nullptr) return -1;
-  GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
-  GList* items = nullptr;
-  bool found = asking->Search(attributes, SECRET_SEARCH_ALL, &items);
-  g_hash_table_unref(attributes);
-  int count = found ? static_cast<int>(g_list_length(items)) : -1;
-  g_list_free_full(items, g_object_unref);
-  return count;
+  return asking == nullptr ? -1 : asking->Count(g_hash_table_new(g_str_hash, g_str_equal));
 }
 
 int KeyringSession::CountItems(const std::string& service, const std::string& account) {
   Client* asking = client();
-  if (asking == nullptr) return -1;
-  GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
-  g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
-  g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
-  GList* items = nullptr;
-  bool found = asking->Search(attributes, SECRET_SEARCH_ALL, &items);
-  g_hash_table_unref(attributes);
-  int count = found ? static_cast<int>(g_list_length(items)) : -1;
-  g_list_free_full(items, g_object_unref);
-  return count;
+  return asking == nullptr ? -1 : asking->Count(PairAttributes(service, account));
 }
 
 std::optional<std::string> KeyringSession::ReadSecret(const std::string& service, const std::string& account) {
   Client* asking = client();
   if (asking == nullptr) return std::nullopt;
-  GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
-  g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
-  g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+  GHashTable* attributes = PairAttributes(service, account);
   GList* items = nullptr;
   bool found = asking->Search(attributes, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
                               &items);
@@ -235,17 +245,11 @@ std::optional<std::string> KeyringSession::ReadSecret(const std::string& service
 
 bool KeyringSession::PlantItem(const std::string& service, const std::string& account, const std::string& secret) {
   Client* asking = client();
-  if (asking == nullptr || !asking->OpenService()) return false;
-  GError* error = nullptr;
-  SecretCollection* collection =
-      secret_collection_for_alias_sync(asking->service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
-  if (error != nullptr) g_error_free(error);
+  SecretCollection* collection = asking == nullptr ? nullptr : asking->DefaultCollection();
   if (collection == nullptr) return false;
-  GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
-  g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
-  g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+  GHashTable* attributes = PairAttributes(service, account);
   SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream");
-  error = nullptr;
+  GError* error = nullptr;
   SecretItem* item = secret_item_create_sync(collection, LibrarySchema(), attributes, "planted", value,
                                              SECRET_ITEM_CREATE_NONE, nullptr, &error);
   if (error != nullptr) g_error_free(error);
@@ -258,15 +262,11 @@ bool KeyringSession::PlantItem(const std::string& service, const std::string& ac
 
 bool KeyringSession::LockCollection() {
   Client* asking = client();
-  if (asking == nullptr || !asking->OpenService()) return false;
-  GError* error = nullptr;
-  SecretCollection* collection =
-      secret_collection_for_alias_sync(asking->service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
-  if (error != nullptr) g_error_free(error);
+  SecretCollection* collection = asking == nullptr ? nullptr : asking->DefaultCollection();
   if (collection == nullptr) return false;
   GList objects{};
   objects.data = collection;
-  error = nullptr;
+  GError* error = nullptr;
   gint locked = secret_service_lock_sync(asking->service, &objects, nullptr, nullptr, &error);
   if (error != nullptr) g_error_free(error);
   g_object_unref(collection);
