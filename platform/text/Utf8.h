@@ -6,6 +6,7 @@
 // sequences. NUL bytes are valid characters. Stateless and thread-safe.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -17,5 +18,9 @@ bool IsValidUtf8(const std::string& text);
 // feed, carriage return, U+0020..U+D7FF, U+E000..U+FFFD, U+10000..U+10FFFF
 // (so no NUL, no other control below U+0020, no U+FFFE or U+FFFF).
 bool IsXmlDocumentText(const std::string& text);
+
+// Appends the UTF-8 form of a code point at most U+10FFFF (surrogates are not
+// checked: the caller decides what it accepts).
+void AppendUtf8(std::string& out, uint32_t code);
 
 }  // namespace platform

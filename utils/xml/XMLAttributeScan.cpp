@@ -6,28 +6,12 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/text/Utf8.h"
+
 namespace VORBUtils {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // An entity's replacement text: its literal with the character references
 // ("&#60;", "&#x3C;") written as the characters they stand for, since these
@@ -52,7 +36,7 @@ std::string ReplacementText(std::string_view literal) {
         any = true;
       }
       if (any && digit < literal.size() && literal[digit] == ';' && code <= 0x10FFFF) {
-        AppendUtf8(text, code);
+        platform::AppendUtf8(text, code);
         i = digit + 1;
         continue;
       }
