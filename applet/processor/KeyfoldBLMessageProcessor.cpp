@@ -151,8 +151,7 @@ ProcessMessageOutput KeyfoldBLMessageProcessor::SignOutUser(const std::string& x
   Arguments arguments = ReadArguments(xml, {"//zelArgs/sessionID"});
   if (arguments.status == kStatusDone) {
     PlatformLock::Guard guard(sessionLock);
-    auto found = sessions.find(arguments.values[0]);
-    SignInSession* session = found != sessions.end() ? found->second : nullptr;
+    SignInSession* session = GetSignInSessionForGUID(arguments.values[0]);
     if (session == nullptr) {
       arguments.status = kStatusUnknownSession;
     } else {
@@ -167,8 +166,7 @@ ProcessMessageOutput KeyfoldBLMessageProcessor::FetchUserCredentials(const std::
   Arguments arguments = ReadArguments(xml, {"//zelArgs/sessionID"});
   if (arguments.status == kStatusDone) {
     PlatformLock::Guard guard(sessionLock);
-    auto found = sessions.find(arguments.values[0]);
-    SignInSession* session = found != sessions.end() ? found->second : nullptr;
+    SignInSession* session = GetSignInSessionForGUID(arguments.values[0]);
     if (session == nullptr) {
       arguments.status = kStatusUnknownSession;
     } else {
@@ -195,8 +193,7 @@ ProcessMessageOutput KeyfoldBLMessageProcessor::AuthenticateQLTUserAsync(const s
     }
   }
   PlatformLock::Guard guard(sessionLock);
-  auto found = sessions.find(sessionID);
-  SignInSession* session = found != sessions.end() ? found->second : nullptr;
+  SignInSession* session = GetSignInSessionForGUID(sessionID);
   if (session != nullptr) {
     OperationScope scope(*this, session);
     session->AuthenticateQLTUserAsync(xml);
@@ -215,8 +212,7 @@ ProcessMessageOutput KeyfoldBLMessageProcessor::AuthorizeQLTUser(const std::stri
     parser.stringValueForXQuery("//sessionID", sessionID);
   }
   PlatformLock::Guard guard(sessionLock);
-  auto found = sessions.find(sessionID);
-  SignInSession* session = found != sessions.end() ? found->second : nullptr;
+  SignInSession* session = GetSignInSessionForGUID(sessionID);
   if (session != nullptr) {
     OperationScope scope(*this, session);
     session->AuthorizeQLTUser(xml);
