@@ -197,7 +197,7 @@ bool Logger::sendMessageToVORBLogger(vorb::Log_Level level, const char* sessionI
   CancellationHeldOff notCancelledHere;
   Pending mine;
   mine.record = {level,         sessionIdText, domainText, subDomainText, componentText, a, b,
-                 message,       vorb::currentThreadIdText().c_str()};
+                 message,       vorb::currentThreadIdText()};
   std::unique_lock<std::mutex> lock(queueMutex);
   queue.push_back(&mine);
   if (committing) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -108,15 +109,27 @@ int getLogMessage(char* buffer, unsigned long size, const char* format, va_list*
 }
 
 namespace {
-thread_local std::string cachedThreadId;
+
+// The calling thread's id text. Trivially destructible, so that a thread that
+// has logged does not keep the library loaded after the host unloads it.
+struct ThreadIdText {
+  char digits[16];
+};
+thread_local ThreadIdText cachedThreadId = {{0}};
+
 }  // namespace
 
-const std::string& currentThreadIdText() {
+const char* currentThreadIdText() {
   static const bool resetInChildren =
-      pthread_atfork(nullptr, nullptr, [] { cachedThreadId.clear(); }) == 0;
+      pthread_atfork(nullptr, nullptr, [] { cachedThreadId.digits[0] = '\0'; }) == 0;
   (void)resetInChildren;
-  if (cachedThreadId.empty()) cachedThreadId = std::to_string(gettid());
-  return cachedThreadId;
+  char* digits = cachedThreadId.digits;
+  if (digits[0] == '\0') {
+    std::to_chars_result written = std::to_chars(digits, digits + sizeof cachedThreadId.digits - 1,
+                                                 static_cast<long long>(gettid()));
+    *written.ptr = '\0';
+  }
+  return digits;
 }
 
 std::string getStringFromInt(int value) { return std::to_string(value); }
