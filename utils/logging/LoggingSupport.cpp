@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "platform/files/FileContent.h"
@@ -42,6 +43,19 @@ bool MakeFolder(const std::string& path, const platform::UserAccount* owner) {
   if (int error = platform::MakeFolder(path, 0700)) return error == EEXIST;
   if (owner == nullptr) return true;
   return platform::SetFolderOwner(path, owner->uid, owner->gid) == 0;
+}
+
+// getUserFolder for the console user as `console` gives it.
+bool UserFolderOf(const std::optional<platform::UserAccount>& console, std::string& out) {
+  if (!console || console->uid == geteuid()) {
+    std::string home;
+    if (!getUserFolderPath(home) || !platform::IsUsableBaseFolder(home)) return false;
+    out = home;
+    return true;
+  }
+  if (!platform::IsUsableBaseFolder(console->home)) return false;
+  out = console->home;
+  return true;
 }
 
 }  // namespace
@@ -141,25 +155,15 @@ bool getUserFolderPath(std::string& out) {
   return true;
 }
 
-bool getUserFolder(std::string& out) {
-  auto console = platform::ConsoleUser();
-  if (!console || console->uid == geteuid()) {
-    std::string home;
-    if (!getUserFolderPath(home) || !platform::IsUsableBaseFolder(home)) return false;
-    out = home;
-    return true;
-  }
-  if (!platform::IsUsableBaseFolder(console->home)) return false;
-  out = console->home;
-  return true;
-}
+bool getUserFolder(std::string& out) { return UserFolderOf(platform::ConsoleUser(), out); }
 
 bool getTempPath(std::string& out) {
+  // One lookup serves the home and the owner of the folders made in it.
+  const std::optional<platform::UserAccount> console = platform::ConsoleUser();
   std::string home;
-  if (!getUserFolder(home)) return false;
-  auto console = platform::ConsoleUser();
+  if (!UserFolderOf(console, home)) return false;
   const platform::UserAccount* owner = nullptr;
-  if (console && console->uid != geteuid() && console->home == home) owner = &*console;
+  if (console && console->uid != geteuid()) owner = &*console;
   std::string library = home + "/Library";
   if (!MakeFolder(library, owner)) return false;
   std::string logs = library + "/Logs";
