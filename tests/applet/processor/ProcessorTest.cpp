@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "applet/entry/AppletGlobals.h"
-#include "utils/strings/UtilityLog.h"
+#include "utils/logging/UtilityLog.h"
 
 namespace {
 
