@@ -11,6 +11,7 @@
 #include "applet/entry/AppletGlobals.h"
 #include "applet/osutil/KeyfoldOSUtilities.h"
 #include "applet/session/QLTSignInSession.h"
+#include "qltsignin/ResultStatus.h"
 #include "utils/logging/LogLevel.h"
 
 namespace QLTSignInSessionNS {
@@ -25,11 +26,11 @@ const std::string kProxyPasswordKey = "ProxyPassword";
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kEmptyUserGUID = 1;
-constexpr int kRetrieveFailed = 25;
-constexpr int kStoreFailed = 26;
-constexpr int kDeleteFailed = 27;
+constexpr int kDone = QLT_STATUS_OK;
+constexpr int kEmptyUserGUID = QLT_STATUS_BAD_INPUT;
+constexpr int kRetrieveFailed = QLT_STATUS_NOT_FOUND;
+constexpr int kStoreFailed = QLT_STATUS_NOT_STORED;
+constexpr int kDeleteFailed = QLT_STATUS_NOT_DELETED;
 
 // No line written here holds a user name, a password or an item identifier.
 void Debug(const char* text) { AppletLog(vorb::DEBUG, kModuleName, text); }
