@@ -85,7 +85,7 @@ static inline const char* qlt_auth_status_gloss(int authStatus) {
     case QLT_AUTH_PROXY_CREDENTIALS_REFUSED: return "proxy credentials refused";
     case QLT_AUTH_UNAUTHORIZED: return "user name or password refused";
     default:
-      if (authStatus >= 402 && authStatus <= 599 && authStatus != 407) return "refused by the server (HTTP status)";
+      if (authStatus >= 402 && authStatus <= 599 && authStatus != 407) return "refused by the server: its HTTP status";
       return "unknown authStatus";
   }
 }
