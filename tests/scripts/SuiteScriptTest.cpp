@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/scripts/ScriptRun.h"
+#include "tests/support/ScriptRun.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -65,9 +65,8 @@ TEST(SuiteScript, GivesEachBuildItsSanitizerOptions) {
   };
   for (const Case& c : cases) {
     std::string build = MakeBuild(c.tsan);
-    vorbtest::ScriptRun run =
-        vorbtest::RunScript({}, {"/usr/bin/env", "-u", "ASAN_OPTIONS", "-u", "TSAN_OPTIONS", kSuite, build,
-                                 "-R", "^options$", "-V"});
+    vorbtest::ScriptRun run = vorbtest::RunScript({"-u", "ASAN_OPTIONS", "-u", "TSAN_OPTIONS"},
+                                                  {kSuite, build, "-R", "^options$", "-V"});
     EXPECT_EQ(run.status, 0) << run.Text();
     EXPECT_TRUE(run.Has(c.shown)) << c.shown << "\n" << run.Text();
   }

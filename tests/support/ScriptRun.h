@@ -22,8 +22,9 @@ struct ScriptRun {
   bool Has(const std::string& part) const;
 };
 
-// Runs `argv` (its first element an absolute path) with `environment`
-// ("NAME=value" each) added to this process's, writes `input` to its standard
+// Runs `argv` (its first element an absolute path) in this process's
+// environment changed by `environment`, the arguments of env(1) ("-u NAME"
+// first, then "NAME=value"), writes `input` to its standard
 // input line by line, closes it and reads the output to its end. A line that
 // takes longer than `deadline` to come ends the run (the child is killed).
 ScriptRun RunScript(const std::vector<std::string>& environment, const std::vector<std::string>& argv,

@@ -1,4 +1,4 @@
-#include "tests/scripts/ScriptRun.h"
+#include "tests/support/ScriptRun.h"
 
 #include "tests/support/Subprocess.h"
 
