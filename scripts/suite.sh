@@ -5,7 +5,9 @@
 #
 # BUILD is a configured build folder (build/test, or build/tsan for a build
 # made with -DVORB_TSAN=ON, which runs with the GLib suppressions of tsan.supp
-# and without address-space randomisation). Failing tests show their output.
+# and without address-space randomisation), or a folder inside one for the
+# tests of that folder alone (build/test/tests/host). Failing tests show
+# their output.
 # A filter or a build that matches no test is a failure ("No tests were
 # found!!!", exit 8), never a silent pass.
 set -euo pipefail
@@ -15,7 +17,7 @@ if [ $# -eq 0 ]; then
   exit 2
 fi
 if [ "$1" = "-h" ] || [ "$1" = "--help" ]; then
-  sed -n '2,10s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+  sed -n '2,12s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
   exit 0
 fi
 build="$1"
@@ -26,7 +28,10 @@ if [ ! -f "$build/CTestTestfile.cmake" ]; then
 fi
 
 ctest_command=(ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 600 --no-tests=error "$@")
-if grep -q '^VORB_TSAN:BOOL=ON$' "$build/CMakeCache.txt" 2>/dev/null; then
+# The build's own settings are in the cache at its top.
+top="$(cd "$build" && pwd)"
+while [ ! -f "$top/CMakeCache.txt" ] && [ "$top" != "/" ]; do top="$(dirname "$top")"; done
+if grep -q '^VORB_TSAN:BOOL=ON$' "$top/CMakeCache.txt" 2>/dev/null; then
   # ThreadSanitizer's fixed memory layout does not fit every kernel's
   # randomised one; tsan.supp names the uninstrumented GLib stack of the
   # keychain's client library, and only it.

@@ -1,6 +1,8 @@
 // scripts/suite.sh, the test command of one build, on small builds of its
 // own: a folder with a CTest file and, for the ThreadSanitizer case, a cache
 // that says so.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,13 +15,16 @@ namespace {
 
 const std::string kSuite = std::string(VORB_SOURCE_DIR) + "/scripts/suite.sh";
 
-// A build whose tests are "passes", "fails" (it prints why) and "options"
-// (it prints the sanitizer options it was given).
+// A build whose tests are "passes", "fails" (it prints why) and, in its
+// folder "sub", "options" (it prints the sanitizer options it was given).
 std::string MakeBuild(bool tsan) {
   std::string build = vorbtest::MakeTempDir("build");
   vorbtest::WriteFile(build + "/CTestTestfile.cmake",
                       "add_test(passes \"/bin/true\")\n"
                       "add_test(fails \"/bin/sh\" \"-c\" \"echo the reason it failed; exit 1\")\n"
+                      "subdirs(\"sub\")\n");
+  mkdir((build + "/sub").c_str(), 0700);
+  vorbtest::WriteFile(build + "/sub/CTestTestfile.cmake",
                       "add_test(options \"/bin/sh\" \"-c\" \"echo asan=$ASAN_OPTIONS tsan=$TSAN_OPTIONS\")\n");
   vorbtest::WriteFile(build + "/CMakeCache.txt", tsan ? "VORB_TSAN:BOOL=ON\n" : "VORB_SANITIZE:BOOL=ON\n");
   return build;
@@ -65,11 +70,21 @@ TEST(SuiteScript, GivesEachBuildItsSanitizerOptions) {
   };
   for (const Case& c : cases) {
     std::string build = MakeBuild(c.tsan);
-    vorbtest::ScriptRun run = vorbtest::RunScript({"-u", "ASAN_OPTIONS", "-u", "TSAN_OPTIONS"},
-                                                  {kSuite, build, "-R", "^options$", "-V"});
-    EXPECT_EQ(run.status, 0) << run.Text();
-    EXPECT_TRUE(run.Has(c.shown)) << c.shown << "\n" << run.Text();
+    for (const std::string& folder : {build, build + "/sub"}) {
+      vorbtest::ScriptRun run = vorbtest::RunScript({"-u", "ASAN_OPTIONS", "-u", "TSAN_OPTIONS"},
+                                                    {kSuite, folder, "-R", "^options$", "-V"});
+      EXPECT_EQ(run.status, 0) << run.Text();
+      EXPECT_TRUE(run.Has(c.shown)) << c.shown << "\n" << run.Text();
+    }
   }
+}
+
+TEST(SuiteScript, RunsTheTestsOfOneFolderAlone) {
+  std::string build = MakeBuild(false);
+  vorbtest::ScriptRun run = vorbtest::RunScript({}, {kSuite, build + "/sub"});
+  EXPECT_EQ(run.status, 0) << run.Text();
+  EXPECT_TRUE(run.Has("100% tests passed, 0 tests failed out of 1")) << run.Text();
+  EXPECT_FALSE(run.Has("fails")) << run.Text();
 }
 
 TEST(SuiteScript, RefusesAFolderWithoutTests) {
