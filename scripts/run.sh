@@ -8,10 +8,11 @@
 # Basic credentials of a demo user, on a free loopback port, in a temporary
 # folder) and a private keychain (gnome-keyring in a D-Bus session of its own,
 # in a temporary home), and plays host/examples/session.txt with qlt_host:
-# open a session, authorise, fetch, sign out, close. Every message and reply
-# is printed, one line per phase of its own, and a verdict at the end: signed
-# in as the user, or what failed (exit 1; 2 for a command file that cannot be
-# read). Everything started is stopped again and the temporary folder removed.
+# open a session, authorise, fetch, sign out, close. It prints a line for each
+# phase, every message and reply, and a verdict at the end: signed in as the
+# user, or what failed (exit 1; 2 for a command file that cannot be read or a
+# variable that cannot be used). Everything started is stopped again and the
+# temporary folder removed.
 #
 # Arguments replace the command file; "-" reads commands from standard input,
 # in any position. See host/README.md.
