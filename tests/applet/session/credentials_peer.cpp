@@ -18,7 +18,7 @@
 #include <string>
 
 #include "applet/session/QLTSignInSession.h"
-#include "tests/applet/session/CredentialsTestMachine.h"
+#include "tests/support/FakeMachineFacts.h"
 
 int main(int argc, char** argv) {
   if (argc != 8) return 1;
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   const std::string ownID = argv[2], name = argv[3], password = argv[4];
   const std::string sharedID = argv[5], otherName = argv[6], otherPassword = argv[7];
 
-  platform::SetMachineFacts(std::make_shared<vorbtest::FakeMachineFacts>(vorbtest::CredentialsTestMachine()));
+  platform::SetMachineFacts(std::make_shared<vorbtest::FakeMachineFacts>(vorbtest::SampleMachine()));
 
   char byte = 0;
   while (read(3, &byte, 1) > 0) {

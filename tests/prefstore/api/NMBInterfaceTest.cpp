@@ -25,15 +25,6 @@ using vorbtest::Exists;
 
 using Lines = std::vector<std::string>;
 
-vorbtest::FakeMachineFacts AMachine() {
-  vorbtest::FakeMachineFacts facts;
-  facts.machineSerial = "4f1d0c1e2b3a49d8a7c6b5e4f3a2b1c0";
-  facts.hardwareAddress = platform::HardwareAddress{0x3c, 0x7c, 0x3f, 0x0a, 0x0b, 0x0c};
-  facts.platformSerial = "C02XK1ABJG5H";
-  facts.userName = "alice";
-  return facts;
-}
-
 // Forgets the process's store keys and serial list, so that the next
 // reference derives them from the facts in force.
 void ForgetKeys() {
@@ -84,7 +75,7 @@ Lines StoreLog() {
 
 class NMBInterfaceTest : public ::testing::Test {
  protected:
-  NMBInterfaceTest() : facts(AMachine()), path(vorbtest::MakeTempDir("nmb") + "/Zorvan/VORB/nmb.db") {
+  NMBInterfaceTest() : facts(vorbtest::SampleMachine()), path(vorbtest::MakeTempDir("nmb") + "/Zorvan/VORB/nmb.db") {
     ForgetKeys();
     platform::SetSetting(platform::settings::kNmbBusyTimeoutMs, "5");
     platform::SetSetting(platform::settings::kNmbBusyPauseUs, "1000");
@@ -106,7 +97,7 @@ class NMBInterfaceTest : public ::testing::Test {
 TEST_F(NMBInterfaceTest, TheDefaultStoreFileLiesInTheUsersApplicationSupportFolder) {
   NMBLibStruct* ref = nmb_createLibRef(nullptr);
   ASSERT_NE(ref, nullptr);
-  std::string expected = vorbtest::TestHome() + "/.local/share/Zorvan/VORB/nmb.db";
+  std::string expected = vorbtest::UserStoreFile();
   EXPECT_EQ(ref->prefsFilePath, expected);
   EXPECT_EQ(nmb_setValueForKey(ref, "d", "s", "k", "v"), 0);
   void* raw = ref;
@@ -578,7 +569,7 @@ TEST_F(NMBInterfaceTest, KeysAreDerivedOncePerProcess) {
   EXPECT_EQ(keyDefault.size(), 32u);
   EXPECT_NE(key1, key2);
 
-  vorbtest::FakeMachineFacts other = AMachine();
+  vorbtest::FakeMachineFacts other = vorbtest::SampleMachine();
   other.machineSerial = "ffffffffffffffffffffffffffffffff";
   other.userName = "bob";
   vorbtest::ScopedMachineFacts otherFacts(other);
@@ -591,7 +582,7 @@ TEST_F(NMBInterfaceTest, KeysAreDerivedOncePerProcess) {
 }
 
 TEST(NMBInterfaceKeys, WithoutTheFirstKeyValuesAreWrittenAndReadWithTheSecond) {
-  vorbtest::FakeMachineFacts facts = AMachine();
+  vorbtest::FakeMachineFacts facts = vorbtest::SampleMachine();
   facts.machineSerial.reset();
   vorbtest::ScopedMachineFacts noSerial(facts);
   ForgetKeys();
