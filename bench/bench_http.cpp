@@ -4,7 +4,10 @@
 // (a fresh handle each, as the connector makes them), in the same run.
 // Prints requests per second of both and their ratio. The same exchange sent
 // asynchronously (sendHTTPRequestAsync, then waitForAsyncFinish) is measured
-// against the synchronous send, and that ratio printed too.
+// against the synchronous send made on a thread started for the exchange and
+// joined after it (the same work: an asynchronous send starts a thread per
+// send), and against the synchronous send on the calling thread; both ratios
+// are printed.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -12,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "bench/RateReporter.h"
 #include "tests/support/SignInServer.h"
@@ -51,6 +55,29 @@ void BM_ConnectorAuthenticatedExchange(benchmark::State& state) {
       break;
     }
     benchmark::DoNotOptimize(body);
+  }
+  state.SetItemsProcessed(2 * state.iterations());
+}
+
+// The baseline of the asynchronous send: the synchronous send with the
+// same header map and body, on a thread of its own that is joined at once.
+void BM_ConnectorSyncOnNewThreadExchange(benchmark::State& state) {
+  const VORBUtils::HTTPRequest request = SignInRequest();
+  for (auto _ : state) {
+    VORBUtils::HTTPConnector connector;
+    connector.setAuthCredentials(kUser, kPassword);
+    int result = -1;
+    std::thread exchange([&] {
+      std::map<std::string, std::string> headers;
+      std::string body;
+      result = connector.sendHTTPRequest(request, &headers, body);
+      benchmark::DoNotOptimize(body);
+    });
+    exchange.join();
+    if (result != 0) {
+      state.SkipWithError("the exchange failed");
+      break;
+    }
   }
   state.SetItemsProcessed(2 * state.iterations());
 }
@@ -131,6 +158,7 @@ void BM_CurlAuthenticatedExchange(benchmark::State& state) {
 BENCHMARK(BM_ConnectorAuthenticatedExchange)->UseRealTime();
 BENCHMARK(BM_CurlAuthenticatedExchange)->UseRealTime();
 BENCHMARK(BM_ConnectorAsyncAuthenticatedExchange)->UseRealTime();
+BENCHMARK(BM_ConnectorSyncOnNewThreadExchange)->UseRealTime();
 
 }  // namespace
 
@@ -142,23 +170,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nginx did not start: %s\n", server->errorLog().c_str());
     return 1;
   }
-  std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 5);
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
   RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-
-  double connector = reporter.rate("BM_ConnectorAuthenticatedExchange/real_time");
-  double curl = reporter.rate("BM_CurlAuthenticatedExchange/real_time");
-  if (connector > 0 && curl > 0) {
-    std::printf("\nrequests per second: HTTPConnector %.0f, libcurl alone %.0f\n", connector, curl);
-    std::printf("ratio HTTPConnector/libcurl (requests per second): %.2fx\n", connector / curl);
-  }
-  double async = reporter.rate("BM_ConnectorAsyncAuthenticatedExchange/real_time");
-  if (connector > 0 && async > 0) {
-    std::printf("requests per second: asynchronous send and wait %.0f, synchronous send %.0f\n", async, connector);
-    std::printf("ratio asynchronous/synchronous send (requests per second): %.2fx\n", async / connector);
-  }
+  RunBenchmarks(argc, argv, 5, reporter);
+  std::printf("\n");
+  const char kSync[] = "BM_ConnectorAuthenticatedExchange/real_time";
+  const char kAsync[] = "BM_ConnectorAsyncAuthenticatedExchange/real_time";
+  PrintRatio(reporter, {"HTTPConnector/libcurl alone (requests per second)", kSync,
+                        "BM_CurlAuthenticatedExchange/real_time"});
+  PrintRatio(reporter, {"asynchronous send/synchronous send on a new thread (requests per second)", kAsync,
+                        "BM_ConnectorSyncOnNewThreadExchange/real_time"});
+  PrintRatio(reporter, {"asynchronous send/synchronous send on the calling thread (requests per second)", kAsync,
+                        kSync});
   benchmark::Shutdown();
   server.reset();
   vorbtest::CleanUpIsolation();

@@ -211,11 +211,8 @@ int main(int argc, char** argv) {
   fairFlag.create((Folder() + "/fair").c_str(), kFairFlagId);
   fairFileLock.create(Folder() + "/Fair.log", kFileLockId);
 
-  std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 5);
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
   RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  RunBenchmarks(argc, argv, 5, reporter);
 
   std::printf("\nRatios to spdlog (basic_file_sink_mt, flush every line), lines per second:\n");
   for (const char* threads : {"threads:1", "threads:4"}) {
