@@ -43,43 +43,29 @@ VORBUtils::HTTPRequest SignInRequest() {
   return request;
 }
 
-void BM_ConnectorAuthenticatedExchange(benchmark::State& state) {
+// One exchange of a fresh connector with the server credentials set per
+// iteration; `exchange` sends the request and answers its result (-1 when
+// the send did not start).
+template <typename Exchange>
+void ConnectorBenchmark(benchmark::State& state, Exchange exchange) {
   const VORBUtils::HTTPRequest request = SignInRequest();
   for (auto _ : state) {
     VORBUtils::HTTPConnector connector;
     connector.setAuthCredentials(kUser, kPassword);
-    std::map<std::string, std::string> headers;
-    std::string body;
-    if (connector.sendHTTPRequest(request, &headers, body) != 0) {
+    if (exchange(connector, request) != 0) {
       state.SkipWithError("the exchange failed");
       break;
     }
-    benchmark::DoNotOptimize(body);
   }
   state.SetItemsProcessed(2 * state.iterations());
 }
 
-// The baseline of the asynchronous send: the synchronous send with the
-// same header map and body, on a thread of its own that is joined at once.
-void BM_ConnectorSyncOnNewThreadExchange(benchmark::State& state) {
-  const VORBUtils::HTTPRequest request = SignInRequest();
-  for (auto _ : state) {
-    VORBUtils::HTTPConnector connector;
-    connector.setAuthCredentials(kUser, kPassword);
-    int result = -1;
-    std::thread exchange([&] {
-      std::map<std::string, std::string> headers;
-      std::string body;
-      result = connector.sendHTTPRequest(request, &headers, body);
-      benchmark::DoNotOptimize(body);
-    });
-    exchange.join();
-    if (result != 0) {
-      state.SkipWithError("the exchange failed");
-      break;
-    }
-  }
-  state.SetItemsProcessed(2 * state.iterations());
+int SendOnThisThread(VORBUtils::HTTPConnector& connector, const VORBUtils::HTTPRequest& request) {
+  std::map<std::string, std::string> headers;
+  std::string body;
+  const int result = connector.sendHTTPRequest(request, &headers, body);
+  benchmark::DoNotOptimize(body);
+  return result;
 }
 
 void Answered(VORBUtils::HTTPConnectorResponse result, const std::map<std::string, std::string>*,
@@ -88,23 +74,26 @@ void Answered(VORBUtils::HTTPConnectorResponse result, const std::map<std::strin
   benchmark::DoNotOptimize(body);
 }
 
+void BM_ConnectorAuthenticatedExchange(benchmark::State& state) { ConnectorBenchmark(state, SendOnThisThread); }
+
 void BM_ConnectorAsyncAuthenticatedExchange(benchmark::State& state) {
-  const VORBUtils::HTTPRequest request = SignInRequest();
-  for (auto _ : state) {
-    VORBUtils::HTTPConnector connector;
-    connector.setAuthCredentials(kUser, kPassword);
+  ConnectorBenchmark(state, [](VORBUtils::HTTPConnector& connector, const VORBUtils::HTTPRequest& request) {
     int result = -1;
-    if (connector.sendHTTPRequestAsync(request, &result, Answered) != 0) {
-      state.SkipWithError("the send did not start");
-      break;
-    }
+    if (connector.sendHTTPRequestAsync(request, &result, Answered) != 0) return -1;
     connector.waitForAsyncFinish();
-    if (result != 0) {
-      state.SkipWithError("the exchange failed");
-      break;
-    }
-  }
-  state.SetItemsProcessed(2 * state.iterations());
+    return result;
+  });
+}
+
+// The baseline of the asynchronous send: the synchronous send, with the same
+// header map and body, on a thread of its own that is joined at once.
+void BM_ConnectorSyncOnNewThreadExchange(benchmark::State& state) {
+  ConnectorBenchmark(state, [](VORBUtils::HTTPConnector& connector, const VORBUtils::HTTPRequest& request) {
+    int result = -1;
+    std::thread exchange([&] { result = SendOnThisThread(connector, request); });
+    exchange.join();
+    return result;
+  });
 }
 
 size_t Collect(char* data, size_t size, size_t count, void* body) {

@@ -34,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -292,23 +293,25 @@ std::string EncryptedLike(const std::string& plain) {
 }
 
 // The value of each character as an uppercase hex digit, -1 for the rest.
-struct HexDigits {
-  signed char value[256];
-  constexpr HexDigits() : value() {
-    for (int c = 0; c < 256; ++c) value[c] = -1;
-    for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<signed char>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<signed char>(c - 'A' + 10);
-  }
-};
-constexpr HexDigits kHexDigits;
+const std::array<signed char, 256>& HexDigits() {
+  static const std::array<signed char, 256> digits = [] {
+    std::array<signed char, 256> table;
+    table.fill(-1);
+    for (int i = 0; i < 10; ++i) table['0' + i] = static_cast<signed char>(i);
+    for (int i = 0; i < 6; ++i) table['A' + i] = static_cast<signed char>(10 + i);
+    return table;
+  }();
+  return digits;
+}
 
 // The bytes of uppercase hex text; false for any other text.
 bool DecodeHex(const unsigned char* text, size_t length, std::string& bytes) {
   if (length % 2 != 0) return false;
+  const std::array<signed char, 256>& digits = HexDigits();
   bytes.resize(length / 2);
   int invalid = 0;
   for (size_t i = 0; i < bytes.size(); ++i) {
-    const int high = kHexDigits.value[text[2 * i]], low = kHexDigits.value[text[2 * i + 1]];
+    const int high = digits[text[2 * i]], low = digits[text[2 * i + 1]];
     invalid |= high | low;
     bytes[i] = static_cast<char>(high << 4 | low);
   }
