@@ -275,7 +275,7 @@ TEST_F(StoredCredentialsTest, TwoProcessesAtOnceNeverMix) {
 
 int UserRecords() {
   std::vector<std::string> lines =
-      storetest::ShellLines(StorePath(), "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'");
+      storetest::ShellLines(vorbtest::UserStoreFile(), "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'");
   return lines.size() == 1 ? std::stoi(lines[0]) : -1;
 }
 
