@@ -11,13 +11,14 @@
 //      decrypted with Crypto++ (the key schedule made once), the PKCS #7
 //      padding checked and removed, the value copied into the buffer
 // Prints the rates and the ratios B/C and A/D for set, get, list and
-// delete, and B/E for get (medians of interleaved repetitions). The first reference of the
-// process, which derives the store keys, is timed apart, and so is one line
-// of the host-style log, which every store operation writes.
+// delete, and B/E for get (medians of interleaved repetitions). The first
+// reference of the process, which derives the store keys, is timed apart,
+// and so is one line of the host-style log, which every store operation
+// writes.
 //
-// Get and list B/C are measured twice: with the log on, and in a child
-// process whose log is off (it has no log folder, so the store's lines stop
-// before any lock or file). Listings of 1k, 10k and 100k records give the
+// Get and list B/C, and get B/E, are measured twice: with the log on, and in
+// a child process whose log is off (it has no log folder, so the store's
+// lines stop before any lock or file). Listings of 1k, 10k and 100k records give the
 // cost per record of B and C. Each process prints its peak RSS, and the
 // parent the growth of its RSS over 1e5 gets and 1e5 listings.
 //
@@ -28,7 +29,6 @@
 #include <cryptopp/hex.h>
 #include <cryptopp/modes.h>
 #include <cryptopp/rijndael.h>
-#include <ftw.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProgramFolder.h"
 #include "bench/RateReporter.h"
 #include "qltsignin/NMBInterface.h"
 #include "utils/logging/Logger.h"
@@ -531,12 +532,14 @@ std::vector<std::string> LogComparedNames() {
   for (int op : {1, 2})
     for (int mode : {1, 2})
       for (int size : {16, 256, 4096}) names.push_back(BenchmarkName(mode, op) + "/" + std::to_string(size) + "/real_time");
+  for (int size : {16, 256, 4096}) names.push_back(std::string(kDecryptingGet) + "/" + std::to_string(size) + "/real_time");
   for (const char* name : kManyNames)
     for (int count : kManyCounts) names.push_back(std::string(name) + "/" + std::to_string(count) + "/real_time");
   return names;
 }
 
-const char kLogComparedFilter[] = "--benchmark_filter=^(B_StoreRefHeld|C_SqlitePrepared)/(get|list)";
+const char kLogComparedFilter[] =
+    "--benchmark_filter=^((B_StoreRefHeld|C_SqlitePrepared)/(get|list)|E_SqliteDecrypting/get)";
 
 // Runs the get and list benchmarks in a child process whose log is off: its
 // HOME is the root, where no log folder is ever made. Their rates by name.
@@ -583,15 +586,23 @@ void PrintLogComparison(const RateReporter& on, const std::map<std::string, doub
     auto found = off.find(name);
     return found == off.end() ? 0.0 : found->second;
   };
-  std::printf("\nGet and list, B/C with the log on and with the log off:\n");
-  std::printf("  %-7s %6s %10s %10s\n", "op", "value", "B/C on", "B/C off");
+  auto onRate = [&](const std::string& name) { return on.rate(name); };
+  auto ratio = [](const auto& rate, const std::string& ours, const std::string& baseline) {
+    return rate(baseline) > 0 ? rate(ours) / rate(baseline) : 0.0;
+  };
+  std::printf("\nGet and list, B/C and (get only) B/E with the log on and with the log off:\n");
+  std::printf("  %-7s %6s %10s %10s %10s %10s\n", "op", "value", "B/C on", "B/C off", "B/E on", "B/E off");
   for (int op : {1, 2}) {
     for (int size : {16, 256, 4096}) {
-      const std::string b = BenchmarkName(1, op) + "/" + std::to_string(size) + "/real_time";
-      const std::string c = BenchmarkName(2, op) + "/" + std::to_string(size) + "/real_time";
-      double onRatio = on.rate(c) > 0 ? on.rate(b) / on.rate(c) : 0;
-      double offRatio = offRate(c) > 0 ? offRate(b) / offRate(c) : 0;
-      std::printf("  %-7s %6d %10.2f %10.2f\n", kOpNames[op], size, onRatio, offRatio);
+      const std::string suffix = "/" + std::to_string(size) + "/real_time";
+      const std::string b = BenchmarkName(1, op) + suffix;
+      const std::string c = BenchmarkName(2, op) + suffix;
+      std::printf("  %-7s %6d %10.2f %10.2f", kOpNames[op], size, ratio(onRate, b, c), ratio(offRate, b, c));
+      if (op == 1) {
+        const std::string e = kDecryptingGet + suffix;
+        std::printf(" %10.2f %10.2f", ratio(onRate, b, e), ratio(offRate, b, e));
+      }
+      std::printf("\n");
     }
   }
   std::printf("\nListings of many records, microseconds per record (B store, C SQLite), B/C, log on | log off:\n");
@@ -614,14 +625,11 @@ void PrintLogComparison(const RateReporter& on, const std::map<std::string, doub
   if (peak != off.end()) std::printf("\nPeak RSS of the log-off process: %.0f KiB\n", peak->second);
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  char pattern[] = "/tmp/bench_store-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  Folder() = pattern;
+  Folder() = MakeProgramFolder("bench_store");
+  if (Folder().empty()) return 1;
   setenv("XDG_DATA_HOME", (Folder() + "/data").c_str(), 1);
   setenv("VORB_CONSOLE_USER", "", 1);
   setenv("TZ", "UTC", 1);
@@ -656,7 +664,7 @@ int main(int argc, char** argv) {
   }
   std::printf("\nGet with a reference held (B) against SQLite prepared plus the store's decoding (E):\n");
   for (const std::string size : {"16", "256", "4096"}) {
-    PrintRatio(reporter, {"store get/SQLite + hex + AES-256-CBC get of " + size + " B (gets per second)",
+    PrintRatio(reporter, {"store get (log on)/SQLite + hex + AES-256-CBC get of " + size + " B (gets per second)",
                           BenchmarkName(1, 1) + "/" + size + "/real_time",
                           std::string(kDecryptingGet) + "/" + size + "/real_time"});
   }
@@ -672,6 +680,6 @@ int main(int argc, char** argv) {
   PrintGrowth(Op::kList, 16);
   std::printf("Peak RSS of this process: %ld KiB\n", StatusKiB("VmHWM:"));
   benchmark::Shutdown();
-  nftw(Folder().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  RemoveProgramFolder(Folder());
   return 0;
 }
