@@ -68,7 +68,8 @@ fi
 say "building the library and qlt_host into $build"
 mkdir -p "$build"
 build_log="$build/build.log"
-if ! { cmake -S "$source_tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORB_BUILD_TESTS=OFF &&
+if ! { cmake -S "$source_tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORB_BUILD_TESTS=OFF \
+         -DCMAKE_COMPILE_WARNING_AS_ERROR=ON &&
        cmake --build "$build" -j "$(nproc)" --target QLTSignIn qlt_host; } >"$build_log" 2>&1; then
   tail -n 40 "$build_log" >&2
   complain "the build failed (above, the end of its log; all of it in $build_log)"
