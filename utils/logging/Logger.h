@@ -88,8 +88,9 @@ class Logger : public vorb::Logger {
 #pragma GCC diagnostic pop
 
   // The finished message to the target under the per-user write lock, past
-  // every gate, committed with the lines that other threads queued at the
-  // same time. False when the lock cannot be taken (the line is lost).
+  // every gate: at once when no commit is under way, else committed with the
+  // lines that other threads queued at the same time. False when the lock
+  // cannot be taken (the line is lost).
   bool sendMessageToVORBLogger(vorb::Log_Level level, const char* sessionId, const char* domain,
                                const char* subDomain, const char* component, const char* a,
                                const char* b, const char* message);
