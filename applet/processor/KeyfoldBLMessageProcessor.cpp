@@ -1,5 +1,8 @@
 #include "applet/processor/KeyfoldBLMessageProcessor.h"
 
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
 #include <vector>
 
 #include "applet/entry/AppletGlobals.h"
@@ -58,9 +61,11 @@ ProcessMessageOutput ResultDocument(int status, const std::string* sessionID = n
   return ProcessMessageOutput(xml);
 }
 
+using CommandEntry = ProcessMessageManager::PayloadFunctionMapper::ClassData;
+
 template <typename Handler>
-ProcessMessageManager::PayloadFunctionMapper::ClassData Entry(Handler handler) {
-  ProcessMessageManager::PayloadFunctionMapper::ClassData data;
+CommandEntry Entry(Handler handler) {
+  CommandEntry data;
   data.method = static_cast<ProcessMessageOutput (ProcessMessageManager::*)(const std::string&)>(
       handler);
   data.object = nullptr;
@@ -107,17 +112,37 @@ int KeyfoldBLMessageProcessor::initialize(const std::string& startup,
                                           const InitializationStructure* init) {
   if (ProcessMessageManager::initialize(startup, init) == 0) return 0;
   if (!sessionLock.isInitialized()) sessionLock.init();
-  mFunctionMapper["OpenSession"] = Entry(&KeyfoldBLMessageProcessor::OpenSession);
-  mFunctionMapper["SignOutUser"] = Entry(&KeyfoldBLMessageProcessor::SignOutUser);
-  mFunctionMapper["FetchUserCredentials"] = Entry(&KeyfoldBLMessageProcessor::FetchUserCredentials);
-  mFunctionMapper["AuthenticateQLTUserAsync"] =
-      Entry(&KeyfoldBLMessageProcessor::AuthenticateQLTUserAsync);
-  mFunctionMapper["AuthorizeQLTUser"] = Entry(&KeyfoldBLMessageProcessor::AuthorizeQLTUser);
-  mFunctionMapper["CloseSession"] = Entry(&KeyfoldBLMessageProcessor::CloseSession);
-  mFunctionMapper["SigningOut"] = Entry(&KeyfoldBLMessageProcessor::SigningOut);
+  RegisterCommands();
   PlatformLock::Guard guard(sessionLock);
   sessions.clear();
   return 1;
+}
+
+// The entries are written only when one of them differs from what the map
+// holds, so a repeated initialize does not hold off the readers.
+void KeyfoldBLMessageProcessor::RegisterCommands() {
+  const std::pair<const char*, CommandEntry> commands[] = {
+      {"OpenSession", Entry(&KeyfoldBLMessageProcessor::OpenSession)},
+      {"SignOutUser", Entry(&KeyfoldBLMessageProcessor::SignOutUser)},
+      {"FetchUserCredentials", Entry(&KeyfoldBLMessageProcessor::FetchUserCredentials)},
+      {"AuthenticateQLTUserAsync", Entry(&KeyfoldBLMessageProcessor::AuthenticateQLTUserAsync)},
+      {"AuthorizeQLTUser", Entry(&KeyfoldBLMessageProcessor::AuthorizeQLTUser)},
+      {"CloseSession", Entry(&KeyfoldBLMessageProcessor::CloseSession)},
+      {"SigningOut", Entry(&KeyfoldBLMessageProcessor::SigningOut)},
+  };
+  {
+    std::shared_lock<ReadMostlyLock> state(AppletStateLock());
+    bool registered = true;
+    for (const auto& command : commands) {
+      auto found = mFunctionMapper.find(command.first);
+      registered = registered && found != mFunctionMapper.end() &&
+                   found->second.method == command.second.method &&
+                   found->second.object == command.second.object;
+    }
+    if (registered) return;
+  }
+  std::lock_guard<ReadMostlyLock> state(AppletStateLock());
+  for (const auto& command : commands) mFunctionMapper[command.first] = command.second;
 }
 
 int KeyfoldBLMessageProcessor::finalize(const std::string&) {

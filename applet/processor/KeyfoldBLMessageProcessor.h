@@ -73,6 +73,8 @@ class KeyfoldBLMessageProcessor : public ProcessMessageManager {
   class OperationScope;
 
   KeyfoldBLMessageProcessor();
+  // Puts the seven commands into the command map, in their order.
+  void RegisterCommands();
 
   std::map<std::string, SignInSessionNS::SignInSession*> sessions;
   PlatformLock sessionLock;
