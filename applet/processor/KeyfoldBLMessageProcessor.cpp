@@ -97,6 +97,16 @@ class KeyfoldBLMessageProcessor::OperationScope {
   const SignInSession* session;
 };
 
+template <typename Operation>
+bool KeyfoldBLMessageProcessor::RunInSession(const std::string& sessionID, Operation operation) {
+  PlatformLock::Guard guard(sessionLock);
+  SignInSession* session = GetSignInSessionForGUID(sessionID);
+  if (session == nullptr) return false;
+  OperationScope scope(*this, session);
+  operation(*session);
+  return true;
+}
+
 KeyfoldBLMessageProcessor* KeyfoldBLMessageProcessor::GetInstance() {
   static KeyfoldBLMessageProcessor processor;
   return &processor;
@@ -174,32 +184,24 @@ ProcessMessageOutput KeyfoldBLMessageProcessor::OpenSession(const std::string& x
 
 ProcessMessageOutput KeyfoldBLMessageProcessor::SignOutUser(const std::string& xml) {
   Arguments arguments = ReadArguments(xml, {"//zelArgs/sessionID"});
-  if (arguments.status == kStatusDone) {
-    PlatformLock::Guard guard(sessionLock);
-    SignInSession* session = GetSignInSessionForGUID(arguments.values[0]);
-    if (session == nullptr) {
-      arguments.status = kStatusUnknownSession;
-    } else {
-      OperationScope scope(*this, session);
-      arguments.status = session->SignOutUser(xml);
-    }
+  if (arguments.status == kStatusDone &&
+      !RunInSession(arguments.values[0], [&](SignInSession& session) {
+        arguments.status = session.SignOutUser(xml);
+      })) {
+    arguments.status = kStatusUnknownSession;
   }
   return ResultDocument(arguments.status);
 }
 
 ProcessMessageOutput KeyfoldBLMessageProcessor::FetchUserCredentials(const std::string& xml) {
   Arguments arguments = ReadArguments(xml, {"//zelArgs/sessionID"});
-  if (arguments.status == kStatusDone) {
-    PlatformLock::Guard guard(sessionLock);
-    SignInSession* session = GetSignInSessionForGUID(arguments.values[0]);
-    if (session == nullptr) {
-      arguments.status = kStatusUnknownSession;
-    } else {
-      OperationScope scope(*this, session);
-      std::string userName;
-      std::string password;
-      arguments.status = session->FetchUserCredentials(xml, userName, password);
-    }
+  if (arguments.status == kStatusDone &&
+      !RunInSession(arguments.values[0], [&](SignInSession& session) {
+        std::string userName;
+        std::string password;
+        arguments.status = session.FetchUserCredentials(xml, userName, password);
+      })) {
+    arguments.status = kStatusUnknownSession;
   }
   return ResultDocument(arguments.status);
 }
@@ -217,12 +219,7 @@ ProcessMessageOutput KeyfoldBLMessageProcessor::AuthenticateQLTUserAsync(const s
       return ProcessMessageOutput(kFailure);
     }
   }
-  PlatformLock::Guard guard(sessionLock);
-  SignInSession* session = GetSignInSessionForGUID(sessionID);
-  if (session != nullptr) {
-    OperationScope scope(*this, session);
-    session->AuthenticateQLTUserAsync(xml);
-  }
+  RunInSession(sessionID, [&](SignInSession& session) { session.AuthenticateQLTUserAsync(xml); });
   return ProcessMessageOutput(kSuccess);
 }
 
@@ -236,12 +233,7 @@ ProcessMessageOutput KeyfoldBLMessageProcessor::AuthorizeQLTUser(const std::stri
     }
     parser.stringValueForXQuery("//sessionID", sessionID);
   }
-  PlatformLock::Guard guard(sessionLock);
-  SignInSession* session = GetSignInSessionForGUID(sessionID);
-  if (session != nullptr) {
-    OperationScope scope(*this, session);
-    session->AuthorizeQLTUser(xml);
-  }
+  RunInSession(sessionID, [&](SignInSession& session) { session.AuthorizeQLTUser(xml); });
   return ProcessMessageOutput(kSuccess);
 }
 
