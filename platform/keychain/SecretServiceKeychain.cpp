@@ -22,23 +22,6 @@ constexpr long kDefaultTimeoutMs = 10000;
 constexpr const char* kServiceName = "org.freedesktop.secrets";
 constexpr long kLongestTimeoutMs = 600000;
 
-// The schema of the items this library keeps. Its name goes with every item
-// and every search, so items of other programs with the same attribute
-// names are never touched.
-const SecretSchema* ItemSchema() {
-  static const SecretSchema* schema = [] {
-    static SecretSchema made{};
-    made.name = kKeychainSchemaName;
-    made.flags = SECRET_SCHEMA_NONE;
-    made.attributes[0].name = "service";
-    made.attributes[0].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
-    made.attributes[1].name = "account";
-    made.attributes[1].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
-    return &made;
-  }();
-  return schema;
-}
-
 struct ObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
 };
@@ -309,9 +292,10 @@ struct SecretServiceKeychain::State {
   int Search(Deadline& deadline, const std::string& itemService, const std::string& account, PathsPtr& unlocked,
              PathsPtr& locked) {
     AttributesPtr attributes = ItemAttributes(itemService, account);
+    // No schema: an item is named by the pair alone, whichever program made it.
     auto searched = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
-      secret_service_search_for_dbus_paths(service.get(), ItemSchema(), attributes.get(), deadline.cancellable(),
-                                           ready, data);
+      secret_service_search_for_dbus_paths(service.get(), nullptr, attributes.get(), deadline.cancellable(), ready,
+                                           data);
     });
     GError* raw = nullptr;
     gchar** unlockedPaths = nullptr;

@@ -1,9 +1,11 @@
 #pragma once
 // SecretServiceKeychain: the keychain (platform/keychain/Keychain.h) on the
-// Secret Service of the user's session bus, through libsecret. Items are
-// Secret Service items of this library's own schema, whose attributes are
-// `service` and `account`; they are written to the collection behind the
-// "default" alias.
+// Secret Service of the user's session bus, through libsecret. An item is a
+// Secret Service item named by its attributes `service` and `account` alone:
+// searches, reads and deletes match exactly those two, so an item that another
+// program keeps under the same pair is the pair's item. The items this
+// library adds also carry its schema name and the service as their label;
+// they are written to the collection behind the "default" alias.
 //
 // The session bus is the one DBUS_SESSION_BUS_ADDRESS names, else the socket
 // "bus" in XDG_RUNTIME_DIR; without either there is no keychain (nothing

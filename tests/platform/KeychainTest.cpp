@@ -2,8 +2,11 @@
 // private bus (tests/support/KeyringSession.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/keychain/Keychain.h"
 #include "platform/keychain/KeychainStatus.h"
@@ -69,6 +72,42 @@ TEST_F(KeychainTest, DeleteRemovesEveryItemOfThePairAndNoOther) {
   EXPECT_TRUE(vorbtest::SameSecret("three", keyring.ReadSecret(kService, "other account").value_or("")));
   EXPECT_TRUE(vorbtest::SameSecret("four", keyring.ReadSecret("other service", kAccount).value_or("")));
   EXPECT_EQ(status::kItemNotFound, ActiveKeychain().Delete(kService, kAccount));
+}
+
+// Another program's item under the pair is the pair's one item: the keychain
+// reads it, refuses to add beside it and removes it; and what the keychain
+// adds, the other program finds under its label and schema.
+TEST_F(KeychainTest, AnotherProgramsItemIsThePairsItem) {
+  const std::vector<std::string> pair{"service", kService, "account", kAccount};
+  auto tool = [&](std::vector<std::string> arguments, const std::optional<std::string>& input = std::nullopt) {
+    arguments.insert(arguments.end(), pair.begin(), pair.end());
+    return keyring.SecretTool(arguments, input);
+  };
+  auto items = [&] {
+    std::optional<std::vector<std::string>> lines = tool({"search", "--all"});
+    return lines ? std::count_if(lines->begin(), lines->end(), [](const std::string& l) { return l[0] == '['; }) : -1;
+  };
+  auto listed = [&](const std::string& line) {
+    std::optional<std::vector<std::string>> lines = tool({"search", "--all"});
+    return lines && std::find(lines->begin(), lines->end(), line) != lines->end();
+  };
+
+  ASSERT_TRUE(tool({"store", "--label=theirs"}, "their secret"));
+  std::string read;
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().CopyMatching(kService, kAccount, read));
+  EXPECT_TRUE(vorbtest::SameSecret("their secret\n", read));
+  EXPECT_EQ(status::kDuplicateItem, ActiveKeychain().Add(kService, kAccount, "ours"));
+  EXPECT_EQ(1, items());
+  EXPECT_TRUE(listed("secret = their secret"));
+  EXPECT_EQ(status::kSuccess, ActiveKeychain().Delete(kService, kAccount));
+  EXPECT_EQ(0, items());
+  EXPECT_FALSE(tool({"lookup"}));
+
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, kAccount, "ours"));
+  EXPECT_EQ(1, items());
+  EXPECT_TRUE(listed("secret = ours"));
+  EXPECT_TRUE(listed("label = " + kService));
+  EXPECT_TRUE(listed(std::string("schema = vorb.keychain.GenericPassword")));
 }
 
 TEST_F(KeychainTest, RefusesNamesThatAreNotUtf8OrHoldNul) {

@@ -107,7 +107,7 @@ struct KeyringSession::Client {
   bool Search(GHashTable* attributes, SecretSearchFlags flags, GList** items) {
     if (!OpenService()) return false;
     GError* error = nullptr;
-    *items = secret_service_search_sync(service, LibrarySchema(), attributes, flags, nullptr, &error);
+    *items = secret_service_search_sync(service, nullptr, attributes, flags, nullptr, &error);
     if (error != nullptr) {
       g_error_free(error);
       return false;
@@ -271,6 +271,23 @@ bool KeyringSession::LockCollection() {
   if (error != nullptr) g_error_free(error);
   g_object_unref(collection);
   return locked == 1;
+}
+
+std::optional<std::vector<std::string>> KeyringSession::SecretTool(const std::vector<std::string>& arguments,
+                                                                   const std::optional<std::string>& inputLine) {
+  // The bus is named to the tool itself, so it never reaches another one.
+  std::vector<std::string> argv{"/usr/bin/env", "DBUS_SESSION_BUS_ADDRESS=" + address_, "/usr/bin/secret-tool"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  Subprocess::Options options;
+  options.stderrPath = "/dev/null";
+  Subprocess tool(argv, options);
+  if (!tool.started()) return std::nullopt;
+  if (inputLine) tool.Send(*inputLine);
+  tool.CloseInput();
+  std::vector<std::string> lines;
+  while (std::optional<std::string> line = tool.ReadLine(std::chrono::seconds(20))) lines.push_back(*line);
+  if (tool.Wait(std::chrono::seconds(20)) != 0) return std::nullopt;
+  return lines;
 }
 
 void KeyringSession::PauseDaemon() {
