@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
 
+#include "platform/keychain/KeychainLock.h"
 #include "platform/keychain/KeychainStatus.h"
 #include "platform/settings/Settings.h"
 
@@ -108,7 +110,10 @@ void PinClientLibrary() {
 class Deadline {
  public:
   Deadline(GMainContext* context, long timeoutMs)
-      : context_(context), cancellable_(g_cancellable_new()), timer_(g_timeout_source_new(static_cast<guint>(timeoutMs))) {
+      : context_(context),
+        cancellable_(g_cancellable_new()),
+        timer_(g_timeout_source_new(static_cast<guint>(timeoutMs))),
+        until_(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)) {
     g_main_context_push_thread_default(context_);
     g_source_set_callback(timer_, &Deadline::Expire, this, nullptr);
     g_source_attach(timer_, context_);
@@ -122,7 +127,9 @@ class Deadline {
   }
 
   GCancellable* cancellable() const { return cancellable_.get(); }
-  bool expired() const { return expired_; }
+  std::chrono::steady_clock::time_point until() const { return until_; }
+  // Whether the deadline has passed (also while no step was waiting).
+  bool expired() const { return expired_ || std::chrono::steady_clock::now() >= until_; }
 
   // Starts one asynchronous step with `start(callback, data)` and runs the
   // context until the step completes (a cancelled step completes too).
@@ -148,6 +155,7 @@ class Deadline {
   GMainContext* context_;
   ObjectPtr<GCancellable> cancellable_;
   GSource* timer_;
+  std::chrono::steady_clock::time_point until_;
   bool expired_ = false;
 };
 
@@ -366,6 +374,10 @@ SecretServiceKeychain& SecretServiceKeychain::Instance() {
 int SecretServiceKeychain::AddItem(const std::string& service, const std::string& account,
                                    const std::string& secret) {
   return state_->Run([&](Deadline& deadline) {
+    // From the search to the create no other process adds: of the adds of
+    // one pair that meet, one creates its item and the others find it.
+    KeychainLock held(deadline.until());
+    if (!held.held()) return keychain::kNotAvailable;
     PathsPtr unlocked;
     PathsPtr locked;
     int status = state_->Search(deadline, service, account, unlocked, locked);

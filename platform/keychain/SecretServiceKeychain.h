@@ -10,9 +10,12 @@
 // The session bus is the one DBUS_SESSION_BUS_ADDRESS names, else the socket
 // "bus" in XDG_RUNTIME_DIR; without either there is no keychain (nothing
 // starts a bus). Each operation has one deadline, the `keychain_timeout_ms`
-// setting, for everything it asks of the bus; past it the operation is
-// cancelled and gives kNotAvailable. Nothing is unlocked and no prompt is
-// shown: items in a locked collection give kLockedOrDenied.
+// setting, for everything it asks of the bus and for the wait for the
+// keychain's lock; past it the operation is cancelled and gives kNotAvailable.
+// An add holds the user's keychain lock (platform/keychain/KeychainLock.h)
+// from its search for the pair to its create, so it is one step for every
+// process of the user that adds through this library. Nothing is unlocked
+// and no prompt is shown: items in a locked collection give kLockedOrDenied.
 //
 // The one instance lives for the process (or until the library is unloaded)
 // and keeps its Secret Service session between operations, on the process's

@@ -1,18 +1,24 @@
 // The Secret Service keychain against a real gnome-keyring-daemon on a
 // private bus (tests/support/KeyringSession.h).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/keychain/Keychain.h"
+#include "platform/keychain/KeychainLock.h"
 #include "platform/keychain/KeychainStatus.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/SecretAssert.h"
+#include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -180,6 +186,110 @@ TEST_F(KeychainTest, SilentDaemonTimesOutThenRecovers) {
   ASSERT_EQ(status::kSuccess, ActiveKeychain().CopyMatching(kService, kAccount, read));
   EXPECT_TRUE(vorbtest::SameSecret("kept", read));
   EXPECT_EQ(1, keyring.CountItems());
+}
+
+std::string Answer(const std::optional<std::string>& line) { return line.value_or("(no answer)"); }
+
+std::unique_ptr<vorbtest::Subprocess> StartPeer(const std::string& account, int gateFd = -1) {
+  vorbtest::Subprocess::Options options;
+  options.gateReadFd = gateFd;
+  return std::make_unique<vorbtest::Subprocess>(std::vector<std::string>{KEYCHAIN_PEER_PATH, kService, account},
+                                                options);
+}
+
+// Several processes add (or save, deleting first) one new pair at the same
+// instant: each round, every one is connected to the keychain, waits at one
+// gate, and all are let go together.
+struct RaceCase {
+  const char* command;
+  // Whether exactly one answers success (an add), or at least one (a save,
+  // whose delete may remove the item of an earlier save).
+  bool exactlyOne;
+};
+
+void PrintTo(const RaceCase& race, std::ostream* out) { *out << race.command; }
+
+class KeychainRaceTest : public KeychainTest, public ::testing::WithParamInterface<RaceCase> {};
+
+TEST_P(KeychainRaceTest, ProcessesThatMeetOnOnePairLeaveOneItem) {
+  constexpr int kPeers = 8;
+  constexpr int kRounds = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string account = kAccount + "-" + std::to_string(round);
+    vorbtest::Gate gate;
+    std::vector<std::unique_ptr<vorbtest::Subprocess>> peers;
+    for (int i = 0; i < kPeers; ++i) peers.push_back(StartPeer(account, gate.readFd()));
+    for (auto& peer : peers) ASSERT_EQ(std::to_string(status::kItemNotFound), Answer(peer->Ask("copy")));
+    for (int i = 0; i < kPeers; ++i)
+      ASSERT_EQ("waiting", Answer(peers[i]->Ask(std::string("gated ") + GetParam().command + " peer-" +
+                                                 std::to_string(i))));
+    gate.Release();
+    std::set<std::string> succeeded;
+    for (int i = 0; i < kPeers; ++i) {
+      std::string answer = Answer(peers[i]->ReadLine(std::chrono::seconds(30)));
+      if (answer == "0") {
+        succeeded.insert("peer-" + std::to_string(i));
+      } else {
+        EXPECT_EQ(std::to_string(status::kDuplicateItem), answer) << "peer " << i << ", round " << round;
+      }
+    }
+    EXPECT_EQ(1, keyring.CountItems(kService, account)) << "round " << round;
+    if (GetParam().exactlyOne) {
+      EXPECT_EQ(1u, succeeded.size()) << "round " << round;
+    } else {
+      EXPECT_LE(1u, succeeded.size()) << "round " << round;
+    }
+    EXPECT_EQ(1u, succeeded.count(keyring.ReadSecret(kService, account).value_or(""))) << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AddsAndSaves, KeychainRaceTest,
+                         ::testing::Values(RaceCase{"add", true}, RaceCase{"save", false}),
+                         [](const ::testing::TestParamInfo<RaceCase>& info) { return std::string(info.param.command); });
+
+// Whether a process holds the keychain's lock now.
+bool LockIsTaken() { return !platform::KeychainLock(std::chrono::steady_clock::now()).held(); }
+
+// A process stopped while it adds (the daemon held still until it has the
+// lock) keeps another process's add waiting only for that add's time-out;
+// once it is killed, the next add goes through at once.
+TEST_F(KeychainTest, AStoppedAdderHoldsOthersForTheirTimeOutAndAKilledOneNotAtAll) {
+  std::unique_ptr<vorbtest::Subprocess> peer = StartPeer(kAccount);
+  ASSERT_EQ(std::to_string(status::kItemNotFound), Answer(peer->Ask("copy")));
+  std::string read;
+  ASSERT_EQ(status::kItemNotFound, ActiveKeychain().CopyMatching(kService, kAccount, read));
+  keyring.PauseDaemon();
+  ASSERT_TRUE(peer->Send("add theirs"));
+  ASSERT_TRUE(vorbtest::WaitFor(LockIsTaken));
+  peer->Kill(SIGSTOP);
+  keyring.ResumeDaemon();
+
+  platform::SetSetting(platform::settings::kKeychainTimeoutMs, "300");
+  EXPECT_EQ(status::kNotAvailable, ActiveKeychain().Add(kService, kAccount, "ours"));
+  peer->Kill(SIGKILL);
+  EXPECT_EQ(128 + SIGKILL, peer->Wait());
+  platform::ResetSetting(platform::settings::kKeychainTimeoutMs);
+  EXPECT_EQ(status::kSuccess, ActiveKeychain().Add(kService, kAccount, "ours"));
+  EXPECT_EQ(1, keyring.CountItems(kService, kAccount));
+  EXPECT_TRUE(vorbtest::SameSecret("ours", keyring.ReadSecret(kService, kAccount).value_or("")));
+}
+
+// The lock file is the user's: in the runtime folder, else in the
+// Application Support folder.
+TEST(KeychainLock, LivesInTheRuntimeFolderElseInApplicationSupport) {
+  EXPECT_EQ(std::string(getenv("XDG_RUNTIME_DIR")) + "/vorb.keychain.lock", platform::KeychainLock::Path());
+  for (const char* runtime : {"", "relative/run", "/nonexistent-runtime-folder"}) {
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    EXPECT_EQ(std::string(getenv("XDG_DATA_HOME")) + "/vorb.keychain.lock", platform::KeychainLock::Path())
+        << runtime;
+  }
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(std::string(getenv("XDG_DATA_HOME")) + "/vorb.keychain.lock", platform::KeychainLock::Path());
+  platform::KeychainLock held(std::chrono::steady_clock::now());
+  EXPECT_TRUE(held.held());
+  struct stat info {};
+  ASSERT_EQ(0, stat(platform::KeychainLock::Path().c_str(), &info));
+  EXPECT_EQ(0600u, info.st_mode & 07777);
 }
 
 TEST(KeychainWithoutService, BusWhereNothingServesIsNotAvailable) {
