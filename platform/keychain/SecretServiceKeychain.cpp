@@ -187,18 +187,69 @@ struct SecretServiceKeychain::State {
   std::mutex mutex;
   std::unique_ptr<GMainContext, ContextUnref> context{g_main_context_new()};
   ObjectPtr<SecretService> service;
-  // The object path behind the "default" alias, as last read for `service`.
+  // The object path behind the "default" alias, as last read for `service`,
+  // and whether that collection was unlocked when last asked. A change of
+  // its Locked property (its PropertiesChanged signal, handled whenever the
+  // context runs) forgets the latter; a failed operation forgets both.
   std::string defaultCollection;
+  bool collectionUnlocked = false;
+  // The subscription to that signal on `watchedBus`, or 0.
+  guint collectionWatch = 0;
+  ObjectPtr<GDBusConnection> watchedBus;
+
+  void ForgetCollection() {
+    if (collectionWatch != 0) g_dbus_connection_signal_unsubscribe(watchedBus.get(), collectionWatch);
+    collectionWatch = 0;
+    watchedBus.reset();
+    defaultCollection.clear();
+    collectionUnlocked = false;
+  }
 
   void Forget() {
+    ForgetCollection();
     service.reset();
-    defaultCollection.clear();
+  }
+
+  // Handles what the service has sent meanwhile (its signals), without waiting.
+  void DrainSignals() {
+    while (g_main_context_iteration(context.get(), FALSE)) {
+    }
+  }
+
+  static void CollectionChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                GVariant* parameters, gpointer data) {
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
+    VariantPtr changed(g_variant_get_child_value(parameters, 1));
+    VariantPtr invalidated(g_variant_get_child_value(parameters, 2));
+    VariantPtr locked(g_variant_lookup_value(changed.get(), "Locked", nullptr));
+    bool named = locked != nullptr;
+    GVariantIter names;
+    const gchar* name = nullptr;
+    g_variant_iter_init(&names, invalidated.get());
+    while (!named && g_variant_iter_next(&names, "&s", &name)) named = g_strcmp0(name, "Locked") == 0;
+    if (named) static_cast<State*>(data)->collectionUnlocked = false;
+  }
+
+  // Follows the Locked property of the collection at `defaultCollection`.
+  void WatchCollection() {
+    watchedBus.reset(G_DBUS_CONNECTION(g_object_ref(g_dbus_proxy_get_connection(G_DBUS_PROXY(service.get())))));
+    collectionWatch = g_dbus_connection_signal_subscribe(
+        watchedBus.get(), kServiceName, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+        defaultCollection.c_str(), "org.freedesktop.Secret.Collection", G_DBUS_SIGNAL_FLAGS_NONE,
+        &State::CollectionChanged, this, nullptr);
   }
 
   // The default collection's path (read once per session, again when it has
-  // gone) into `path` and whether it is locked; kSuccess or the status that
-  // ends the operation (kNotAvailable when there is no default collection).
+  // gone) into `path` and whether it is locked (asked again only when its
+  // Locked property may have changed); kSuccess or the status that ends the
+  // operation (kNotAvailable when there is no default collection).
   int DefaultCollection(Deadline& deadline, std::string& path, bool& isLocked) {
+    DrainSignals();
+    if (!defaultCollection.empty() && collectionUnlocked) {
+      path = defaultCollection;
+      isLocked = false;
+      return keychain::kSuccess;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
       bool cached = !defaultCollection.empty();
       if (!cached) {
@@ -212,13 +263,16 @@ struct SecretServiceKeychain::State {
         if (error) return StatusOf(error.get(), deadline);
         if (!read) return keychain::kNotAvailable;
         defaultCollection = read.get();
+        // Before the property is read, so no change after the read is missed.
+        WatchCollection();
       }
       int status = CollectionLocked(deadline, defaultCollection.c_str(), isLocked);
       if (status == keychain::kSuccess) {
         path = defaultCollection;
+        collectionUnlocked = !isLocked;
         return status;
       }
-      defaultCollection.clear();
+      ForgetCollection();
       // A collection that went since the alias was read: read it again.
       if (!(cached && status == keychain::kItemNotFound)) return status == keychain::kItemNotFound
                                                                  ? keychain::kNotAvailable
@@ -346,13 +400,16 @@ struct SecretServiceKeychain::State {
   int Run(Body body) {
     std::lock_guard<std::mutex> guard(mutex);
     Deadline deadline(context.get(), TimeoutMs());
+    // Signals that came since the last operation count before this one.
+    DrainSignals();
     int status = Open(deadline);
     if (status == keychain::kSuccess) status = body(deadline);
+    if (status != keychain::kSuccess && status != keychain::kDuplicateItem && status != keychain::kItemNotFound)
+      ForgetCollection();
     if (status == keychain::kNotAvailable && !deadline.expired()) Forget();
     // Signals of the service that arrived meanwhile are handled now, so none
     // waits in the context between operations.
-    while (g_main_context_iteration(context.get(), FALSE)) {
-    }
+    DrainSignals();
     return status;
   }
 };
@@ -362,8 +419,7 @@ SecretServiceKeychain::SecretServiceKeychain() : state_(std::make_unique<State>(
 SecretServiceKeychain::~SecretServiceKeychain() {
   state_->Forget();
   // What the service sent after the last operation goes with it.
-  while (g_main_context_iteration(state_->context.get(), FALSE)) {
-  }
+  state_->DrainSignals();
 }
 
 SecretServiceKeychain& SecretServiceKeychain::Instance() {
@@ -413,7 +469,6 @@ int SecretServiceKeychain::AddItem(const std::string& service, const std::string
     ErrorPtr error(raw);
     if (!item) {
       // A collection that went meanwhile is no place to keep the item.
-      state_->defaultCollection.clear();
       status = StatusOf(error.get(), deadline);
       return status == keychain::kItemNotFound ? keychain::kNotAvailable : status;
     }

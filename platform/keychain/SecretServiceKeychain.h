@@ -20,7 +20,10 @@
 // The one instance lives for the process (or until the library is unloaded)
 // and keeps its Secret Service session between operations, on the process's
 // shared session-bus connection, which it tells not to end the process when
-// the bus goes away. A connection that closes or an operation that fails to
+// the bus goes away. It also keeps the default collection's path and whether
+// that collection was unlocked, until the collection's Locked property
+// changes (its PropertiesChanged signal, handled at the start and end of
+// every operation) or an operation fails. A connection that closes or an operation that fails to
 // reach the service makes the next operation connect afresh. The client
 // library runs a D-Bus worker thread of its own once the keychain is first
 // used, and stays loaded from then on. Operations are serialised by an

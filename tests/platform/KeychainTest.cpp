@@ -157,6 +157,29 @@ TEST_F(KeychainTest, LockedCollectionRefusesAtOnceAndKeepsItems) {
   EXPECT_EQ(1, keyring.CountItems());
 }
 
+// Once the default collection is known to be unlocked, an add asks the
+// service only whether the pair has an item and to create it.
+TEST_F(KeychainTest, AnAddInAKnownUnlockedCollectionOnlySearchesAndCreates) {
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, "first", "one"));
+  ASSERT_TRUE(keyring.RecordServiceCalls());
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, "second", "two"));
+  EXPECT_EQ((std::vector<std::string>{"SearchItems", "CreateItem"}), keyring.TakeServiceCalls());
+  EXPECT_EQ(2, keyring.CountItems());
+}
+
+// The collection locked by another client between two adds: the second
+// refuses at once, without trying to create its item there.
+TEST_F(KeychainTest, ACollectionLockedBetweenTwoAddsRefusesTheSecond) {
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, "first", "one"));
+  ASSERT_TRUE(keyring.LockCollection());
+  ASSERT_TRUE(keyring.RecordServiceCalls());
+  EXPECT_EQ(status::kLockedOrDenied, ActiveKeychain().Add(kService, "second", "two"));
+  std::vector<std::string> calls = keyring.TakeServiceCalls();
+  EXPECT_EQ(0, std::count(calls.begin(), calls.end(), "CreateItem"));
+  EXPECT_EQ(0, keyring.CountItems(kService, "second"));
+  EXPECT_EQ(1, keyring.CountItems());
+}
+
 TEST_F(KeychainTest, StoppedDaemonIsNotAvailable) {
   ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, kAccount, "kept"));
   keyring.StopDaemon();

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "platform/keychain/SecretServiceKeychain.h"
@@ -136,6 +138,90 @@ struct KeyringSession::Client {
   }
 };
 
+// A monitor connection that keeps the member and path of every method call
+// it sees that is not addressed to the bus itself. The filter runs on the
+// connection's worker thread; the record it fills lives until GLib lets it go.
+struct KeyringSession::Recorder {
+  struct Record {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> calls;
+  };
+
+  GDBusConnection* monitor = nullptr;
+  guint filter = 0;
+  Record* record = nullptr;
+  int markers = 0;
+
+  ~Recorder() {
+    if (monitor == nullptr) return;
+    if (filter != 0) g_dbus_connection_remove_filter(monitor, filter);
+    g_dbus_connection_close_sync(monitor, nullptr, nullptr);
+    g_object_unref(monitor);
+  }
+
+  static GDBusMessage* Filter(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
+    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) return message;
+    if (g_strcmp0(g_dbus_message_get_destination(message), "org.freedesktop.DBus") != 0) {
+      auto* record = static_cast<Record*>(data);
+      std::lock_guard<std::mutex> guard(record->mutex);
+      record->calls.emplace_back(g_dbus_message_get_member(message) ? g_dbus_message_get_member(message) : "",
+                                 g_dbus_message_get_path(message) ? g_dbus_message_get_path(message) : "");
+    }
+    // A monitor answers nothing: the copy goes no further.
+    g_object_unref(message);
+    return nullptr;
+  }
+
+  bool Start(const std::string& address) {
+    GError* error = nullptr;
+    monitor = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (error != nullptr) g_error_free(error);
+    if (monitor == nullptr) return false;
+    g_dbus_connection_set_exit_on_close(monitor, FALSE);
+    record = new Record();
+    filter = g_dbus_connection_add_filter(monitor, &Recorder::Filter, record,
+                                          [](gpointer data) { delete static_cast<Record*>(data); });
+    const gchar* rules[] = {"type='method_call'", nullptr};
+    error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(monitor, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus.Monitoring", "BecomeMonitor",
+                                                  g_variant_new("(^asu)", rules, 0u), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                                  5000, nullptr, &error);
+    if (error != nullptr) g_error_free(error);
+    if (reply == nullptr) return false;
+    g_variant_unref(reply);
+    return true;
+  }
+
+  // Pings the Secret Service at a path of its own and waits until the copy
+  // of that ping is recorded; the calls before it, taken from the record.
+  std::vector<std::string> Take(GDBusConnection* bus) {
+    const std::string marker = "/vorb/keyring/marker/" + std::to_string(++markers);
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", marker.c_str(),
+                                                  "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    if (error != nullptr) g_error_free(error);
+    if (reply != nullptr) g_variant_unref(reply);
+    std::vector<std::string> taken;
+    WaitFor([&] {
+      std::lock_guard<std::mutex> guard(record->mutex);
+      for (size_t i = 0; i < record->calls.size(); ++i) {
+        if (record->calls[i].second != marker) continue;
+        for (size_t j = 0; j < i; ++j) taken.push_back(record->calls[j].first);
+        record->calls.erase(record->calls.begin(), record->calls.begin() + static_cast<long>(i) + 1);
+        return true;
+      }
+      return false;
+    });
+    return taken;
+  }
+};
+
 KeyringSession::KeyringSession(const Options& options) {
   folder_ = MakeTempDir("keyring");
   keyringHome_ = folder_ + "/home";
@@ -144,6 +230,7 @@ KeyringSession::KeyringSession(const Options& options) {
 }
 
 KeyringSession::~KeyringSession() {
+  recorder_.reset();
   client_.reset();
   if (keyring_) {
     if (paused_) keyring_->Kill(SIGCONT);
@@ -271,6 +358,19 @@ bool KeyringSession::LockCollection() {
   if (error != nullptr) g_error_free(error);
   g_object_unref(collection);
   return locked == 1;
+}
+
+bool KeyringSession::RecordServiceCalls() {
+  auto made = std::make_unique<Recorder>();
+  if (!made->Start(address_)) return false;
+  recorder_ = std::move(made);
+  return true;
+}
+
+std::vector<std::string> KeyringSession::TakeServiceCalls() {
+  Client* asking = client();
+  if (!recorder_ || asking == nullptr) return {};
+  return recorder_->Take(asking->bus);
 }
 
 std::optional<std::vector<std::string>> KeyringSession::SecretTool(const std::vector<std::string>& arguments,

@@ -59,6 +59,15 @@ class KeyringSession {
   // Locks the default collection (no prompt is needed to lock).
   bool LockCollection();
 
+  // Records from now on the methods that clients of this bus call on
+  // anything but the bus itself (in practice the Secret Service), through a
+  // monitor connection; false when the bus refuses one.
+  bool RecordServiceCalls();
+  // The member names of the calls recorded so far ("SearchItems", "Get",
+  // ...), in order, once the recorder has seen every call this process made
+  // before; the record starts afresh.
+  std::vector<std::string> TakeServiceCalls();
+
   // Runs /usr/bin/secret-tool with `arguments` on this bus, with `inputLine`
   // and a line feed on its standard input when given (a `store` keeps both
   // as the secret). The lines of its standard output when it exits with 0.
@@ -73,6 +82,7 @@ class KeyringSession {
 
  private:
   struct Client;
+  struct Recorder;
   bool StartBus();
   bool StartKeyring();
   Client* client();
@@ -84,6 +94,7 @@ class KeyringSession {
   std::unique_ptr<Subprocess> bus_;
   std::unique_ptr<Subprocess> keyring_;
   std::unique_ptr<Client> client_;
+  std::unique_ptr<Recorder> recorder_;
   bool paused_ = false;
   bool running_ = false;
 };
