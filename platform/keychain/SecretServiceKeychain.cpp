@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/keychain/KeychainItemSchema.h"
 #include "platform/keychain/KeychainLock.h"
 #include "platform/keychain/KeychainStatus.h"
 #include "platform/settings/Settings.h"
@@ -176,8 +177,8 @@ int StatusOf(const GError* error, const Deadline& deadline) {
 AttributesPtr ItemAttributes(const std::string& service, const std::string& account) {
   // The texts are not copied: the table lives only while the caller's strings do.
   GHashTable* table = g_hash_table_new(g_str_hash, g_str_equal);
-  g_hash_table_insert(table, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
-  g_hash_table_insert(table, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+  g_hash_table_insert(table, const_cast<char*>(keychain::kServiceAttribute), const_cast<char*>(service.c_str()));
+  g_hash_table_insert(table, const_cast<char*>(keychain::kAccountAttribute), const_cast<char*>(account.c_str()));
   return AttributesPtr(table);
 }
 
@@ -450,9 +451,9 @@ int SecretServiceKeychain::AddItem(const std::string& service, const std::string
 
     GVariantBuilder names;
     g_variant_builder_init(&names, G_VARIANT_TYPE("a{ss}"));
-    g_variant_builder_add(&names, "{ss}", "service", service.c_str());
-    g_variant_builder_add(&names, "{ss}", "account", account.c_str());
-    g_variant_builder_add(&names, "{ss}", "xdg:schema", kKeychainSchemaName);
+    g_variant_builder_add(&names, "{ss}", keychain::kServiceAttribute, service.c_str());
+    g_variant_builder_add(&names, "{ss}", keychain::kAccountAttribute, account.c_str());
+    g_variant_builder_add(&names, "{ss}", "xdg:schema", keychain::kSchemaName);
     AttributesPtr properties(g_hash_table_new_full(g_str_hash, g_str_equal, nullptr,
                                                    reinterpret_cast<GDestroyNotify>(g_variant_unref)));
     g_hash_table_insert(properties.get(), const_cast<char*>("org.freedesktop.Secret.Item.Label"),

@@ -1,11 +1,12 @@
 #pragma once
 // SecretServiceKeychain: the keychain (platform/keychain/Keychain.h) on the
 // Secret Service of the user's session bus, through libsecret. An item is a
-// Secret Service item named by its attributes `service` and `account` alone:
-// searches, reads and deletes match exactly those two, so an item that another
-// program keeps under the same pair is the pair's item. The items this
-// library adds also carry its schema name and the service as their label;
-// they are written to the collection behind the "default" alias.
+// Secret Service item named by its attributes `service` and `account` alone
+// (platform/keychain/KeychainItemSchema.h): searches, reads and deletes match
+// exactly those two, so an item that another program keeps under the same
+// pair is the pair's item. The items this library adds also carry its schema
+// name and the service as their label; they are written to the collection
+// behind the "default" alias.
 //
 // The session bus is the one DBUS_SESSION_BUS_ADDRESS names, else the socket
 // "bus" in XDG_RUNTIME_DIR; without either there is no keychain (nothing
@@ -35,10 +36,6 @@
 #include "platform/keychain/Keychain.h"
 
 namespace platform {
-
-// The name of the item schema, which the Secret Service keeps with every item
-// this library writes (as the attribute "xdg:schema").
-inline constexpr const char* kKeychainSchemaName = "vorb.keychain.GenericPassword";
 
 class SecretServiceKeychain final : public Keychain {
  public:

@@ -268,7 +268,9 @@ TEST_P(KeychainRaceTest, ProcessesThatMeetOnOnePairLeaveOneItem) {
 
 INSTANTIATE_TEST_SUITE_P(AddsAndSaves, KeychainRaceTest,
                          ::testing::Values(RaceCase{"add", true}, RaceCase{"save", false}),
-                         [](const ::testing::TestParamInfo<RaceCase>& info) { return std::string(info.param.command); });
+                         [](const ::testing::TestParamInfo<RaceCase>& info) {
+                           return std::string(info.param.command);
+                         });
 
 // Whether a process holds the keychain's lock now.
 bool LockIsTaken() { return !platform::KeychainLock(std::chrono::steady_clock::now()).held(); }

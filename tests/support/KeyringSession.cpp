@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/keychain/SecretServiceKeychain.h"
+#include "platform/keychain/KeychainItemSchema.h"
+#include "tests/support/KeychainItemSchema.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
 
@@ -20,20 +21,6 @@ namespace {
 // The daemon's login password; it only ever unlocks the test's own keyring.
 constexpr const char* kKeyringPassword = "vorb-keyring-session";
 
-const SecretSchema* LibrarySchema() {
-  static const SecretSchema* schema = [] {
-    static SecretSchema made{};
-    made.name = platform::kKeychainSchemaName;
-    made.flags = SECRET_SCHEMA_NONE;
-    made.attributes[0].name = "service";
-    made.attributes[0].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
-    made.attributes[1].name = "account";
-    made.attributes[1].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
-    return &made;
-  }();
-  return schema;
-}
-
 void Unref(gpointer object) {
   if (object != nullptr) g_object_unref(object);
 }
@@ -41,8 +28,10 @@ void Unref(gpointer object) {
 // The attributes of one pair (caller unrefs); the texts are not copied.
 GHashTable* PairAttributes(const std::string& service, const std::string& account) {
   GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
-  g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
-  g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+  g_hash_table_insert(attributes, const_cast<char*>(platform::keychain::kServiceAttribute),
+                      const_cast<char*>(service.c_str()));
+  g_hash_table_insert(attributes, const_cast<char*>(platform::keychain::kAccountAttribute),
+                      const_cast<char*>(account.c_str()));
   return attributes;
 }
 
@@ -337,7 +326,7 @@ bool KeyringSession::PlantItem(const std::string& service, const std::string& ac
   GHashTable* attributes = PairAttributes(service, account);
   SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream");
   GError* error = nullptr;
-  SecretItem* item = secret_item_create_sync(collection, LibrarySchema(), attributes, "planted", value,
+  SecretItem* item = secret_item_create_sync(collection, LibraryItemSchema(), attributes, "planted", value,
                                              SECRET_ITEM_CREATE_NONE, nullptr, &error);
   if (error != nullptr) g_error_free(error);
   secret_value_unref(value);
