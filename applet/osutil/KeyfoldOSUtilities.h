@@ -165,8 +165,9 @@ class KeyfoldOSUtilities {
   // "-quiet", "-mountpoint", mount point): on success `mountPoint` = it and
   // newlyMounted = true. Otherwise `mountPoint` = "" and the tool's "info
   // -plist" listing tells where the image is attached already (newlyMounted
-  // = false). True when `mountPoint` is not empty. An empty wanted mount
-  // point is refused before anything runs.
+  // = false). True when `mountPoint` is not empty; an empty wanted mount
+  // point goes to the tool as it is, and its successful attach answers
+  // false.
   static bool utilMountDmgAtPathNoBrowse(const std::string& image, std::string& wantedMountPoint,
                                          std::string& mountPoint, bool unused, bool& newlyMounted);
   // Runs the tool with "detach", mount point, "-quiet"; true when it ends

@@ -47,9 +47,6 @@ bool KeyfoldOSUtilities::utilMountDmgAtPath(const std::string& image, std::strin
 
 bool KeyfoldOSUtilities::utilMountDmgAtPathNoBrowse(const std::string& image, std::string& wantedMountPoint,
                                                     std::string& mountPoint, bool, bool& newlyMounted) {
-  // Without a mount point the tool would attach the image where it likes and
-  // nobody would know to detach it.
-  if (wantedMountPoint.empty()) return false;
   if (VORBUtils::RunDiskImageTool({"attach", platform::ToolOperand(image), "-noverify", "-noautoopen", "-nobrowse",
                                    "-noautofsck", "-readonly", "-quiet", "-mountpoint",
                                    platform::ToolOperand(wantedMountPoint)})) {

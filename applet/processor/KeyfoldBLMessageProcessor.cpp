@@ -4,6 +4,7 @@
 
 #include "applet/entry/AppletGlobals.h"
 #include "applet/osutil/KeyfoldOSUtilities.h"
+#include "qltsignin/ResultStatus.h"
 #include "utils/logging/LogLevel.h"
 #include "utils/strings/StringUtils.h"
 #include "utils/xml/XMLParser.h"
@@ -13,11 +14,11 @@ namespace {
 using SignInSessionNS::SignInSession;
 
 // Status codes of the processor's result documents.
-constexpr int kStatusDone = 0;
-constexpr int kStatusBadPayload = 1;
-constexpr int kStatusNoSession = 13;
-constexpr int kStatusUnknownSession = 17;
-constexpr int kStatusNotSafeToRelease = 19;
+constexpr int kStatusDone = QLT_STATUS_OK;
+constexpr int kStatusBadPayload = QLT_STATUS_BAD_INPUT;
+constexpr int kStatusNoSession = QLT_STATUS_NOT_CREATED;
+constexpr int kStatusUnknownSession = QLT_STATUS_NO_SUCH_SESSION;
+constexpr int kStatusNotSafeToRelease = QLT_STATUS_NOT_RELEASED;
 
 const char kSuccess[] = "success";
 const char kSuccessCapital[] = "Success";

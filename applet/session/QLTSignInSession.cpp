@@ -10,6 +10,7 @@
 #include "applet/processor/KeyfoldBLMessageProcessor.h"
 #include "platform/settings/SettingNames.h"
 #include "platform/settings/Settings.h"
+#include "qltsignin/ResultStatus.h"
 #include "utils/http/HTTPConnector.h"
 #include "utils/http/HTTPRequest.h"
 #include "utils/http/HTTPSyntax.h"
@@ -35,13 +36,32 @@ namespace QLTSignInSessionNS {
 namespace {
 
 // authStatus when no HTTP request was made.
-constexpr int kNoRequest = -100000;
-constexpr int kStatusDone = 0;
-constexpr int kStatusBadInput = 1;
-constexpr int kStatusSignOutPayload = 13;
+constexpr int kNoRequest = QLT_AUTH_NO_REQUEST;
+constexpr int kStatusDone = QLT_STATUS_OK;
+constexpr int kStatusBadInput = QLT_STATUS_BAD_INPUT;
+constexpr int kStatusSignOutPayload = QLT_STATUS_SIGN_OUT_UNREADABLE;
 // The HTTP step's answer to an empty argument (the connector's own number
 // for invalid arguments).
-constexpr int kEmptyArgument = 4;
+constexpr int kEmptyArgument = QLT_AUTH_INVALID_ARGUMENTS;
+
+// Every other authStatus is the connector's result, handed on unchanged: the
+// numbers that hosts read are the connector's own.
+static_assert(QLT_AUTH_OK == VORBUtils::kHTTPConnectorSuccess);
+static_assert(QLT_AUTH_TIMED_OUT == VORBUtils::kHTTPConnectorTimeout);
+static_assert(QLT_AUTH_INVALID_ARGUMENTS == VORBUtils::kHTTPConnectorInvalidArguments);
+static_assert(QLT_AUTH_FAILED == VORBUtils::kHTTPConnectorFailure);
+static_assert(QLT_AUTH_CONNECTION_ERROR == VORBUtils::kHTTPConnectorPOSIXError);
+static_assert(QLT_AUTH_NAME_NOT_RESOLVED == VORBUtils::kHTTPConnectorNameResolutionError);
+static_assert(QLT_AUTH_NET_SERVICES_ERROR == VORBUtils::kHTTPConnectorNetServicesError);
+static_assert(QLT_AUTH_HTTP_ERROR == VORBUtils::kHTTPConnectorHTTPError);
+static_assert(QLT_AUTH_PROXY_SETTINGS_ERROR == VORBUtils::kHTTPConnectorSystemConfigurationError);
+static_assert(QLT_AUTH_OTHER_STREAM_ERROR == VORBUtils::kHTTPConnectorOtherStreamError);
+static_assert(QLT_AUTH_UNKNOWN_ROOT_CERTIFICATE == VORBUtils::kHTTPConnectorUnknownRootCertificate);
+static_assert(QLT_AUTH_NO_ROOT_CERTIFICATE == VORBUtils::kHTTPConnectorNoRootCertificate);
+static_assert(QLT_AUTH_CERTIFICATE_EXPIRED == VORBUtils::kHTTPConnectorCertificateExpired);
+static_assert(QLT_AUTH_PROXY_AUTH_REQUIRED == VORBUtils::kHTTPConnectorProxyAuthenticationRequired);
+static_assert(QLT_AUTH_PROXY_CREDENTIALS_REFUSED == VORBUtils::kHTTPConnectorProxyCredentialsRefused);
+static_assert(QLT_AUTH_UNAUTHORIZED == VORBUtils::kHTTPConnectorUnauthorized);
 
 void Debug(const char* text) { AppletLog(vorb::DEBUG, kModuleName, text); }
 void Error(const char* text) { AppletLog(vorb::ERROR, kModuleName, text); }

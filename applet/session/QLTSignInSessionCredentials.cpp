@@ -1,13 +1,17 @@
 // The stored credentials of server users: the user record in the preferences
 // store (user name, "{|}", item identifier) and the password in the keychain
 // item named by that identifier. Members of the server session that use no
-// state of it.
+// state of it. Each operation holds the user's UserCredentialsLock over all of
+// its steps, so no thread or process meets a half-changed pair.
+#include <optional>
 #include <string>
 
 #include "applet/credentials/StorageService.h"
+#include "applet/credentials/UserCredentialsLock.h"
 #include "applet/entry/AppletGlobals.h"
 #include "applet/osutil/KeyfoldOSUtilities.h"
 #include "applet/session/QLTSignInSession.h"
+#include "qltsignin/ResultStatus.h"
 #include "utils/logging/LogLevel.h"
 
 namespace QLTSignInSessionNS {
@@ -22,11 +26,11 @@ const std::string kProxyPasswordKey = "ProxyPassword";
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kEmptyUserGUID = 1;
-constexpr int kRetrieveFailed = 25;
-constexpr int kStoreFailed = 26;
-constexpr int kDeleteFailed = 27;
+constexpr int kDone = QLT_STATUS_OK;
+constexpr int kEmptyUserGUID = QLT_STATUS_BAD_INPUT;
+constexpr int kRetrieveFailed = QLT_STATUS_NOT_FOUND;
+constexpr int kStoreFailed = QLT_STATUS_NOT_STORED;
+constexpr int kDeleteFailed = QLT_STATUS_NOT_DELETED;
 
 // No line written here holds a user name, a password or an item identifier.
 void Debug(const char* text) { AppletLog(vorb::DEBUG, kModuleName, text); }
@@ -55,14 +59,24 @@ bool SplitRecord(const std::string& record, std::string& userName, std::string& 
   return true;
 }
 
-int DeleteCredentials(const std::string& userGUID);
+// A user's lock that could not be had leaves its operation running as
+// without it, with one line.
+void NoteWhenUnlocked(const UserCredentialsLock& lock) {
+  if (!lock.held()) Error("Failed in locking the credentials of PGUID, going on without the lock");
+}
+
+enum class Lock { kTake, kHeld };
+
+int DeleteCredentials(const std::string& userGUID, Lock lock);
 
 // The operations use no state of the session; the members below hand over.
 int StoreCredentials(const std::string& userGUID, const std::string& userName, const std::string& password) {
   Debug("store user credentials for PGUID....");
   if (userGUID.empty()) return kEmptyUserGUID;
+  UserCredentialsLock lock(userGUID);
+  NoteWhenUnlocked(lock);
   // Whatever is stored goes first; a user without stored credentials is no obstacle.
-  DeleteCredentials(userGUID);
+  DeleteCredentials(userGUID, Lock::kHeld);
   StorageHandle storage;
   if (storage.get() == nullptr) return kStoreFailed;
   std::string itemID;
@@ -86,6 +100,8 @@ int RetrieveCredentials(const std::string& userGUID, std::string& userName, std:
     Error("PGUID empty!!");
     return kEmptyUserGUID;
   }
+  UserCredentialsLock lock(userGUID);
+  NoteWhenUnlocked(lock);
   StorageHandle storage;
   if (storage.get() == nullptr) return kRetrieveFailed;
   std::string record;
@@ -108,12 +124,15 @@ int RetrieveCredentials(const std::string& userGUID, std::string& userName, std:
   return kDone;
 }
 
-int DeleteCredentials(const std::string& userGUID) {
+// Inside a store the caller holds the user's lock already.
+int DeleteCredentials(const std::string& userGUID, Lock lock) {
   Debug("Delete user credentials for PGUID....");
   if (userGUID.empty()) {
     Error("PGUID empty....");
     return kEmptyUserGUID;
   }
+  std::optional<UserCredentialsLock> ownLock;
+  if (lock == Lock::kTake) NoteWhenUnlocked(ownLock.emplace(userGUID));
   StorageHandle storage;
   if (storage.get() == nullptr) return kDeleteFailed;
   std::string record;
@@ -147,7 +166,7 @@ int QLTSignInSession::RetrieveUserCredentialsForPGUID(const std::string& userGUI
 }
 
 int QLTSignInSession::DeleteUserCredentialsForPGUID(const std::string& userGUID) {
-  return DeleteCredentials(userGUID);
+  return DeleteCredentials(userGUID, Lock::kTake);
 }
 
 }  // namespace QLTSignInSessionNS

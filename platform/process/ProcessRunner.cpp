@@ -117,6 +117,89 @@ void Reap(pid_t pid, ProcessResult& result) {
   }
 }
 
+// The pipe that carries the child's captured output; both ends close on
+// exec. 0, or the errno value of the failure.
+int OpenOutputPipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return errno;
+  readEnd.reset(fds[0]);
+  writeEnd.reset(fds[1]);
+  return 0;
+}
+
+// Descriptor `fd` of the child: the pipe's write end when captured, else
+// /dev/null.
+int AddOutput(posix_spawn_file_actions_t* fa, int fd, bool captured, int writeEnd) {
+  return captured ? posix_spawn_file_actions_adddup2(fa, writeEnd, fd)
+                  : posix_spawn_file_actions_addopen(fa, fd, "/dev/null", O_WRONLY, 0);
+}
+
+// The child's descriptors and folder: /dev/null as standard input, standard
+// output and error as captured, the working folder, nothing from 3 up.
+int AddFileActions(posix_spawn_file_actions_t* fa, const ProcessOptions& options, int writeEnd) {
+  int rc = posix_spawn_file_actions_addopen(fa, 0, "/dev/null", O_RDONLY, 0);
+  if (rc == 0) rc = AddOutput(fa, 1, options.wait && options.captureOutput, writeEnd);
+  if (rc == 0) rc = AddOutput(fa, 2, options.wait && options.captureErrors, writeEnd);
+  if (rc == 0 && !options.workingDirectory.empty())
+    rc = posix_spawn_file_actions_addchdir_np(fa, options.workingDirectory.c_str());
+  if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(fa, 3);
+  return rc;
+}
+
+// Every signal at its default disposition and none blocked; a process group
+// of its own when `ownGroup`.
+int SetAttributes(posix_spawnattr_t* attr, bool ownGroup) {
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (ownGroup) flags |= POSIX_SPAWN_SETPGROUP;
+  sigset_t none;
+  sigset_t all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  int rc = posix_spawnattr_setsigmask(attr, &none);
+  if (rc == 0) rc = posix_spawnattr_setsigdefault(attr, &all);
+  if (rc == 0 && ownGroup) rc = posix_spawnattr_setpgroup(attr, 0);
+  if (rc == 0) rc = posix_spawnattr_setflags(attr, flags);
+  return rc;
+}
+
+// Starts the child with argv[0] = program, then `arguments`, in the caller's
+// environment. 0 with `pid` set, or the error number of the failing step.
+int Spawn(const std::string& program, const std::vector<std::string>& arguments, const ProcessOptions& options,
+          bool ownGroup, int writeEnd, pid_t& pid) {
+  SpawnActions actions;
+  SpawnAttributes attributes;
+  if (!actions.ok || !attributes.ok) return ENOMEM;
+  int rc = AddFileActions(&actions.actions, options, writeEnd);
+  if (rc == 0) rc = SetAttributes(&attributes.attributes, ownGroup);
+  if (rc != 0) return rc;
+
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 2);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return posix_spawn(&pid, program.c_str(), &actions.actions, &attributes.attributes, argv.data(), environ);
+}
+
+// Reads the captured output (`readFd`, -1 for none) to its end, then, under a
+// time limit, waits for the child to end. When the limit passes first, the
+// outcome is TimedOut: the child's process group is killed and what output
+// is left is drained for a short while. The child is not reaped.
+void AwaitChild(pid_t pid, int readFd, const ProcessOptions& options, bool limited, ProcessResult& result) {
+  Clock::time_point deadline = Clock::now() + options.timeLimit;
+  const Clock::time_point* until = limited ? &deadline : nullptr;
+  bool inTime = true;
+  if (readFd >= 0) inTime = ReadToEnd(readFd, result.output, until);
+  if (inTime && limited) inTime = WaitForExit(pid, deadline);
+  if (inTime) return;
+  result.outcome = ProcessOutcome::TimedOut;
+  kill(-pid, SIGKILL);
+  if (readFd >= 0) {
+    Clock::time_point drainUntil = Clock::now() + kDrainAfterKill;
+    ReadToEnd(readFd, result.output, &drainUntil);
+  }
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -126,70 +209,19 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     result.startError = ENOENT;
     return result;
   }
-  bool capture = options.wait && (options.captureOutput || options.captureErrors);
-  bool limited = options.wait && options.timeLimit.count() > 0;
+  const bool capture = options.wait && (options.captureOutput || options.captureErrors);
+  const bool limited = options.wait && options.timeLimit.count() > 0;
 
   UniqueFd readEnd;
   UniqueFd writeEnd;
   if (capture) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-      result.startError = errno;
-      return result;
-    }
-    readEnd.reset(fds[0]);
-    writeEnd.reset(fds[1]);
+    result.startError = OpenOutputPipe(readEnd, writeEnd);
+    if (result.startError != 0) return result;
   }
-
-  SpawnActions actions;
-  SpawnAttributes attributes;
-  if (!actions.ok || !attributes.ok) {
-    result.startError = ENOMEM;
-    return result;
-  }
-  posix_spawn_file_actions_t* fa = &actions.actions;
-  int rc = posix_spawn_file_actions_addopen(fa, 0, "/dev/null", O_RDONLY, 0);
-  if (rc == 0)
-    rc = options.wait && options.captureOutput
-             ? posix_spawn_file_actions_adddup2(fa, writeEnd.get(), 1)
-             : posix_spawn_file_actions_addopen(fa, 1, "/dev/null", O_WRONLY, 0);
-  if (rc == 0)
-    rc = options.wait && options.captureErrors
-             ? posix_spawn_file_actions_adddup2(fa, writeEnd.get(), 2)
-             : posix_spawn_file_actions_addopen(fa, 2, "/dev/null", O_WRONLY, 0);
-  if (rc == 0 && !options.workingDirectory.empty())
-    rc = posix_spawn_file_actions_addchdir_np(fa, options.workingDirectory.c_str());
-  if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(fa, 3);
-
-  posix_spawnattr_t* attr = &attributes.attributes;
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (limited) flags |= POSIX_SPAWN_SETPGROUP;
-  sigset_t none;
-  sigset_t all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  if (rc == 0) rc = posix_spawnattr_setsigmask(attr, &none);
-  if (rc == 0) rc = posix_spawnattr_setsigdefault(attr, &all);
-  if (rc == 0 && limited) rc = posix_spawnattr_setpgroup(attr, 0);
-  if (rc == 0) rc = posix_spawnattr_setflags(attr, flags);
-  if (rc != 0) {
-    result.startError = rc;
-    return result;
-  }
-
-  std::vector<char*> argv;
-  argv.reserve(arguments.size() + 2);
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
   pid_t pid = 0;
-  rc = posix_spawn(&pid, program.c_str(), fa, attr, argv.data(), environ);
+  result.startError = Spawn(program, arguments, options, limited, writeEnd.get(), pid);
   writeEnd.reset();
-  if (rc != 0) {
-    result.startError = rc;
-    return result;
-  }
+  if (result.startError != 0) return result;
   result.pid = pid;
   if (!options.wait) {
     result.outcome = ProcessOutcome::NotWaited;
@@ -197,19 +229,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     return result;
   }
 
-  Clock::time_point deadline = Clock::now() + options.timeLimit;
-  const Clock::time_point* until = limited ? &deadline : nullptr;
-  bool inTime = true;
-  if (capture) inTime = ReadToEnd(readEnd.get(), result.output, until);
-  if (inTime && limited) inTime = WaitForExit(pid, deadline);
-  if (!inTime) {
-    result.outcome = ProcessOutcome::TimedOut;
-    kill(-pid, SIGKILL);
-    if (capture) {
-      Clock::time_point drainUntil = Clock::now() + kDrainAfterKill;
-      ReadToEnd(readEnd.get(), result.output, &drainUntil);
-    }
-  }
+  AwaitChild(pid, readEnd.get(), options, limited, result);
   readEnd.reset();
   Reap(pid, result);
   return result;

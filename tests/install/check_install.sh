@@ -13,6 +13,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 expected="include/qltsignin/Export.h
 include/qltsignin/HostInterface.h
 include/qltsignin/NMBInterface.h
+include/qltsignin/ResultStatus.h
 lib/libQLTSignIn.so"
 actual="$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)"
 if [ "$actual" != "$expected" ]; then
@@ -24,12 +25,14 @@ fi
 cat > "$work/user.c" <<'PROGRAM'
 #include <qltsignin/HostInterface.h>
 #include <qltsignin/NMBInterface.h>
+#include <qltsignin/ResultStatus.h>
 
 int main(void) {
   InitializeFnPtr start = 0;
   struct NMBLibStruct* ref = nmb_createLibRef(0);
   void* handle = ref;
   (void)start;
+  if (qlt_status_gloss(QLT_STATUS_NO_SUCH_SESSION)[0] == '\0') return 1;
   return nmb_freeLibRef(&handle) == NMB_OK ? 0 : 1;
 }
 PROGRAM

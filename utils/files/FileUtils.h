@@ -213,9 +213,11 @@ class FileUtils {
   // "-mountpoint", mountPoint). When that fails, looks for the image in the
   // tool's "info -plist" listing (paths compared in standard form) and takes
   // the first mount point listed for it. actualMountPoint is "" after a
-  // failed attach unless a mount point is found; mountedHere is set only on
-  // success (true: attached by this call). False, with nothing run, for an
-  // empty mountPoint. `flag` has no effect.
+  // failed attach unless a mount point is found. mountedHere is written only
+  // when the attach succeeded (true) or the listing gave a mount point
+  // (false). True when actualMountPoint is not empty: an empty mountPoint
+  // goes to the tool as it is, and its successful attach answers false.
+  // `flag` has no effect.
   static bool MountDmgAtPath(const std::string& imagePath, std::string& mountPoint, std::string& actualMountPoint,
                              bool flag, bool& mountedHere, void* logger);
   // Detaches the image mounted at mountPoint ("detach", mountPoint, "-quiet").

@@ -25,9 +25,6 @@ constexpr const char* kClassName = "FileUtils";
 
 bool FileUtils::MountDmgAtPath(const std::string& imagePath, std::string& mountPoint, std::string& actualMountPoint,
                                bool /*flag*/, bool& mountedHere, void* logger) {
-  // Without a mount point the tool would attach the image somewhere of its
-  // choosing and nobody would detach it.
-  if (mountPoint.empty()) return false;
   if (RunDiskImageTool({"attach", platform::ToolOperand(imagePath), "-noverify", "-noautoopen", "-nobrowse",
                         "-noautofsck", "-readonly", "-quiet", "-mountpoint", platform::ToolOperand(mountPoint)})) {
     actualMountPoint = mountPoint;

@@ -29,14 +29,19 @@ NativeThreadData::~NativeThreadData() {
   argument = nullptr;
 }
 
-NativeThread::NativeThread() : handle(), started(false) {}
+NativeThread::NativeThread() : handle(), started(false), handedOut(false) {}
 
 NativeThread::~NativeThread() { drop(); }
 
 void NativeThread::drop() {
-  if (started) pthread_detach(handle);
+  if (started && !handedOut) pthread_detach(handle);
+  forget();
+}
+
+void NativeThread::forget() {
   handle = pthread_t();
   started = false;
+  handedOut = false;
 }
 
 bool NativeThread::createNativeThread(NativeThreadFunction function, void* argument, pthread_t* handleOut) {
@@ -53,7 +58,8 @@ bool NativeThread::createNativeThread(NativeThreadFunction function, void* argum
   drop();
   handle = created;
   started = true;
-  if (handleOut != nullptr) *handleOut = created;
+  handedOut = handleOut != nullptr;
+  if (handedOut) *handleOut = created;
   return true;
 }
 
@@ -64,10 +70,7 @@ bool NativeThread::waitForFinish(int* error, bool cancel) {
     return true;
   }
   const int result = pthread_join(handle, nullptr);
-  if (result == 0) {
-    handle = pthread_t();
-    started = false;
-  }
+  if (result == 0) forget();
   if (error != nullptr) *error = result;
   return result == 0;
 }

@@ -4,11 +4,15 @@
 // argument into the new thread, which owns and frees it.
 //
 // The object holds the handle of the thread it started last until that
-// thread is joined, cancelled, or dropped. A thread the object drops without
-// joining it (an accepted cancel, a second start, the destructor) is
-// detached, so its resources go back to the system when it ends. A cancelled
-// thread still frees its record. An exception that escapes the function ends
-// only the function, not the process; the unwinding of a cancel passes on.
+// thread is joined, cancelled, or dropped. When the object drops a thread
+// without joining it (an accepted cancel, a second start, the destructor),
+// a thread whose handle went to the caller through handleOut stays
+// joinable: that handle is the caller's to join. A thread whose handle
+// nobody else holds is detached instead, so its resources go back to the
+// system when it ends; a handle read through getHandle names it only while
+// the object holds it. A cancelled thread still frees its record. An
+// exception that escapes the function ends only the function, not the
+// process; the unwinding of a cancel passes on.
 //
 // Threads: the object is not locked; one owner thread calls its operations.
 // The function runs on the new thread; what it shares is the caller's to
@@ -44,15 +48,15 @@ class NativeThread {
   // Starts a joinable thread running function(argument); its handle is kept
   // and, when handleOut is not null, written there. False, with nothing
   // started and the handles as they were, for a null function or when the
-  // system refuses the thread. A thread still held is detached once the new
-  // one has replaced it.
+  // system refuses the thread. A thread still held is dropped once the new
+  // one has replaced it (detached unless its handle was handed out).
   bool createNativeThread(NativeThreadFunction function, void* argument, pthread_t* handleOut);
 
   // False when no thread is held. With cancel, asks the thread to cancel;
-  // once the request is accepted the thread is detached and dropped and the
-  // answer is true at once (error not written). Otherwise joins the thread:
-  // *error (when not null) = the join's result; true when it joined, and the
-  // handle is dropped then.
+  // once the request is accepted the thread is dropped (detached unless its
+  // handle was handed out) and the answer is true at once (error not
+  // written). Otherwise joins the thread: *error (when not null) = the
+  // join's result; true when it joined, and the handle is dropped then.
   bool waitForFinish(int* error, bool cancel);
 
   // Does nothing; false.
@@ -64,10 +68,13 @@ class NativeThread {
   bool hasThread() const { return started; }
 
  private:
+  // Detaches the held thread unless its handle was handed out, then forgets it.
   void drop();
+  void forget();
 
   pthread_t handle;
   bool started;
+  bool handedOut;
 };
 
 }  // namespace VORBUtils

@@ -19,6 +19,8 @@ namespace {
 
 constexpr std::chrono::seconds kRaiseWait{10};
 constexpr std::chrono::milliseconds kRaiseInterval{100};
+// The exit code of a waited-for program whose status nobody could learn.
+constexpr unsigned long kExitCodeUnknown = static_cast<unsigned long>(-1);
 
 bool SomethingAt(const std::string& path) { return platform::TargetStatus(path).has_value(); }
 
@@ -97,6 +99,8 @@ bool utilCreateProcessWithReturnCode(const std::string& path, const std::vector<
     exitCode = static_cast<unsigned long>(run.exitStatus);
   } else if (run.outcome == platform::ProcessOutcome::Signalled) {
     exitCode = static_cast<unsigned long>(run.signal);
+  } else {
+    exitCode = kExitCodeUnknown;
   }
   return true;
 }

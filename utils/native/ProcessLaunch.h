@@ -22,9 +22,11 @@
 // and error on /dev/null. Without `wait`, `status` and `exitCode` become 0
 // and the call returns at once. With `wait` it returns when the program has
 // ended: `exitCode` is its exit status, or the number of the signal that
-// ended it; `status` is left alone (and so is `exitCode` when another part of
-// the process reaped the child first). False, with an ERROR line, for an
-// empty path, nothing at `path`, or a file that cannot be run.
+// ended it, or -1 (ULONG_MAX, which no program exits with) when the status
+// cannot be learnt because the child was reaped elsewhere (the process
+// ignores SIGCHLD, or another part of it waited first); `status` is left
+// alone. False, with an ERROR line, for an empty path, nothing at `path`, or
+// a file that cannot be run.
 bool utilCreateProcessWithReturnCode(const std::string& path, const std::vector<std::string>& args,
                                      unsigned long& status, bool wait, unsigned long& exitCode,
                                      bool unused = false);

@@ -291,13 +291,76 @@ TEST_F(DiskImages, MountWithoutBrowsingFallsBackToWhereTheImageIsAttached) {
   }
   Script(1, 1, info);
   EXPECT_FALSE(KeyfoldOSUtilities::utilMountDmgAtPathNoBrowse("/x/a.dmg", wanted, mountPoint, false, newly));
+}
 
-  Script(0, 0, "");
-  std::string none;
-  mountPoint = "old";
-  EXPECT_FALSE(KeyfoldOSUtilities::utilMountDmgAtPathNoBrowse("/x/a.dmg", none, mountPoint, false, newly));
-  EXPECT_TRUE(Runs().empty()) << "an empty mount point is refused before the tool runs";
-  EXPECT_EQ(mountPoint, "old");
+// The disk-image tool is the args recorder, one argument file per
+// sub-command; Respond sets the status of "attach" and the listing that
+// "info" prints.
+class DiskImageRecorder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetSetting(platform::settings::kHdiutilPath, ARGS_RECORDER_PATH);
+    setenv("ARGS_RECORDER_FILE_attach", (dir_ + "/attach").c_str(), 1);
+    setenv("ARGS_RECORDER_FILE_info", (dir_ + "/info").c_str(), 1);
+    setenv("ARGS_RECORDER_OUTPUT_info", (dir_ + "/listing").c_str(), 1);
+  }
+  void TearDown() override {
+    platform::ResetSetting(platform::settings::kHdiutilPath);
+    for (const char* name : {"ARGS_RECORDER_FILE_attach", "ARGS_RECORDER_FILE_info", "ARGS_RECORDER_OUTPUT_info",
+                             "ARGS_RECORDER_STATUS_attach"})
+      unsetenv(name);
+  }
+  void Respond(int attachStatus, const std::string& listing) {
+    setenv("ARGS_RECORDER_STATUS_attach", std::to_string(attachStatus).c_str(), 1);
+    vorbtest::WriteFile(dir_ + "/listing", listing);
+    std::remove((dir_ + "/attach").c_str());
+    std::remove((dir_ + "/info").c_str());
+  }
+  std::string Recorded(const char* subCommand) const {
+    const std::string path = dir_ + "/" + subCommand;
+    return vorbtest::Exists(path) ? vorbtest::ReadFile(path) : "(not run)";
+  }
+
+  const std::string dir_ = vorbtest::MakeTempDir("dmg-recorder");
+};
+
+// An empty wanted mount point is an operand like any other: the tool gets
+// it, and a failed attach still finds the image where it is attached.
+TEST_F(DiskImageRecorder, NoBrowseGivesAnEmptyMountPointToTheToolAndReadsTheListingAfterAFailure) {
+  const std::string attachedAtA =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>images</key><array>"
+      "<dict><key>image-path</key><string>/x/a.dmg</string><key>system-entities</key><array>"
+      "<dict><key>mount-point</key><string>/Volumes/A</string></dict></array></dict></array></dict></plist>\n";
+  struct Case {
+    const char* what;
+    int attachStatus;
+    std::string listing;
+    bool result;
+    std::string mountPoint;
+    bool newlyBefore;
+    bool newlyAfter;
+    std::string infoArguments;
+  };
+  const Case cases[] = {
+      {"attached by the call", 0, attachedAtA, false, "", false, true, "(not run)"},
+      {"attached already", 1, attachedAtA, true, "/Volumes/A", true, false, "info\n-plist\n"},
+      {"attached nowhere", 1, "<plist version=\"1.0\"><dict><key>images</key><array/></dict></plist>", false, "",
+       true, true, "info\n-plist\n"},
+  };
+  for (const Case& c : cases) {
+    Respond(c.attachStatus, c.listing);
+    std::string wanted;
+    std::string mountPoint = "old";
+    bool newly = c.newlyBefore;
+    EXPECT_EQ(KeyfoldOSUtilities::utilMountDmgAtPathNoBrowse("/x/a.dmg", wanted, mountPoint, false, newly), c.result)
+        << c.what;
+    EXPECT_EQ(mountPoint, c.mountPoint) << c.what;
+    EXPECT_EQ(newly, c.newlyAfter) << c.what;
+    EXPECT_EQ(Recorded("attach"),
+              "attach\n/x/a.dmg\n-noverify\n-noautoopen\n-nobrowse\n-noautofsck\n-readonly\n-quiet\n-mountpoint\n\n")
+        << c.what;
+    EXPECT_EQ(Recorded("info"), c.infoArguments) << c.what;
+  }
 }
 
 TEST_F(DiskImages, UnmountIsTheDetachRunsStatus) {

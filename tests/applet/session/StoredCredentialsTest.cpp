@@ -2,10 +2,17 @@
 // file and the password item in a real gnome-keyring-daemon on a private bus.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <atomic>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "applet/credentials/UserCredentialsLock.h"
 #include "applet/entry/AppletGlobals.h"
 #include "applet/session/QLTSignInSession.h"
 #include "platform/settings/Settings.h"
@@ -81,6 +88,28 @@ class StoredCredentialsTest : public ::testing::Test {
     // Nor is the password in any file the library or the keyring wrote.
     EXPECT_EQ(vorbtest::FilesHolding(vorbtest::TestHome(), kPassword), std::vector<std::string>{});
     EXPECT_EQ(vorbtest::FilesHolding(keyring.keyringHome(), kPassword), std::vector<std::string>{});
+  }
+
+  // Starts one credentials_peer per argument list, releases them together
+  // and answers their exit statuses; a peer that failed has its sanitizers'
+  // report printed (the peers print nothing of their own).
+  std::vector<int> RunPeersAtOnce(const std::vector<std::vector<std::string>>& arguments) {
+    vorbtest::Gate gate;
+    vorbtest::Subprocess::Options options;
+    options.gateReadFd = gate.readFd();
+    options.stderrPath = vorbtest::TestRoot() + "/peers.log";
+    std::vector<std::unique_ptr<vorbtest::Subprocess>> peers;
+    for (const std::vector<std::string>& peerArguments : arguments) {
+      std::vector<std::string> argv{CREDENTIALS_PEER_PATH};
+      argv.insert(argv.end(), peerArguments.begin(), peerArguments.end());
+      peers.push_back(std::make_unique<vorbtest::Subprocess>(argv, options));
+    }
+    gate.Release();
+    std::vector<int> statuses;
+    for (auto& peer : peers) statuses.push_back(peer->started() ? peer->Wait(std::chrono::seconds(240)) : -1);
+    if (statuses != std::vector<int>(statuses.size(), 0))
+      std::fprintf(stderr, "%s", vorbtest::ReadFile(options.stderrPath).c_str());
+    return statuses;
   }
 
   std::vector<std::string> Messages() {
@@ -226,29 +255,15 @@ TEST_F(StoredCredentialsTest, AnUndecryptableRecordGoesAndItsItemStays) {
 }
 
 // Two processes store and read at once, for a bounded number of rounds:
-// each reads its own credentials back whole, and the identifier they share
-// ends holding one of the two pairs, never a mix.
+// every store and read succeeds, each reads its own credentials back whole,
+// and the identifier they share always holds one of the two pairs, never a
+// mix.
 TEST_F(StoredCredentialsTest, TwoProcessesAtOnceNeverMix) {
   const std::string shared = "PGUID-shared";
-  vorbtest::Gate gate;
-  vorbtest::Subprocess::Options options;
-  options.gateReadFd = gate.readFd();
-  options.stderrPath = vorbtest::TestRoot() + "/peers.log";
-  vorbtest::Subprocess first({CREDENTIALS_PEER_PATH, "8", "PGUID-first", "first-user", "first-Pass", shared,
-                              "second-user", "second-Pass"},
-                             options);
-  vorbtest::Subprocess second({CREDENTIALS_PEER_PATH, "8", "PGUID-second", "second-user", "second-Pass", shared,
-                               "first-user", "first-Pass"},
-                              options);
-  ASSERT_TRUE(first.started() && second.started());
-  gate.Release();
-  int firstStatus = first.Wait(std::chrono::seconds(120));
-  int secondStatus = second.Wait(std::chrono::seconds(120));
-  EXPECT_EQ(0, firstStatus);
-  EXPECT_EQ(0, secondStatus);
-  // The peers print nothing of their own; this is the sanitizers' report.
-  if (firstStatus != 0 || secondStatus != 0)
-    std::fprintf(stderr, "%s", vorbtest::ReadFile(vorbtest::TestRoot() + "/peers.log").c_str());
+  EXPECT_EQ(RunPeersAtOnce({{"mix", "8", "PGUID-first", "first-user", "first-Pass", shared, "second-user", "second-Pass"},
+                            {"mix", "8", "PGUID-second", "second-user", "second-Pass", shared, "first-user",
+                             "first-Pass"}}),
+            (std::vector<int>{0, 0}));
   std::string name;
   std::string password;
   ASSERT_EQ(0, session->RetrieveUserCredentialsForPGUID(shared, name, password));
@@ -258,6 +273,127 @@ TEST_F(StoredCredentialsTest, TwoProcessesAtOnceNeverMix) {
   EXPECT_TRUE(name == "first-user" && password == "first-Pass");
   ASSERT_EQ(0, session->RetrieveUserCredentialsForPGUID("PGUID-second", name, password));
   EXPECT_TRUE(name == "second-user" && password == "second-Pass");
+}
+
+int UserRecords() {
+  std::vector<std::string> lines =
+      storetest::ShellLines(StorePath(), "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'");
+  return lines.size() == 1 ? std::stoi(lines[0]) : -1;
+}
+
+// Peers store one user at once, released together, each checking that every
+// store answers 0 and every read gives one peer's pair whole: they leave one
+// record and one item, and a sign-out then leaves none. About a second: 48
+// stores and reads against the real keyring, one at a time.
+TEST_F(StoredCredentialsTest, ProcessesStoringOneUserAtOnceLeaveOneRecordAndOneItem) {
+  const std::string shared = "PGUID-raced";
+  std::vector<std::vector<std::string>> peers;
+  for (int index = 0; index < 6; ++index) peers.push_back({"race", "8", shared, std::to_string(index)});
+  EXPECT_EQ(RunPeersAtOnce(peers), std::vector<int>(6, 0));
+  EXPECT_EQ(1, UserRecords());
+  EXPECT_EQ(1, keyring.CountItems());
+  std::string name;
+  std::string password;
+  ASSERT_EQ(0, session->RetrieveUserCredentialsForPGUID(shared, name, password));
+  EXPECT_EQ("pass-" + name.substr(5), password);
+  EXPECT_EQ(1, keyring.CountItems(kItemService, ItemOf(Record(shared))));
+
+  EXPECT_EQ(0, session->DeleteUserCredentialsForPGUID(shared));
+  EXPECT_EQ(0, UserRecords());
+  EXPECT_EQ(0, keyring.CountItems());
+}
+
+// Threads of one process are kept apart as processes are.
+TEST_F(StoredCredentialsTest, ThreadsStoringOneUserAtOnceLeaveOneRecordAndOneItem) {
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int index = 0; index < 4; ++index) {
+    threads.emplace_back([&failures, index] {
+      QLTSignInSession* own = QLTSignInSession::GetInstance(nullptr);
+      const std::string number = std::to_string(index);
+      for (int round = 0; round < 4; ++round) {
+        std::string name;
+        std::string password;
+        if (own->StoreUserCredentialsForPGUID(kGUID, "user-" + number, "pass-" + number) != 0 ||
+            own->RetrieveUserCredentialsForPGUID(kGUID, name, password) != 0 || name.compare(0, 5, "user-") != 0 ||
+            password != "pass-" + name.substr(5))
+          ++failures;
+      }
+      QLTSignInSession::ReleaseSession(&own);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(0, failures.load());
+  EXPECT_EQ(1, UserRecords());
+  EXPECT_EQ(1, keyring.CountItems());
+}
+
+// A peer stops inside its store, holding the user's lock, and is killed
+// there: the lock is free at once, and the next store runs as always.
+TEST_F(StoredCredentialsTest, AHolderKilledInsideAStoreBlocksNoOne) {
+  ASSERT_EQ(0, session->StoreUserCredentialsForPGUID(kGUID, kName, kPassword));
+  std::string before = ItemOf(Record(kGUID));
+  vorbtest::Subprocess::Options options;
+  options.stderrPath = vorbtest::TestRoot() + "/holder.log";
+  vorbtest::Subprocess holder({CREDENTIALS_PEER_PATH, "hold", kGUID}, options);
+  ASSERT_TRUE(holder.started());
+  ASSERT_EQ(std::optional<std::string>("held"), holder.ReadLine(std::chrono::seconds(60)))
+      << vorbtest::ReadFile(options.stderrPath);
+  EXPECT_FALSE(UserCredentialsLock(kGUID, false).held()) << "the stopped peer holds the lock";
+  EXPECT_TRUE(UserCredentialsLock("PGUID-other", false).held()) << "another user's lock is free";
+
+  holder.Kill(SIGKILL);
+  EXPECT_EQ(128 + SIGKILL, holder.Wait());
+  EXPECT_TRUE(UserCredentialsLock(kGUID, false).held());
+  ASSERT_EQ(0, session->StoreUserCredentialsForPGUID(kGUID, "bob", "other-pass"));
+  EXPECT_EQ(1, UserRecords());
+  EXPECT_EQ(1, keyring.CountItems());
+  EXPECT_EQ(0, keyring.CountItems(kItemService, before));
+}
+
+// The lock is one file beside the store: identifiers that read as paths
+// make no file of their own anywhere.
+TEST_F(StoredCredentialsTest, TheLockIsOneFileBesideTheStoreWhateverTheIdentifier) {
+  for (const std::string& id : {std::string("../../../escaped"), std::string("/tmp/absolute"), kGUID})
+    ASSERT_EQ(0, session->StoreUserCredentialsForPGUID(id, kName, kPassword)) << id;
+  std::vector<std::string> files;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(vorbtest::TestRoot(), error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    std::string path = it->path().string();
+    if (path.find("escaped") != std::string::npos || path.find("absolute") != std::string::npos)
+      files.push_back(path);
+  }
+  EXPECT_EQ(files, std::vector<std::string>{});
+  std::string folder = vorbtest::TestHome() + "/.local/share/Zorvan/VORB";
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/QLTSignIn.lock"));
+  EXPECT_EQ(0, std::filesystem::file_size(folder + "/QLTSignIn.lock"));
+}
+
+// A lock that cannot be had (a folder where its file goes) leaves every
+// operation running as without it, with one ERROR line each.
+TEST_F(StoredCredentialsTest, ALockThatCannotBeHadLeavesTheStepsRunningWithOneLine) {
+  std::string folder = vorbtest::TestHome() + "/.local/share/Zorvan/VORB";
+  std::filesystem::create_directories(folder + "/QLTSignIn.lock");
+  ASSERT_EQ(0, session->StoreUserCredentialsForPGUID(kGUID, kName, kPassword));
+  std::string name;
+  std::string password;
+  ASSERT_EQ(0, session->RetrieveUserCredentialsForPGUID(kGUID, name, password));
+  EXPECT_TRUE(name == kName && password == kPassword);
+  EXPECT_EQ(0, session->DeleteUserCredentialsForPGUID(kGUID));
+  EXPECT_EQ(0, UserRecords());
+  EXPECT_EQ(0, keyring.CountItems());
+  const std::string unlocked =
+      "50 QLTSignIn/QLTSignIn Failed in locking the credentials of PGUID, going on without the lock";
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "20 QLTSignIn/QLTSignIn store user credentials for PGUID....",
+                            unlocked,
+                            "20 QLTSignIn/QLTSignIn Delete user credentials for PGUID....",
+                            "20 QLTSignIn/QLTSignIn Retrieve User Credentials for pguid....",
+                            unlocked,
+                            "20 QLTSignIn/QLTSignIn Delete user credentials for PGUID....",
+                            unlocked,
+                        }));
 }
 
 // With the keychain out of reach the record still changes as the steps

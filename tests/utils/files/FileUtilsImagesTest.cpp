@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -96,13 +97,51 @@ TEST_F(DiskImageTool, OperandsThatStartWithADashReachTheToolAsPaths) {
   EXPECT_EQ(vorbtest::ReadFile(args_), "detach\n./-mnt\n-quiet\n");
 }
 
-TEST_F(DiskImageTool, RefusesAnEmptyMountPointWithoutRunningTheTool) {
-  std::string mountPoint, actual = "old";
-  bool mountedHere = true;
-  EXPECT_FALSE(FileUtils::MountDmgAtPath("/x/a.dmg", mountPoint, actual, false, mountedHere, nullptr));
-  EXPECT_EQ(actual, "old");
-  EXPECT_TRUE(mountedHere);
-  EXPECT_NE(access(args_.c_str(), F_OK), 0);
+// An empty mount point is an operand like any other: the tool gets it, and a
+// failed attach still finds the image where it is attached already.
+TEST_F(DiskImageTool, AnEmptyMountPointGoesToTheToolAndAFailedAttachReadsTheListing) {
+  const std::string attachedAtA = Plist(
+      "<dict><key>images</key><array>" +
+      Image("/x/a.dmg", "<array><dict><key>mount-point</key><string>/Volumes/A</string></dict></array>") +
+      "</array></dict>");
+  struct Case {
+    const char* what;
+    bool attaches;
+    std::string listing;
+    bool result;
+    std::string actual;
+    bool mountedHereBefore;
+    bool mountedHereAfter;
+  };
+  const Case cases[] = {
+      {"attached by the call", true, "", false, "", false, true},
+      {"attached already", false, attachedAtA, true, "/Volumes/A", true, false},
+      {"attached nowhere", false, Plist("<dict><key>images</key><array/></dict>"), false, "", true, true},
+  };
+  for (const Case& c : cases) {
+    if (!c.attaches) FailAttach(c.listing);
+    setenv("ARGS_RECORDER_FILE_attach", (dir_ + "/attach-args").c_str(), 1);
+    setenv("ARGS_RECORDER_FILE_info", (dir_ + "/info-args").c_str(), 1);
+    std::remove((dir_ + "/info-args").c_str());
+    vorbtest::UtilityLogCapture log;
+    std::string mountPoint, actual = "old";
+    bool mountedHere = c.mountedHereBefore;
+    EXPECT_EQ(FileUtils::MountDmgAtPath("/x/a.dmg", mountPoint, actual, false, mountedHere, nullptr), c.result)
+        << c.what;
+    EXPECT_EQ(actual, c.actual) << c.what;
+    EXPECT_EQ(mountedHere, c.mountedHereAfter) << c.what << ": written only by an attach or a listed mount point";
+    EXPECT_EQ(vorbtest::ReadFile(dir_ + "/attach-args"),
+              "attach\n/x/a.dmg\n-noverify\n-noautoopen\n-nobrowse\n-noautofsck\n-readonly\n-quiet\n-mountpoint\n"
+              "\n")
+        << c.what;
+    if (c.attaches) {
+      EXPECT_TRUE(FileUtilsMessages(log).empty()) << c.what;
+      EXPECT_NE(access((dir_ + "/info-args").c_str(), F_OK), 0) << c.what << ": no listing after an attach";
+    } else {
+      EXPECT_EQ(FileUtilsMessages(log), std::vector<std::string>{kNote}) << c.what;
+      EXPECT_EQ(vorbtest::ReadFile(dir_ + "/info-args"), "info\n-plist\n") << c.what;
+    }
+  }
 }
 
 TEST_F(DiskImageTool, FindsTheImageAlreadyAttachedElsewhere) {

@@ -99,6 +99,27 @@ TEST_F(Recorder, WaitingGivesTheExitStatusOrTheSignalNumberAndLeavesStatusAlone)
   }
 }
 
+// A process that ignores SIGCHLD has its children reaped by the kernel, so no
+// exit status can be learnt: the answer says so instead of leaving the value
+// the caller had. Run in a child process, so no other test sees the changed
+// signal disposition.
+TEST_F(Recorder, AnExitStatusThatCannotBeLearntIsMinusOneNeverTheOldValue) {
+  const std::string answer = dir_ + "/answer";
+  setenv("ARGS_RECORDER_STATUS", "3", 1);
+  const int child = vorbtest::RunInChild([&] {
+    if (signal(SIGCHLD, SIG_IGN) == SIG_ERR) return 2;
+    unsigned long status = 77;
+    unsigned long exitCode = 888;
+    const bool ok = utilCreateProcessWithReturnCode(program_, {}, status, true, exitCode);
+    vorbtest::WriteFile(answer, std::to_string(ok) + " " + std::to_string(exitCode) + " " + std::to_string(status));
+    return 0;
+  });
+  unsetenv("ARGS_RECORDER_STATUS");
+  ASSERT_EQ(child, 0);
+  EXPECT_TRUE(Ran());
+  EXPECT_EQ(vorbtest::ReadFile(answer), "1 " + std::to_string(static_cast<unsigned long>(-1)) + " 77");
+}
+
 TEST_F(Recorder, TheProgramRunsInItsOwnFolderAndNothingReachesTheCallersOutputs) {
   vorbtest::WriteFile(dir_ + "/noise", "noise from the child\n");
   setenv("ARGS_RECORDER_OUTPUT", (dir_ + "/noise").c_str(), 1);
