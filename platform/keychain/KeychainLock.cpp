@@ -1,7 +1,5 @@
 #include "platform/keychain/KeychainLock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -34,15 +32,8 @@ std::string KeychainLock::Path() {
 KeychainLock::KeychainLock(std::chrono::steady_clock::time_point until) {
   std::string path = Path();
   if (path.empty()) return;
-  file_.reset(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!file_.valid()) return;
   std::chrono::milliseconds pause{1};
-  for (;;) {
-    if (flock(file_.get(), LOCK_EX | LOCK_NB) == 0) {
-      held_ = true;
-      return;
-    }
-    if (errno != EWOULDBLOCK && errno != EINTR) return;
+  while (slot_.Acquire(path, 0, false) == EAGAIN) {
     auto now = std::chrono::steady_clock::now();
     if (now >= until) return;
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, until - now));
