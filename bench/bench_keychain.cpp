@@ -151,11 +151,8 @@ int main(int argc, char** argv) {
       // end of the private bus must not end this program.
       GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
       if (bus != nullptr) g_dbus_connection_set_exit_on_close(bus, FALSE);
-      std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 5);
-      int count = static_cast<int>(arguments.size());
-      benchmark::Initialize(&count, arguments.data());
       RateReporter reporter;
-      benchmark::RunSpecifiedBenchmarks(&reporter);
+      RunBenchmarks(argc, argv, 5, reporter);
       std::printf("\nKeychain operations per second, A = KeyfoldOSUtilities, B = plain libsecret (goal A/B >= 0.8)\n");
       for (const char* op : {"Set", "Get", "Delete"}) {
         for (const char* size : {"16", "4096"}) {

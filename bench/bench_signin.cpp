@@ -225,19 +225,11 @@ int main(int argc, char** argv) {
           {});
       sqlite3_close(db);
 
-      std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 5);
-      int count = static_cast<int>(arguments.size());
-      benchmark::Initialize(&count, arguments.data());
       RateReporter reporter;
-      benchmark::RunSpecifiedBenchmarks(&reporter);
-
-      double library = reporter.rate("BM_AuthorizeThroughProcessMessage/real_time");
-      double direct = reporter.rate("BM_SameWorkDirectly/real_time");
-      if (library > 0 && direct > 0) {
-        std::printf("\nsign-ins per second: processMessage %.0f, same work directly %.0f\n", library,
-                    direct);
-        std::printf("ratio processMessage/direct (sign-ins per second): %.2fx\n", library / direct);
-      }
+      RunBenchmarks(argc, argv, 5, reporter);
+      std::printf("\n");
+      PrintRatio(reporter, {"processMessage/same work directly (sign-ins per second)",
+                            "BM_AuthorizeThroughProcessMessage/real_time", "BM_SameWorkDirectly/real_time"});
       std::printf("OpenSession+CloseSession pairs per second: 1 thread %.0f, 4 threads %.0f\n",
                   reporter.rate("BM_OpenAndCloseSession/real_time/threads:1"),
                   reporter.rate("BM_OpenAndCloseSession/real_time/threads:4"));
