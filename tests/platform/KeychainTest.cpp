@@ -16,6 +16,7 @@
 #include "platform/keychain/KeychainLock.h"
 #include "platform/keychain/KeychainStatus.h"
 #include "platform/settings/Settings.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/SecretAssert.h"
 #include "tests/support/Subprocess.h"
@@ -230,8 +231,6 @@ struct RaceCase {
   bool exactlyOne;
 };
 
-void PrintTo(const RaceCase& race, std::ostream* out) { *out << race.command; }
-
 class KeychainRaceTest : public KeychainTest, public ::testing::WithParamInterface<RaceCase> {};
 
 TEST_P(KeychainRaceTest, ProcessesThatMeetOnOnePairLeaveOneItem) {
@@ -269,7 +268,7 @@ TEST_P(KeychainRaceTest, ProcessesThatMeetOnOnePairLeaveOneItem) {
 INSTANTIATE_TEST_SUITE_P(AddsAndSaves, KeychainRaceTest,
                          ::testing::Values(RaceCase{"add", true}, RaceCase{"save", false}),
                          [](const ::testing::TestParamInfo<RaceCase>& info) {
-                           return std::string(info.param.command);
+                           return vorbtest::CaseName(info.param.command);
                          });
 
 // Whether a process holds the keychain's lock now.
