@@ -88,25 +88,15 @@ BENCHMARK(BM_CurlURLCoding);
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 5);
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
   RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-
+  RunBenchmarks(argc, argv, 5, reporter);
   std::printf("\n");
-  for (const char* size : {"1024", "1048576"}) {
-    const double ours = reporter.rate(std::string("BM_StringUtilsBase64/") + size);
-    const double theirs = reporter.rate(std::string("BM_CryptoppBase64/") + size);
-    if (ours > 0 && theirs > 0)
-      std::printf("ratio StringUtils/Crypto++ base64 round trip of %s bytes (bytes per second): %.2fx\n", size,
-                  ours / theirs);
+  for (const std::string size : {"1024", "1048576"}) {
+    PrintRatio(reporter, {"StringUtils/Crypto++ base64 round trip of " + size + " bytes (bytes per second)",
+                          "BM_StringUtilsBase64/" + size, "BM_CryptoppBase64/" + size});
   }
-  const double ours = reporter.rate("BM_StringUtilsURLCoding");
-  const double theirs = reporter.rate("BM_CurlURLCoding");
-  if (ours > 0 && theirs > 0)
-    std::printf("ratio StringUtils/libcurl URL coding round trip of 1024 bytes (bytes per second): %.2fx\n",
-                ours / theirs);
+  PrintRatio(reporter, {"StringUtils/libcurl URL coding round trip of 1024 bytes (bytes per second)",
+                        "BM_StringUtilsURLCoding", "BM_CurlURLCoding"});
   benchmark::Shutdown();
   curl_global_cleanup();
   return 0;

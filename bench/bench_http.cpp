@@ -4,7 +4,10 @@
 // (a fresh handle each, as the connector makes them), in the same run.
 // Prints requests per second of both and their ratio. The same exchange sent
 // asynchronously (sendHTTPRequestAsync, then waitForAsyncFinish) is measured
-// against the synchronous send, and that ratio printed too.
+// against the synchronous send made on a thread started for the exchange and
+// joined after it (the same work: an asynchronous send starts a thread per
+// send), and against the synchronous send on the calling thread; both ratios
+// are printed.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -12,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "bench/RateReporter.h"
 #include "tests/support/SignInServer.h"
@@ -39,20 +43,29 @@ VORBUtils::HTTPRequest SignInRequest() {
   return request;
 }
 
-void BM_ConnectorAuthenticatedExchange(benchmark::State& state) {
+// One exchange of a fresh connector with the server credentials set per
+// iteration; `exchange` sends the request and answers its result (-1 when
+// the send did not start).
+template <typename Exchange>
+void ConnectorBenchmark(benchmark::State& state, Exchange exchange) {
   const VORBUtils::HTTPRequest request = SignInRequest();
   for (auto _ : state) {
     VORBUtils::HTTPConnector connector;
     connector.setAuthCredentials(kUser, kPassword);
-    std::map<std::string, std::string> headers;
-    std::string body;
-    if (connector.sendHTTPRequest(request, &headers, body) != 0) {
+    if (exchange(connector, request) != 0) {
       state.SkipWithError("the exchange failed");
       break;
     }
-    benchmark::DoNotOptimize(body);
   }
   state.SetItemsProcessed(2 * state.iterations());
+}
+
+int SendOnThisThread(VORBUtils::HTTPConnector& connector, const VORBUtils::HTTPRequest& request) {
+  std::map<std::string, std::string> headers;
+  std::string body;
+  const int result = connector.sendHTTPRequest(request, &headers, body);
+  benchmark::DoNotOptimize(body);
+  return result;
 }
 
 void Answered(VORBUtils::HTTPConnectorResponse result, const std::map<std::string, std::string>*,
@@ -61,23 +74,26 @@ void Answered(VORBUtils::HTTPConnectorResponse result, const std::map<std::strin
   benchmark::DoNotOptimize(body);
 }
 
+void BM_ConnectorAuthenticatedExchange(benchmark::State& state) { ConnectorBenchmark(state, SendOnThisThread); }
+
 void BM_ConnectorAsyncAuthenticatedExchange(benchmark::State& state) {
-  const VORBUtils::HTTPRequest request = SignInRequest();
-  for (auto _ : state) {
-    VORBUtils::HTTPConnector connector;
-    connector.setAuthCredentials(kUser, kPassword);
+  ConnectorBenchmark(state, [](VORBUtils::HTTPConnector& connector, const VORBUtils::HTTPRequest& request) {
     int result = -1;
-    if (connector.sendHTTPRequestAsync(request, &result, Answered) != 0) {
-      state.SkipWithError("the send did not start");
-      break;
-    }
+    if (connector.sendHTTPRequestAsync(request, &result, Answered) != 0) return -1;
     connector.waitForAsyncFinish();
-    if (result != 0) {
-      state.SkipWithError("the exchange failed");
-      break;
-    }
-  }
-  state.SetItemsProcessed(2 * state.iterations());
+    return result;
+  });
+}
+
+// The baseline of the asynchronous send: the synchronous send, with the same
+// header map and body, on a thread of its own that is joined at once.
+void BM_ConnectorSyncOnNewThreadExchange(benchmark::State& state) {
+  ConnectorBenchmark(state, [](VORBUtils::HTTPConnector& connector, const VORBUtils::HTTPRequest& request) {
+    int result = -1;
+    std::thread exchange([&] { result = SendOnThisThread(connector, request); });
+    exchange.join();
+    return result;
+  });
 }
 
 size_t Collect(char* data, size_t size, size_t count, void* body) {
@@ -131,6 +147,7 @@ void BM_CurlAuthenticatedExchange(benchmark::State& state) {
 BENCHMARK(BM_ConnectorAuthenticatedExchange)->UseRealTime();
 BENCHMARK(BM_CurlAuthenticatedExchange)->UseRealTime();
 BENCHMARK(BM_ConnectorAsyncAuthenticatedExchange)->UseRealTime();
+BENCHMARK(BM_ConnectorSyncOnNewThreadExchange)->UseRealTime();
 
 }  // namespace
 
@@ -142,23 +159,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nginx did not start: %s\n", server->errorLog().c_str());
     return 1;
   }
-  std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 5);
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
   RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-
-  double connector = reporter.rate("BM_ConnectorAuthenticatedExchange/real_time");
-  double curl = reporter.rate("BM_CurlAuthenticatedExchange/real_time");
-  if (connector > 0 && curl > 0) {
-    std::printf("\nrequests per second: HTTPConnector %.0f, libcurl alone %.0f\n", connector, curl);
-    std::printf("ratio HTTPConnector/libcurl (requests per second): %.2fx\n", connector / curl);
-  }
-  double async = reporter.rate("BM_ConnectorAsyncAuthenticatedExchange/real_time");
-  if (connector > 0 && async > 0) {
-    std::printf("requests per second: asynchronous send and wait %.0f, synchronous send %.0f\n", async, connector);
-    std::printf("ratio asynchronous/synchronous send (requests per second): %.2fx\n", async / connector);
-  }
+  RunBenchmarks(argc, argv, 5, reporter);
+  std::printf("\n");
+  const char kSync[] = "BM_ConnectorAuthenticatedExchange/real_time";
+  const char kAsync[] = "BM_ConnectorAsyncAuthenticatedExchange/real_time";
+  PrintRatio(reporter, {"HTTPConnector/libcurl alone (requests per second)", kSync,
+                        "BM_CurlAuthenticatedExchange/real_time"});
+  PrintRatio(reporter, {"asynchronous send/synchronous send on a new thread (requests per second)", kAsync,
+                        "BM_ConnectorSyncOnNewThreadExchange/real_time"});
+  PrintRatio(reporter, {"asynchronous send/synchronous send on the calling thread (requests per second)", kAsync,
+                        kSync});
   benchmark::Shutdown();
   server.reset();
   vorbtest::CleanUpIsolation();

@@ -18,7 +18,6 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 
-#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProgramFolder.h"
 #include "bench/RateReporter.h"
 #include "utils/locks/BinaryLock.h"
 #include "utils/locks/ZVNBinarySemaphore.h"
@@ -182,14 +182,11 @@ void PrintGrowth() {
               after, after - before, StatusKiB("VmHWM:"));
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  char pattern[] = "/tmp/bench_logging-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  Folder() = pattern;
+  Folder() = MakeProgramFolder("bench_logging");
+  if (Folder().empty()) return 1;
   setenv("HOME", Folder().c_str(), 1);
   setenv("VORB_CONSOLE_USER", "", 1);
   setenv("TZ", "UTC", 1);
@@ -211,11 +208,8 @@ int main(int argc, char** argv) {
   fairFlag.create((Folder() + "/fair").c_str(), kFairFlagId);
   fairFileLock.create(Folder() + "/Fair.log", kFileLockId);
 
-  std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 5);
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
   RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  RunBenchmarks(argc, argv, 5, reporter);
 
   std::printf("\nRatios to spdlog (basic_file_sink_mt, flush every line), lines per second:\n");
   for (const char* threads : {"threads:1", "threads:4"}) {
@@ -248,6 +242,6 @@ int main(int argc, char** argv) {
   spdLogger.reset();
   spdlog::shutdown();
   benchmark::Shutdown();
-  nftw(Folder().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  RemoveProgramFolder(Folder());
   return 0;
 }

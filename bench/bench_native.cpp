@@ -73,18 +73,11 @@ BENCHMARK(BM_PosixSpawnAndWaitpid)->UseRealTime();
 
 int main(int argc, char** argv) {
   vorbtest::IsolateProcess();
-  std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 5);
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
   RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  double ours = reporter.rate("BM_UtilCreateProcessWithReturnCode/real_time");
-  double baseline = reporter.rate("BM_PosixSpawnAndWaitpid/real_time");
-  if (ours > 0 && baseline > 0) {
-    std::printf("\nprograms run per second: utilCreateProcessWithReturnCode %.0f, posix_spawn + waitpid %.0f\n",
-                ours, baseline);
-    std::printf("ratio utilCreateProcessWithReturnCode/posix_spawn (runs per second): %.2fx\n", ours / baseline);
-  }
+  RunBenchmarks(argc, argv, 5, reporter);
+  std::printf("\n");
+  PrintRatio(reporter, {"utilCreateProcessWithReturnCode/posix_spawn + waitpid (programs run per second)",
+                        "BM_UtilCreateProcessWithReturnCode/real_time", "BM_PosixSpawnAndWaitpid/real_time"});
   benchmark::Shutdown();
   vorbtest::CleanUpIsolation();
   return 0;

@@ -21,6 +21,7 @@
 
 #include "bench/RateReporter.h"
 #include "host/TestHost.h"
+#include "tests/support/KeychainItemSchema.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/SignInServer.h"
 #include "tests/support/TestEnv.h"
@@ -100,15 +101,6 @@ long Post(const std::string& url, bool withAnswer) {
   return status;
 }
 
-const SecretSchema* Schema() {
-  static const SecretSchema schema = {
-      "vorb.keychain.GenericPassword",
-      SECRET_SCHEMA_NONE,
-      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-  return &schema;
-}
-
 // The store file of the direct path: the store's table, its own file.
 std::string directStore;
 
@@ -160,7 +152,7 @@ void BM_SameWorkDirectly(benchmark::State& state) {
     size_t separator = record.rfind("{|}");
     if (separator != std::string::npos) {
       std::string oldAccount = record.substr(separator + 3);
-      secret_password_clear_sync(Schema(), nullptr, nullptr, "service", "Zorvan Safe Storage",
+      secret_password_clear_sync(vorbtest::LibraryItemSchema(), nullptr, nullptr, "service", "Zorvan Safe Storage",
                                  "account", oldAccount.c_str(), nullptr);
     }
 
@@ -169,9 +161,9 @@ void BM_SameWorkDirectly(benchmark::State& state) {
     Run(db, "INSERT OR REPLACE INTO nmb_data (domain, subDomain, key, value) VALUES (?, ?, ?, ?)",
         {"VORB", "QLTSignIn", kUserGUID, std::string(kUser) + "{|}" + account});
     sqlite3_close(db);
-    secret_password_clear_sync(Schema(), nullptr, nullptr, "service", "Zorvan Safe Storage",
+    secret_password_clear_sync(vorbtest::LibraryItemSchema(), nullptr, nullptr, "service", "Zorvan Safe Storage",
                                "account", account.c_str(), nullptr);
-    if (!secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, "Zorvan Safe Storage",
+    if (!secret_password_store_sync(vorbtest::LibraryItemSchema(), SECRET_COLLECTION_DEFAULT, "Zorvan Safe Storage",
                                     kPassword, nullptr, nullptr, "service", "Zorvan Safe Storage",
                                     "account", account.c_str(), nullptr)) {
       state.SkipWithError("the keychain refused the item");
@@ -225,19 +217,11 @@ int main(int argc, char** argv) {
           {});
       sqlite3_close(db);
 
-      std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 5);
-      int count = static_cast<int>(arguments.size());
-      benchmark::Initialize(&count, arguments.data());
       RateReporter reporter;
-      benchmark::RunSpecifiedBenchmarks(&reporter);
-
-      double library = reporter.rate("BM_AuthorizeThroughProcessMessage/real_time");
-      double direct = reporter.rate("BM_SameWorkDirectly/real_time");
-      if (library > 0 && direct > 0) {
-        std::printf("\nsign-ins per second: processMessage %.0f, same work directly %.0f\n", library,
-                    direct);
-        std::printf("ratio processMessage/direct (sign-ins per second): %.2fx\n", library / direct);
-      }
+      RunBenchmarks(argc, argv, 5, reporter);
+      std::printf("\n");
+      PrintRatio(reporter, {"processMessage/same work directly (sign-ins per second)",
+                            "BM_AuthorizeThroughProcessMessage/real_time", "BM_SameWorkDirectly/real_time"});
       std::printf("OpenSession+CloseSession pairs per second: 1 thread %.0f, 4 threads %.0f\n",
                   reporter.rate("BM_OpenAndCloseSession/real_time/threads:1"),
                   reporter.rate("BM_OpenAndCloseSession/real_time/threads:4"));

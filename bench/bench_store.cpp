@@ -6,26 +6,35 @@
 //   C  SQLite with one connection and prepared statements, doing the same
 //      transactions on the same schema with stored values of the same length
 //   D  SQLite opening and closing its connection for every operation
+//   E  for get only: C followed by the decoding that the store's get has to
+//      do, done directly: the stored uppercase hex decoded, AES-256-CBC
+//      decrypted with Crypto++ (the key schedule made once), the PKCS #7
+//      padding checked and removed, the value copied into the buffer
 // Prints the rates and the ratios B/C and A/D for set, get, list and
-// delete (medians of interleaved repetitions). The first reference of the
-// process, which derives the store keys, is timed apart, and so is one line
-// of the host-style log, which every store operation writes.
+// delete, and B/E for get (medians of interleaved repetitions). The first
+// reference of the process, which derives the store keys, is timed apart,
+// and so is one line of the host-style log, which every store operation
+// writes.
 //
-// Get and list B/C are measured twice: with the log on, and in a child
-// process whose log is off (it has no log folder, so the store's lines stop
-// before any lock or file). Listings of 1k, 10k and 100k records give the
+// Get and list B/C, and get B/E, are measured twice: with the log on, and in
+// a child process whose log is off (it has no log folder, so the store's
+// lines stop before any lock or file). Listings of 1k, 10k and 100k records give the
 // cost per record of B and C. Each process prints its peak RSS, and the
 // parent the growth of its RSS over 1e5 gets and 1e5 listings.
 //
 // Everything is written below a temporary folder (HOME and the machine
 // folders included) that is removed at the end.
 #include <benchmark/benchmark.h>
-#include <ftw.h>
+#include <cryptopp/filters.h>
+#include <cryptopp/hex.h>
+#include <cryptopp/modes.h>
+#include <cryptopp/rijndael.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProgramFolder.h"
 #include "bench/RateReporter.h"
 #include "qltsignin/NMBInterface.h"
 #include "utils/logging/Logger.h"
@@ -263,6 +273,104 @@ void RawBenchmark(benchmark::State& state, Op op) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// ---- SQLite directly, with the store's decoding ----
+
+const std::string kCipherKey(32, '\x5A');
+const std::string kCipherVector = "0123456789abcdef";
+
+const CryptoPP::byte* CipherBytes(const std::string& text) {
+  return reinterpret_cast<const CryptoPP::byte*>(text.data());
+}
+
+// The uppercase hex of the AES-256-CBC (PKCS #7) cipher text of `plain`.
+std::string EncryptedLike(const std::string& plain) {
+  CryptoPP::CBC_Mode<CryptoPP::Rijndael>::Encryption encryptor;
+  encryptor.SetKeyWithIV(CipherBytes(kCipherKey), kCipherKey.size(), CipherBytes(kCipherVector));
+  std::string stored;
+  CryptoPP::StringSource(plain, true,
+                         new CryptoPP::StreamTransformationFilter(
+                             encryptor, new CryptoPP::HexEncoder(new CryptoPP::StringSink(stored), true)));
+  return stored;
+}
+
+// The value of each character as an uppercase hex digit, -1 for the rest.
+const std::array<signed char, 256>& HexDigits() {
+  static const std::array<signed char, 256> digits = [] {
+    std::array<signed char, 256> table;
+    table.fill(-1);
+    for (int i = 0; i < 10; ++i) table['0' + i] = static_cast<signed char>(i);
+    for (int i = 0; i < 6; ++i) table['A' + i] = static_cast<signed char>(10 + i);
+    return table;
+  }();
+  return digits;
+}
+
+// The bytes of uppercase hex text; false for any other text.
+bool DecodeHex(const unsigned char* text, size_t length, std::string& bytes) {
+  if (length % 2 != 0) return false;
+  const std::array<signed char, 256>& digits = HexDigits();
+  bytes.resize(length / 2);
+  int invalid = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const int high = digits[text[2 * i]], low = digits[text[2 * i + 1]];
+    invalid |= high | low;
+    bytes[i] = static_cast<char>(high << 4 | low);
+  }
+  return invalid >= 0;
+}
+
+// One value read as the store reads it and decoded as the store decodes it,
+// into `buffer`; false when the row is missing or does not decode.
+bool DecryptingGet(Statements& s, CryptoPP::CBC_Mode<CryptoPP::Rijndael>::Decryption& decryptor,
+                   std::vector<char>& buffer) {
+  sqlite3_stmt* select = s.select;
+  int index = 0;
+  for (const std::string* text : {&kDomainText, &kSubDomainText, &kKeyText})
+    sqlite3_bind_text(select, ++index, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
+  bool ok = sqlite3_step(select) == SQLITE_ROW;
+  std::string bytes;
+  if (ok) {
+    const unsigned char* stored = sqlite3_column_text(select, 0);
+    ok = stored != nullptr && DecodeHex(stored, static_cast<size_t>(sqlite3_column_bytes(select, 0)), bytes) &&
+         !bytes.empty() && bytes.size() % CryptoPP::Rijndael::BLOCKSIZE == 0;
+  }
+  sqlite3_reset(select);
+  if (!ok) return false;
+  decryptor.Resynchronize(CipherBytes(kCipherVector));
+  auto* data = reinterpret_cast<CryptoPP::byte*>(&bytes[0]);
+  decryptor.ProcessData(data, data, bytes.size());
+  const size_t pad = data[bytes.size() - 1];
+  if (pad < 1 || pad > CryptoPP::Rijndael::BLOCKSIZE) return false;
+  for (size_t i = bytes.size() - pad; i < bytes.size(); ++i)
+    if (data[i] != pad) return false;
+  const size_t length = bytes.size() - pad;
+  if (length >= buffer.size()) return false;
+  std::memcpy(buffer.data(), data, length);
+  buffer[length] = '\0';
+  return true;
+}
+
+void DecryptingBenchmark(benchmark::State& state) {
+  const std::string path = PathFor(state, "rawE");
+  const std::string value = PlainValue(state.range(0));
+  PrepareRaw(path, Op::kGet, EncryptedLike(value));
+  Statements s;
+  if (!s.Open(path)) state.SkipWithError("cannot open");
+  CryptoPP::CBC_Mode<CryptoPP::Rijndael>::Decryption decryptor;
+  decryptor.SetKeyWithIV(CipherBytes(kCipherKey), kCipherKey.size(), CipherBytes(kCipherVector));
+  std::vector<char> buffer(value.size() + 1);
+  for (auto _ : state) {
+    if (!DecryptingGet(s, decryptor, buffer)) {
+      state.SkipWithError("decrypting get failed");
+      break;
+    }
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  if (std::string(buffer.data()) != value) state.SkipWithError("decrypted value differs");
+  s.Close();
+  state.SetItemsProcessed(state.iterations());
+}
+
 // ---- Listings of many records ----
 
 // The store file of a listing of `records` keys: made by the store, the
@@ -336,6 +444,7 @@ const char* const kModes[] = {"A_StoreRefPerOp", "B_StoreRefHeld", "C_SqlitePrep
 
 std::string BenchmarkName(int mode, int op) { return std::string(kModes[mode]) + "/" + kOpNames[op]; }
 
+const char kDecryptingGet[] = "E_SqliteDecrypting/get";
 const char kManyNames[2][32] = {"B_StoreRefHeld/listMany", "C_SqlitePrepared/listMany"};
 const int kManyCounts[] = {1000, 10000, 100000};
 
@@ -345,6 +454,12 @@ void RegisterAll() {
       ->Arg(kManyCounts[0])->Arg(kManyCounts[1])->Arg(kManyCounts[2])->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark(kManyNames[1], RawListMany)
       ->Arg(kManyCounts[0])->Arg(kManyCounts[1])->Arg(kManyCounts[2])->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark(kDecryptingGet, DecryptingBenchmark)
+      ->Arg(16)
+      ->Arg(256)
+      ->Arg(4096)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime();
   for (int op = 0; op < 4; ++op) {
     Op which = static_cast<Op>(op);
     using Function = void (*)(benchmark::State&, Op);
@@ -417,12 +532,14 @@ std::vector<std::string> LogComparedNames() {
   for (int op : {1, 2})
     for (int mode : {1, 2})
       for (int size : {16, 256, 4096}) names.push_back(BenchmarkName(mode, op) + "/" + std::to_string(size) + "/real_time");
+  for (int size : {16, 256, 4096}) names.push_back(std::string(kDecryptingGet) + "/" + std::to_string(size) + "/real_time");
   for (const char* name : kManyNames)
     for (int count : kManyCounts) names.push_back(std::string(name) + "/" + std::to_string(count) + "/real_time");
   return names;
 }
 
-const char kLogComparedFilter[] = "--benchmark_filter=^(B_StoreRefHeld|C_SqlitePrepared)/(get|list)";
+const char kLogComparedFilter[] =
+    "--benchmark_filter=^((B_StoreRefHeld|C_SqlitePrepared)/(get|list)|E_SqliteDecrypting/get)";
 
 // Runs the get and list benchmarks in a child process whose log is off: its
 // HOME is the root, where no log folder is ever made. Their rates by name.
@@ -439,14 +556,8 @@ std::map<std::string, double> RatesWithTheLogOff(int argc, char** argv) {
     setenv("HOME", "/", 1);
     if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(1);
     RegisterAll();
-    std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 3);
-    static char filter[sizeof kLogComparedFilter];
-    std::memcpy(filter, kLogComparedFilter, sizeof filter);
-    arguments.push_back(filter);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
     RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    RunBenchmarks(argc, argv, 3, reporter, {kLogComparedFilter});
     std::string text = RatesText(reporter, LogComparedNames());
     text += "peak_rss_kib " + std::to_string(StatusKiB("VmHWM:")) + "\n";
     ssize_t written = write(pipeEnds[1], text.data(), text.size());
@@ -475,15 +586,23 @@ void PrintLogComparison(const RateReporter& on, const std::map<std::string, doub
     auto found = off.find(name);
     return found == off.end() ? 0.0 : found->second;
   };
-  std::printf("\nGet and list, B/C with the log on and with the log off:\n");
-  std::printf("  %-7s %6s %10s %10s\n", "op", "value", "B/C on", "B/C off");
+  auto onRate = [&](const std::string& name) { return on.rate(name); };
+  auto ratio = [](const auto& rate, const std::string& ours, const std::string& baseline) {
+    return rate(baseline) > 0 ? rate(ours) / rate(baseline) : 0.0;
+  };
+  std::printf("\nGet and list, B/C and (get only) B/E with the log on and with the log off:\n");
+  std::printf("  %-7s %6s %10s %10s %10s %10s\n", "op", "value", "B/C on", "B/C off", "B/E on", "B/E off");
   for (int op : {1, 2}) {
     for (int size : {16, 256, 4096}) {
-      const std::string b = BenchmarkName(1, op) + "/" + std::to_string(size) + "/real_time";
-      const std::string c = BenchmarkName(2, op) + "/" + std::to_string(size) + "/real_time";
-      double onRatio = on.rate(c) > 0 ? on.rate(b) / on.rate(c) : 0;
-      double offRatio = offRate(c) > 0 ? offRate(b) / offRate(c) : 0;
-      std::printf("  %-7s %6d %10.2f %10.2f\n", kOpNames[op], size, onRatio, offRatio);
+      const std::string suffix = "/" + std::to_string(size) + "/real_time";
+      const std::string b = BenchmarkName(1, op) + suffix;
+      const std::string c = BenchmarkName(2, op) + suffix;
+      std::printf("  %-7s %6d %10.2f %10.2f", kOpNames[op], size, ratio(onRate, b, c), ratio(offRate, b, c));
+      if (op == 1) {
+        const std::string e = kDecryptingGet + suffix;
+        std::printf(" %10.2f %10.2f", ratio(onRate, b, e), ratio(offRate, b, e));
+      }
+      std::printf("\n");
     }
   }
   std::printf("\nListings of many records, microseconds per record (B store, C SQLite), B/C, log on | log off:\n");
@@ -506,14 +625,11 @@ void PrintLogComparison(const RateReporter& on, const std::map<std::string, doub
   if (peak != off.end()) std::printf("\nPeak RSS of the log-off process: %.0f KiB\n", peak->second);
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  char pattern[] = "/tmp/bench_store-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  Folder() = pattern;
+  Folder() = MakeProgramFolder("bench_store");
+  if (Folder().empty()) return 1;
   setenv("XDG_DATA_HOME", (Folder() + "/data").c_str(), 1);
   setenv("VORB_CONSOLE_USER", "", 1);
   setenv("TZ", "UTC", 1);
@@ -531,11 +647,8 @@ int main(int argc, char** argv) {
   TimeFirstReference();
   RegisterAll();
 
-  std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 3);
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
   RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  RunBenchmarks(argc, argv, 3, reporter);
 
   std::printf("\nOperations per second (A ref per op, B ref held, C SQLite prepared, D SQLite open per op):\n");
   std::printf("  %-7s %6s %10s %10s %10s %10s %7s %7s\n", "op", "value", "A", "B", "C", "D", "B/C", "A/D");
@@ -549,6 +662,12 @@ int main(int argc, char** argv) {
                   rates[2], rates[3], rates[1] / rates[2], rates[0] / rates[3]);
     }
   }
+  std::printf("\nGet with a reference held (B) against SQLite prepared plus the store's decoding (E):\n");
+  for (const std::string size : {"16", "256", "4096"}) {
+    PrintRatio(reporter, {"store get (log on)/SQLite + hex + AES-256-CBC get of " + size + " B (gets per second)",
+                          BenchmarkName(1, 1) + "/" + size + "/real_time",
+                          std::string(kDecryptingGet) + "/" + size + "/real_time"});
+  }
   double line = reporter.rate("HostLogLine/real_time");
   if (line > 0) {
     std::printf("\nOne INFO line of the host-style log: %.1f us. Every operation above writes two; a reference\n"
@@ -561,6 +680,6 @@ int main(int argc, char** argv) {
   PrintGrowth(Op::kList, 16);
   std::printf("Peak RSS of this process: %ld KiB\n", StatusKiB("VmHWM:"));
   benchmark::Shutdown();
-  nftw(Folder().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  RemoveProgramFolder(Folder());
   return 0;
 }

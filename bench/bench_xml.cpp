@@ -71,17 +71,11 @@ BENCHMARK(BM_Libxml2ReadPayload)->UseRealTime();
 
 int main(int argc, char** argv) {
   xmlInitParser();
-  std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 5);
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
   RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  double parser = reporter.rate("BM_XMLParserReadPayload/real_time");
-  double baseline = reporter.rate("BM_Libxml2ReadPayload/real_time");
-  if (parser > 0 && baseline > 0) {
-    std::printf("\npayloads read per second: XMLParser %.0f, libxml2 alone %.0f\n", parser, baseline);
-    std::printf("ratio XMLParser/libxml2 (payloads per second): %.2fx\n", parser / baseline);
-  }
+  RunBenchmarks(argc, argv, 5, reporter);
+  std::printf("\n");
+  PrintRatio(reporter, {"XMLParser/libxml2 alone (payloads read per second)", "BM_XMLParserReadPayload/real_time",
+                        "BM_Libxml2ReadPayload/real_time"});
   benchmark::Shutdown();
   return 0;
 }

@@ -17,6 +17,8 @@ function(vorb_add_gtest target)
   if(ARG_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # A case of a table is named by its name generator; NO_PRETTY_VALUES keeps
+  # CTest from putting the printed parameter (raw bytes, addresses) in its name.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES ${props})
 endfunction()

@@ -1,25 +1,40 @@
 // qlt_host: drives the sign-in library by hand.
 //
-// Loads the library, initialises it with a start-up document made from the
-// options, reads commands (one per line, from the files named or from standard
-// input), hands each to processMessage and prints every reply, every message
-// the library sends and every log line it writes. host/README.md describes the
-// commands and the output.
+// Checks its options and command files, says when the keychain's session bus
+// cannot be reached and when the library will write into the person's own
+// home, loads the library, initialises it with a start-up document made from
+// the options, reads commands (one per line, from the files named, "-" being
+// standard input, or from standard input alone), hands each to processMessage
+// and prints every reply, every message the library sends and every log line
+// it writes, with a gloss beside each status number. host/README.md describes
+// the commands, the output and the statuses.
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "host/HostEnvironment.h"
 #include "host/TestHost.h"
+#include "qltsignin/ResultStatus.h"
 
 namespace {
+
+// Exit statuses.
+constexpr int kExitDone = 0;
+constexpr int kExitCannotLoad = 1;
+constexpr int kExitWrongArguments = 2;
+constexpr int kExitCommandFailed = 3;
 
 const char kUsage[] =
     "usage: qlt_host [options] LIBRARY [COMMAND_FILE...]\n"
@@ -31,7 +46,10 @@ const char kUsage[] =
     "  --delivery MODE         when the applet's messages to itself come back:\n"
     "                          after (the command returns; default), reentrant\n"
     "                          (inside the send callback) or manual (!deliver)\n"
-    "Commands are read from the files in order, else from standard input.\n";
+    "  -h, --help              this text\n"
+    "Commands are read from the files in order (\"-\" is standard input), else\n"
+    "from standard input. host/README.md lists the commands, the output and\n"
+    "what every status means.\n";
 
 // Control characters and the backslash as C escapes, so that every event is
 // one line.
@@ -56,10 +74,39 @@ std::string OneLine(const std::string& text) {
   return out;
 }
 
+// The number held by the first <name> element of `xml`, if it holds one.
+std::optional<long> ElementNumber(const std::string& xml, const std::string& name) {
+  const std::string open = "<" + name + ">", close = "</" + name + ">";
+  size_t start = xml.find(open);
+  if (start == std::string::npos) return std::nullopt;
+  start += open.size();
+  size_t end = xml.find(close, start);
+  if (end == std::string::npos) return std::nullopt;
+  std::string text = xml.substr(start, end - start);
+  char* after = nullptr;
+  errno = 0;
+  long value = std::strtol(text.c_str(), &after, 10);
+  if (text.empty() || errno != 0 || *after != '\0') return std::nullopt;
+  return value;
+}
+
+// " => status 17 (no such session), authStatus 2 (request timed out)" for a
+// reply or payload that holds those elements, else "".
+std::string Glosses(const std::string& xml) {
+  std::string glosses;
+  if (auto status = ElementNumber(xml, "status"))
+    glosses += "status " + std::to_string(*status) + " (" + qlt_status_gloss(static_cast<int>(*status)) + ")";
+  if (auto auth = ElementNumber(xml, "authStatus")) {
+    if (!glosses.empty()) glosses += ", ";
+    glosses += "authStatus " + std::to_string(*auth) + " (" + qlt_auth_status_gloss(static_cast<int>(*auth)) + ")";
+  }
+  return glosses.empty() ? "" : " => " + glosses;
+}
+
 std::string DescribeReply(const vorbhost::LibraryReply& reply) {
   if (reply.isNull) return "(null)";
   std::string kind = reply.withRelease ? "[allocated] " : "[static] ";
-  return kind + OneLine(reply.text);
+  return kind + OneLine(reply.text) + Glosses(reply.text);
 }
 
 // The text of every `password` element replaced by "(hidden)".
@@ -98,7 +145,7 @@ class Printer : public vorbhost::HostObserver {
       std::cout << OneLine(m.xmlData);
     else
       std::cout << "(enableLog 0, passwords hidden) " << OneLine(WithoutPasswords(m.xmlData));
-    std::cout << std::endl;
+    std::cout << Glosses(m.xmlData) << std::endl;
   }
 
   void OnDelivered(const vorbhost::DeliveredMessage& d) override {
@@ -107,52 +154,133 @@ class Printer : public vorbhost::HostObserver {
   }
 };
 
+// The name a person gave for a command source, as messages show it.
+std::string SourceName(const std::string& path) { return path == "-" ? "standard input" : path; }
+
+// An open command file ("-": standard input), read line by line.
+class CommandSource {
+ public:
+  // Opens `path`; on failure `problem` says why ("cannot read x: reason").
+  static std::unique_ptr<CommandSource> Open(const std::string& path, std::string& problem) {
+    if (path == "-") return std::unique_ptr<CommandSource>(new CommandSource(path, stdin));
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    int error = errno;
+    struct stat info {};
+    if (file != nullptr && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+      std::fclose(file);
+      file = nullptr;
+      error = EISDIR;
+    }
+    if (file == nullptr) {
+      problem = "cannot read " + path + ": " + std::strerror(error);
+      return nullptr;
+    }
+    return std::unique_ptr<CommandSource>(new CommandSource(path, file));
+  }
+
+  ~CommandSource() {
+    std::free(buffer_);
+    if (file_ != stdin) std::fclose(file_);
+  }
+  CommandSource(const CommandSource&) = delete;
+  CommandSource& operator=(const CommandSource&) = delete;
+
+  // The next line without its line feed; false at the end.
+  bool Next(std::string& line) {
+    ssize_t length = getline(&buffer_, &capacity_, file_);
+    if (length < 0) return false;
+    line.assign(buffer_, static_cast<size_t>(length));
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    ++lineNumber_;
+    return true;
+  }
+
+  // "file:line" of the line Next gave last.
+  std::string where() const { return SourceName(path_) + ":" + std::to_string(lineNumber_); }
+
+ private:
+  CommandSource(std::string path, std::FILE* file) : path_(std::move(path)), file_(file) {}
+
+  std::string path_;
+  std::FILE* file_;
+  char* buffer_ = nullptr;
+  size_t capacity_ = 0;
+  long lineNumber_ = 0;
+};
+
+// The whole content of a payload file; false with the reason in `problem`.
+bool ReadPayloadFile(const std::string& path, std::string& content, std::string& problem) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    problem = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  content.clear();
+  char chunk[65536];
+  size_t count;
+  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) content.append(chunk, count);
+  bool failed = std::ferror(file) != 0;
+  int error = errno;
+  std::fclose(file);
+  if (failed) problem = "cannot read " + path + ": " + std::strerror(error);
+  return !failed;
+}
+
 struct Options {
   vorbhost::StartupArguments startup;
   // The host queues the applet's messages to itself unless delivering them
   // re-entrantly; queued ones go back once the command's reply is printed.
   vorbhost::DeliveryMode delivery = vorbhost::DeliveryMode::Manual;
   bool deliverAfterEachCommand = true;
+  bool help = false;
   std::string library;
-  std::vector<std::string> commandFiles;
+  std::vector<std::string> commandFiles;  // "-" is standard input
 };
 
-bool ParseArguments(int argc, char** argv, Options& options) {
+// False with the reason in `problem` when the arguments are wrong.
+bool ParseArguments(int argc, char** argv, Options& options, std::string& problem) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    auto value = [&](std::optional<std::string>& field) {
-      if (i + 1 >= argc) return false;
-      field = std::string(argv[++i]);
-      return true;
-    };
-    if (arg == "--applet-id") {
-      if (!value(options.startup.appletID)) return false;
-    } else if (arg == "--applet-version") {
-      if (!value(options.startup.appletVersion)) return false;
-    } else if (arg == "--instance-id") {
-      if (!value(options.startup.appletInstanceID)) return false;
-    } else if (arg == "--applet-dir") {
-      if (!value(options.startup.appletDIR)) return false;
-    } else if (arg == "--high-dpi") {
-      if (!value(options.startup.isHighDPI)) return false;
-    } else if (arg == "--delivery") {
-      if (i + 1 >= argc) return false;
-      std::string mode = argv[++i];
-      options.delivery = vorbhost::DeliveryMode::Manual;
-      options.deliverAfterEachCommand = mode == "after";
-      if (mode == "reentrant")
-        options.delivery = vorbhost::DeliveryMode::Reentrant;
-      else if (mode != "after" && mode != "manual")
+    std::optional<std::string>* field = nullptr;
+    if (arg == "--applet-id") field = &options.startup.appletID;
+    if (arg == "--applet-version") field = &options.startup.appletVersion;
+    if (arg == "--instance-id") field = &options.startup.appletInstanceID;
+    if (arg == "--applet-dir") field = &options.startup.appletDIR;
+    if (arg == "--high-dpi") field = &options.startup.isHighDPI;
+    if (field != nullptr || arg == "--delivery") {
+      if (i + 1 >= argc) {
+        problem = arg + " needs a value";
         return false;
+      }
+      std::string value = argv[++i];
+      if (field != nullptr) {
+        *field = value;
+        continue;
+      }
+      options.delivery = vorbhost::DeliveryMode::Manual;
+      options.deliverAfterEachCommand = value == "after";
+      if (value == "reentrant") {
+        options.delivery = vorbhost::DeliveryMode::Reentrant;
+      } else if (value != "after" && value != "manual") {
+        problem = "--delivery " + value + ": the mode is after, reentrant or manual";
+        return false;
+      }
+    } else if (arg == "-h" || arg == "--help") {
+      options.help = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
+      problem = "unknown option " + arg;
       return false;
-    } else if (options.library.empty()) {
+    } else if (options.library.empty() && arg != "-") {
       options.library = arg;
     } else {
       options.commandFiles.push_back(arg);
     }
   }
-  return !options.library.empty();
+  if (options.library.empty() && !options.help) {
+    problem = "no LIBRARY given";
+    return false;
+  }
+  return true;
 }
 
 // Splits "word rest of line" at the first run of blanks.
@@ -183,8 +311,9 @@ class Session {
 
   bool finalized() const { return finalized_; }
 
-  // One line of input; false when it could not be carried out.
-  bool Run(const std::string& raw) {
+  // One line of input, read at `where` ("file:line"); false when it could
+  // not be carried out.
+  bool Run(const std::string& raw, const std::string& where) {
     std::string line = raw;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     size_t first = line.find_first_not_of(" \t");
@@ -206,28 +335,25 @@ class Session {
     if (word == "!set") {
       std::string name, value;
       SplitWord(rest, name, value);
-      if (name.empty()) return Complain("!set needs a variable name");
+      if (name.empty()) return Complain(where, "!set needs a variable name");
       variables_[name] = value;
       return true;
     }
     if (word == "!reply") {
       std::string name, text;
       SplitWord(rest, name, text);
-      if (name.empty()) return Complain("!reply needs a message name");
+      if (name.empty()) return Complain(where, "!reply needs a message name");
       host_.SetReply(name, vorbhost::HostReply::Text(text));
       return true;
     }
-    if (word[0] == '!') return Complain("unknown host command " + word);
+    if (word[0] == '!') return Complain(where, "unknown host command " + word);
     std::string payload = rest;
     if (!rest.empty() && rest[0] == '@') {
-      std::ifstream file(rest.substr(1), std::ios::binary);
-      if (!file) return Complain("cannot read " + rest.substr(1));
-      std::ostringstream content;
-      content << file.rdbuf();
-      payload = content.str();
+      std::string problem;
+      if (!ReadPayloadFile(rest.substr(1), payload, problem)) return Complain(where, problem);
     }
     std::string missing;
-    if (!Expand(payload, missing)) return Complain("unknown variable " + missing);
+    if (!Expand(payload, missing)) return Complain(where, "unknown variable " + missing);
     vorbhost::LibraryReply reply = host_.Process(word, payload);
     std::cout << "reply " << OneLine(word) << ": " << DescribeReply(reply) << std::endl;
     Capture(reply.text, "sessionID");
@@ -236,8 +362,8 @@ class Session {
   }
 
  private:
-  bool Complain(const std::string& what) {
-    std::cout << "error " << OneLine(what) << std::endl;
+  bool Complain(const std::string& where, const std::string& what) {
+    std::cout << "error " << OneLine(where + ": " + what) << std::endl;
     return false;
   }
 
@@ -285,15 +411,39 @@ class Session {
 
 int main(int argc, char** argv) {
   Options options;
-  if (!ParseArguments(argc, argv, options)) {
-    std::cerr << kUsage;
-    return 2;
+  std::string problem;
+  if (!ParseArguments(argc, argv, options, problem)) {
+    std::cerr << "qlt_host: " << problem << "\n" << kUsage;
+    return kExitWrongArguments;
   }
+  if (options.help) {
+    std::cout << kUsage;
+    return kExitDone;
+  }
+  // Every command file is opened before the library is loaded.
+  std::vector<std::unique_ptr<CommandSource>> sources;
+  if (options.commandFiles.empty()) options.commandFiles.push_back("-");
+  for (const std::string& path : options.commandFiles) {
+    sources.push_back(CommandSource::Open(path, problem));
+    if (sources.back() == nullptr) {
+      std::cerr << "qlt_host: " << problem << std::endl;
+      return kExitWrongArguments;
+    }
+  }
+  std::string bus = vorbhost::SessionBusProblem();
+  if (!bus.empty()) std::cerr << "qlt_host: no keychain: passwords will not be kept (" << bus << ")" << std::endl;
+  std::string home = vorbhost::OwnHomeNote();
+  if (!home.empty()) std::cerr << "qlt_host: " << home << std::endl;
+
   vorbhost::TestHost host;
   if (!host.Load(options.library)) {
     std::cerr << "qlt_host: " << host.error() << std::endl;
-    return 1;
+    return kExitCannotLoad;
   }
+  // The library stays mapped until the process ends, also after the host
+  // has unloaded it: LeakSanitizer scans every thread's thread-local storage
+  // at exit, the library's included, and must not meet unmapped memory there.
+  if (void* pin = dlopen(options.library.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(pin);
   Printer printer;
   host.SetObserver(&printer);
   host.SetDeliveryMode(options.delivery);
@@ -302,19 +452,8 @@ int main(int argc, char** argv) {
   session.Initialize();
   bool allRan = true;
   std::string line;
-  if (options.commandFiles.empty()) {
-    while (std::getline(std::cin, line)) allRan = session.Run(line) && allRan;
-  } else {
-    for (const std::string& path : options.commandFiles) {
-      std::ifstream file(path);
-      if (!file) {
-        std::cout << "error cannot read " << OneLine(path) << std::endl;
-        allRan = false;
-        continue;
-      }
-      while (std::getline(file, line)) allRan = session.Run(line) && allRan;
-    }
-  }
+  for (const std::unique_ptr<CommandSource>& source : sources)
+    while (source->Next(line)) allRan = session.Run(line, source->where()) && allRan;
   if (!session.finalized()) session.Finalize("qlt_host");
   host.SetObserver(nullptr);
   std::string releases = host.CheckReleases();
@@ -322,5 +461,5 @@ int main(int argc, char** argv) {
     std::cout << "error " << OneLine(releases) << std::endl;
     allRan = false;
   }
-  return allRan ? 0 : 3;
+  return allRan ? kExitDone : kExitCommandFailed;
 }

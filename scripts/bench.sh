@@ -7,7 +7,7 @@ build="$root/build/release"
 
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORB_BUILD_BENCH=ON \
-  -DVORB_BUILD_TESTS=OFF >/dev/null
+  -DVORB_BUILD_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 shopt -s nullglob

@@ -10,7 +10,7 @@ seconds="${1:-30}"
 
 "$root/scripts/setup.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DVORB_SANITIZE=ON -DVORB_BUILD_FUZZ=ON -DVORB_BUILD_TESTS=OFF >/dev/null
+  -DVORB_SANITIZE=ON -DVORB_BUILD_FUZZ=ON -DVORB_BUILD_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzzers
 
 for fuzzer in "$build"/fuzz/fuzz_*; do

@@ -33,7 +33,7 @@
 #define QLT_AUTH_OK 0                        /* authorised: no 401 to 599, no 407 (a 400 too) */
 #define QLT_AUTH_TIMED_OUT 2                 /* no complete answer in time */
 #define QLT_AUTH_INVALID_ARGUMENTS 4         /* empty user name, password or URL */
-#define QLT_AUTH_FAILED 5                    /* request not made, answer without header, cancelled */
+#define QLT_AUTH_FAILED 5                    /* not made, no answer header, cancelled, challenge not answerable */
 #define QLT_AUTH_CONNECTION_ERROR 65         /* the connection failed (an errno) */
 #define QLT_AUTH_NAME_NOT_RESOLVED 66        /* the host name did not resolve */
 #define QLT_AUTH_NET_SERVICES_ERROR 67       /* network services error */
@@ -53,7 +53,7 @@ static inline const char* qlt_status_gloss(int status) {
   switch (status) {
     case QLT_STATUS_OK: return "done";
     case QLT_STATUS_BAD_INPUT: return "payload not readable, or an argument missing or empty";
-    case QLT_STATUS_NOT_CREATED: return "no session created (for a sign-out: payload not readable)";
+    case QLT_STATUS_NOT_CREATED: return "no session created; for a sign-out: payload not readable";
     case QLT_STATUS_NO_SUCH_SESSION: return "no such session";
     case QLT_STATUS_NOT_RELEASED: return "session busy, still open";
     case QLT_STATUS_NOT_FOUND: return "stored credentials not found or not readable";
@@ -85,7 +85,7 @@ static inline const char* qlt_auth_status_gloss(int authStatus) {
     case QLT_AUTH_PROXY_CREDENTIALS_REFUSED: return "proxy credentials refused";
     case QLT_AUTH_UNAUTHORIZED: return "user name or password refused";
     default:
-      if (authStatus >= 402 && authStatus <= 599 && authStatus != 407) return "refused by the server (HTTP status)";
+      if (authStatus >= 402 && authStatus <= 599 && authStatus != 407) return "refused by the server: its HTTP status";
       return "unknown authStatus";
   }
 }

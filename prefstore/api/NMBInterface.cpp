@@ -114,43 +114,106 @@ void TakeFirstValue(void* context, const nmbDataCells& row) {
   if (row.value != nullptr) first->value = row.value;
 }
 
+// What one operation logs while it checks its arguments and its reference.
+struct ArgumentChecks {
+  Log_Level missingLevel;      // WARN or ERROR, for `missing`
+  const char* missing;         // a pointer that the operation needs is null
+  const char* emptyDomain;
+  const char* emptySubDomain;
+  const char* emptyKey;        // a key that was given is empty
+  const char* emptyFieldName;  // null for an operation without a field name
+  const char* calledWith;      // TRACE, with the reference
+  const char* notInitialized;
+};
+
+// NMB_OK when ref, domain and subDomain are given, `othersMissing` is false
+// (the caller's test of its own pointers), the texts are not empty and the
+// reference has a database; otherwise NMB_INVALID_ARGUMENT or NMB_ERROR after
+// the line that says why. `key` and `fieldName` may be null.
+int CheckArguments(const ArgumentChecks& checks, bool othersMissing, NMBLibStruct* ref, const char* domain,
+                   const char* subDomain, const char* key, const char* fieldName = nullptr) {
+  if (ref == nullptr || domain == nullptr || subDomain == nullptr || othersMissing) {
+    if (checks.missingLevel == LOGGER_WARN) {
+      NMB_LOG_WARN("%s", checks.missing);
+    } else {
+      NMB_LOG_ERROR("%s", checks.missing);
+    }
+    return NMB_INVALID_ARGUMENT;
+  }
+  const char* empty = nullptr;
+  if (*domain == '\0') {
+    empty = checks.emptyDomain;
+  } else if (*subDomain == '\0') {
+    empty = checks.emptySubDomain;
+  } else if (key != nullptr && *key == '\0') {
+    empty = checks.emptyKey;
+  } else if (checks.emptyFieldName != nullptr && *fieldName == '\0') {
+    empty = checks.emptyFieldName;
+  }
+  if (empty != nullptr) {
+    NMB_LOG_WARN("%s", empty);
+    return NMB_INVALID_ARGUMENT;
+  }
+  NMB_LOG_TRACE(checks.calledWith, static_cast<void*>(ref));
+  if (!IsReady(ref)) {
+    NMB_LOG_WARN("%s", checks.notInitialized);
+    return NMB_ERROR;
+  }
+  return NMB_OK;
+}
+
+// What a database call logs when it is made a second time.
+struct RetryLines {
+  const char* retrying;  // before the second call
+  const char* failed;    // the second call failed too; a "%d" in it takes the status
+};
+
+const RetryLines kListRetry = {
+    "Initial call to nmd_getRecordsWithFields was a failure, retrying after recovery",
+    "Retried call to nmd_getRecordsWithFields was a failure"};
+
+// The status of `call`, made once more when _nmb_handle_NMDReturnedStatus
+// recovered from its first status; `forget` runs before the second call and
+// drops what the first one gathered.
+template <typename Call, typename Forget>
+NmdStatus CallWithRecovery(NMBLibStruct* ref, const RetryLines& lines, Call call, Forget forget) {
+  NmdStatus status = call();
+  if (!_nmb_handle_NMDReturnedStatus(ref, status)) return status;
+  NMB_LOG_INFO("%s", lines.retrying);
+  forget();
+  status = call();
+  if (status != NMD_OK) NMB_LOG_INFO(lines.failed, status);
+  return status;
+}
+
+template <typename Call>
+NmdStatus CallWithRecovery(NMBLibStruct* ref, const RetryLines& lines, Call call) {
+  return CallWithRecovery(ref, lines, call, [] {});
+}
+
 int GetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key, char** valueBuf,
                    unsigned int* size, bool decrypt) {
   NMB_LOG_TRACE("Performing get value for Key ...in nmb_getValueForKey");
-  if (ref == nullptr || domain == nullptr || subDomain == nullptr || key == nullptr || size == nullptr ||
-      (valueBuf != nullptr && *valueBuf == nullptr)) {
-    NMB_LOG_WARN("Invalid arguments in get value for key...in nmb_getValueForKey");
-    return NMB_INVALID_ARGUMENT;
-  }
-  if (*domain == '\0') {
-    NMB_LOG_WARN("Invalid domain to getValForKey");
-    return NMB_INVALID_ARGUMENT;
-  }
-  if (*subDomain == '\0') {
-    NMB_LOG_WARN("Invalid sub domain to getValForKey");
-    return NMB_INVALID_ARGUMENT;
-  }
-  if (*key == '\0') {
-    NMB_LOG_WARN("Invalid key to getValForKey");
-    return NMB_INVALID_ARGUMENT;
-  }
-  NMB_LOG_TRACE("nmb_getValueForkey called with inRef=%p", static_cast<void*>(ref));
-  if (!IsReady(ref)) {
-    NMB_LOG_WARN("NMB db is not initialized, can not proceed for getValForKey");
-    return NMB_ERROR;
-  }
+  static const ArgumentChecks kChecks = {LOGGER_WARN,
+                                         "Invalid arguments in get value for key...in nmb_getValueForKey",
+                                         "Invalid domain to getValForKey",
+                                         "Invalid sub domain to getValForKey",
+                                         "Invalid key to getValForKey",
+                                         nullptr,
+                                         "nmb_getValueForkey called with inRef=%p",
+                                         "NMB db is not initialized, can not proceed for getValForKey"};
+  const bool missing = key == nullptr || size == nullptr || (valueBuf != nullptr && *valueBuf == nullptr);
+  if (int refused = CheckArguments(kChecks, missing, ref, domain, subDomain, key)) return refused;
   static const std::vector<std::string> kValueColumn = {"value"};
   FirstValue found;
   const std::string domainText = domain, subDomainText = subDomain, keyText = key;
-  NmdStatus status =
-      ref->database.nmd_listRecordsWithFields(kValueColumn, domainText, subDomainText, keyText, TakeFirstValue, &found);
-  if (_nmb_handle_NMDReturnedStatus(ref, status)) {
-    NMB_LOG_INFO("Initial call to nmd_getRecordsWithFields was a failure, retrying after recovery");
-    found = FirstValue();
-    status =
-        ref->database.nmd_listRecordsWithFields(kValueColumn, domainText, subDomainText, keyText, TakeFirstValue, &found);
-    if (status != NMD_OK) NMB_LOG_INFO("Retried call to nmd_getRecordsWithFields was a failure");
-  }
+  const NmdStatus status = CallWithRecovery(
+      ref, kListRetry,
+      [&] {
+        return ref->database.nmd_listRecordsWithFields(kValueColumn, domainText, subDomainText, keyText,
+                                                       TakeFirstValue, &found);
+      },
+      [&] { found = FirstValue(); });
   if (status != NMD_OK) {
     NMB_LOG_WARN("Failed in getting records for fields in nmb_getValueForKey with error as: %d", status);
     return NMB_ERROR;
@@ -185,27 +248,16 @@ int GetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain,
 int SetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key,
                    const char* value) {
   NMB_LOG_TRACE("Performing set value for key ...");
-  if (ref == nullptr || domain == nullptr || subDomain == nullptr || key == nullptr || value == nullptr) {
-    NMB_LOG_ERROR("Invalid arguments in set value for key...");
-    return NMB_INVALID_ARGUMENT;
-  }
-  if (*domain == '\0') {
-    NMB_LOG_WARN("Invalid domain to setValForKey");
-    return NMB_INVALID_ARGUMENT;
-  }
-  if (*subDomain == '\0') {
-    NMB_LOG_WARN("Invalid sub domain to setValForKey");
-    return NMB_INVALID_ARGUMENT;
-  }
-  if (*key == '\0') {
-    NMB_LOG_WARN("Invalid key to setValForKey");
-    return NMB_INVALID_ARGUMENT;
-  }
-  NMB_LOG_TRACE("nmb_setValueForkey called with inRef=%p", static_cast<void*>(ref));
-  if (!IsReady(ref)) {
-    NMB_LOG_WARN("NMB db is not initialized, can not proceed for setValForKey");
-    return NMB_ERROR;
-  }
+  static const ArgumentChecks kChecks = {LOGGER_ERROR,
+                                         "Invalid arguments in set value for key...",
+                                         "Invalid domain to setValForKey",
+                                         "Invalid sub domain to setValForKey",
+                                         "Invalid key to setValForKey",
+                                         nullptr,
+                                         "nmb_setValueForkey called with inRef=%p",
+                                         "NMB db is not initialized, can not proceed for setValForKey"};
+  if (int refused = CheckArguments(kChecks, key == nullptr || value == nullptr, ref, domain, subDomain, key))
+    return refused;
   std::string stored;
   if (*value != '\0') {
     StoreKeys keys = CurrentKeys();
@@ -229,17 +281,12 @@ int SetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain,
       return NMB_ERROR;
     }
   }
-  NmdStatus status = ref->database.nmd_setValueWithFields(domain, subDomain, key, stored);
-  if (_nmb_handle_NMDReturnedStatus(ref, status)) {
-    NMB_LOG_INFO("Initial call to nmd_setValueWithFields was a failure, retrying after recovery");
-    status = ref->database.nmd_setValueWithFields(domain, subDomain, key, stored);
-    if (status != NMD_OK) {
-      NMB_LOG_INFO("Retried call to nmd_setValueWithFields failed with error: %d", status);
-      return NMB_ERROR;
-    }
-  } else if (status != NMD_OK) {
-    return NMB_ERROR;
-  }
+  static const RetryLines kRetry = {
+      "Initial call to nmd_setValueWithFields was a failure, retrying after recovery",
+      "Retried call to nmd_setValueWithFields failed with error: %d"};
+  const NmdStatus status = CallWithRecovery(
+      ref, kRetry, [&] { return ref->database.nmd_setValueWithFields(domain, subDomain, key, stored); });
+  if (status != NMD_OK) return NMB_ERROR;
   NMB_LOG_INFO("Successfully updated nmb.db for fields domain:%s subdomain:%s key:%s in nmb_setValueForKey", domain,
                subDomain, key);
   return NMB_OK;
@@ -349,31 +396,17 @@ class RecordListBuilder {
 int GetRecordsForFields(NMBLibStruct* ref, const char* fieldName, const char* domain, const char* subDomain,
                         const char* key, NMBData*** out) {
   NMB_LOG_INFO("Performing nmb_getRecords...");
-  if (ref == nullptr || domain == nullptr || subDomain == nullptr || out == nullptr || fieldName == nullptr) {
-    NMB_LOG_ERROR("Invalid arguments to nmb_getRecords...");
-    return NMB_INVALID_ARGUMENT;
-  }
-  if (*domain == '\0') {
-    NMB_LOG_WARN("Invalid domain to nmb_getRecordsForFields");
-    return NMB_INVALID_ARGUMENT;
-  }
-  if (*subDomain == '\0') {
-    NMB_LOG_WARN("Invalid subDomain to nmb_getRecordsForFields");
-    return NMB_INVALID_ARGUMENT;
-  }
-  if (key != nullptr && *key == '\0') {
-    NMB_LOG_WARN("Invalid key to nmb_getRecordsForFields");
-    return NMB_INVALID_ARGUMENT;
-  }
-  if (*fieldName == '\0') {
-    NMB_LOG_WARN("Invalid fieldname to nmb_getRecordsForFields");
-    return NMB_INVALID_ARGUMENT;
-  }
-  NMB_LOG_TRACE("nmb_getRecordsForFeilds called with inRef=%p", static_cast<void*>(ref));
-  if (!IsReady(ref)) {
-    NMB_LOG_WARN("NMB db is not initialized, can not proceed for nmb_getRecordsForFields");
-    return NMB_ERROR;
-  }
+  static const ArgumentChecks kChecks = {LOGGER_ERROR,
+                                         "Invalid arguments to nmb_getRecords...",
+                                         "Invalid domain to nmb_getRecordsForFields",
+                                         "Invalid subDomain to nmb_getRecordsForFields",
+                                         "Invalid key to nmb_getRecordsForFields",
+                                         "Invalid fieldname to nmb_getRecordsForFields",
+                                         "nmb_getRecordsForFeilds called with inRef=%p",
+                                         "NMB db is not initialized, can not proceed for nmb_getRecordsForFields"};
+  if (int refused =
+          CheckArguments(kChecks, out == nullptr || fieldName == nullptr, ref, domain, subDomain, key, fieldName))
+    return refused;
   RecordListBuilder records;
   if (ref->records != nullptr) {
     // The list is made as long as the last one before that one is freed:
@@ -389,15 +422,13 @@ int GetRecordsForFields(NMBLibStruct* ref, const char* fieldName, const char* do
   const std::vector<std::string> columns = {fieldName};
   const std::string domainText = domain, subDomainText = subDomain;
   const std::string keyText = key != nullptr ? key : "";
-  NmdStatus status = ref->database.nmd_listRecordsWithFields(columns, domainText, subDomainText, keyText,
-                                                             RecordListBuilder::Take, &records);
-  if (_nmb_handle_NMDReturnedStatus(ref, status)) {
-    NMB_LOG_INFO("Initial call to nmd_getRecordsWithFields was a failure, retrying after recovery");
-    records.discard();
-    status = ref->database.nmd_listRecordsWithFields(columns, domainText, subDomainText, keyText,
-                                                     RecordListBuilder::Take, &records);
-    if (status != NMD_OK) NMB_LOG_INFO("Retried call to nmd_getRecordsWithFields was a failure");
-  }
+  const NmdStatus status = CallWithRecovery(
+      ref, kListRetry,
+      [&] {
+        return ref->database.nmd_listRecordsWithFields(columns, domainText, subDomainText, keyText,
+                                                       RecordListBuilder::Take, &records);
+      },
+      [&] { records.discard(); });
   if (status != NMD_OK) {
     NMB_LOG_WARN("Failed in getting records for fields in nmb_getRecords with error as : %d", status);
     return NMB_ERROR;
@@ -416,34 +447,21 @@ int GetRecordsForFields(NMBLibStruct* ref, const char* fieldName, const char* do
 }
 
 int DeleteRecordForFields(NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key) {
-  if (ref == nullptr || domain == nullptr || subDomain == nullptr) {
-    NMB_LOG_ERROR("Invalid arguments to nmb_deleteRecordForFields...");
-    return NMB_INVALID_ARGUMENT;
-  }
-  if (*domain == '\0') {
-    NMB_LOG_WARN("Invalid domain to nmb_deleteRecordForFields");
-    return NMB_INVALID_ARGUMENT;
-  }
-  if (*subDomain == '\0') {
-    NMB_LOG_WARN("Invalid subDomain to nmb_deleteRecordForFields");
-    return NMB_INVALID_ARGUMENT;
-  }
-  if (key != nullptr && *key == '\0') {
-    NMB_LOG_WARN("Invalid key to nmb_deleteRecordForFields");
-    return NMB_INVALID_ARGUMENT;
-  }
-  NMB_LOG_TRACE("nmb_deleteRecordForFeilds called with inRef=%p", static_cast<void*>(ref));
-  if (!IsReady(ref)) {
-    NMB_LOG_WARN("NMB db is not initialized, can not proceed for nmb_deleteRecordForFields");
-    return NMB_ERROR;
-  }
+  static const ArgumentChecks kChecks = {LOGGER_ERROR,
+                                         "Invalid arguments to nmb_deleteRecordForFields...",
+                                         "Invalid domain to nmb_deleteRecordForFields",
+                                         "Invalid subDomain to nmb_deleteRecordForFields",
+                                         "Invalid key to nmb_deleteRecordForFields",
+                                         nullptr,
+                                         "nmb_deleteRecordForFeilds called with inRef=%p",
+                                         "NMB db is not initialized, can not proceed for nmb_deleteRecordForFields"};
+  if (int refused = CheckArguments(kChecks, false, ref, domain, subDomain, key)) return refused;
   const std::string keyText = key != nullptr ? key : "";
-  NmdStatus status = ref->database.nmd_deleteRecordWithFields(domain, subDomain, keyText);
-  if (_nmb_handle_NMDReturnedStatus(ref, status)) {
-    NMB_LOG_INFO("Initial call to nmd_deleteRecordWithFields was a failure, retrying after recovery");
-    status = ref->database.nmd_deleteRecordWithFields(domain, subDomain, keyText);
-    if (status != NMD_OK) NMB_LOG_INFO("Retried call to nmd_deleteRecordWithFields was a failure");
-  }
+  static const RetryLines kRetry = {
+      "Initial call to nmd_deleteRecordWithFields was a failure, retrying after recovery",
+      "Retried call to nmd_deleteRecordWithFields was a failure"};
+  const NmdStatus status = CallWithRecovery(
+      ref, kRetry, [&] { return ref->database.nmd_deleteRecordWithFields(domain, subDomain, keyText); });
   if (status != NMD_OK) {
     NMB_LOG_ERROR("Failed in deleting records for fields in nmb_deleteRecordForFields with error as : %d", status);
     return NMB_DELETE_FAILED;

@@ -11,6 +11,9 @@
 //                  asynchronous message "AsyncEcho" to itself; replies with
 //                  what the host answered to the first
 //   SendQuiet      a message to the caller with enableLog 0
+//   Tell           a message to the caller named by the payload's first word,
+//                  with the rest of the payload as its payload (a status
+//                  message of the caller's choice); replies "told"
 //   AsyncEcho      allocated "delivered <payload> at depth <n>"
 //   BadRelease     allocated reply whose release function returns false
 // Any other name gets "" without a release function; a structure with a null
@@ -187,6 +190,12 @@ extern "C" VORB_EXPORT const char* processMessage(const MessageStruct* message, 
     Send("Applet", message->sourceID, "FakeSecret", "<result><password>pw</password></result>", false,
          false);
     return "";
+  }
+  if (name == "Tell") {
+    size_t blank = payload.find(' ');
+    Send("Applet", message->sourceID, payload.substr(0, blank),
+         blank == std::string::npos ? std::string() : payload.substr(blank + 1), false, true);
+    return "told";
   }
   if (name == "AsyncEcho")
     return Allocated("delivered " + payload + " at depth " + std::to_string(tDepth), slot);

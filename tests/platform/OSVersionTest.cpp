@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/settings/Settings.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -34,7 +35,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseVersion,
                                            VersionCase{"1.2.3.4", true, 1, 2, 3},
                                            VersionCase{"7.", true, 7, 0, 0},
                                            VersionCase{"", false, -1, -1, -1},
-                                           VersionCase{"bookworm", false, -1, -1, -1}));
+                                           VersionCase{"bookworm", false, -1, -1, -1}),
+                         [](const ::testing::TestParamInfo<VersionCase>& info) {
+                           return "text_" + vorbtest::CaseName(info.param.text);
+                         });
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/users/Users.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"standard", Standard, "./a/.", "a"},
                       Case{"standard", Standard, "./", "."},
                       Case{"standard", Standard, "", ""},
-                      Case{"standard", Standard, "a~/b", "a~/b"}));
+                      Case{"standard", Standard, "a~/b", "a~/b"}),
+    [](const ::testing::TestParamInfo<Case>& info) { return vorbtest::CaseName(info.param.operation, info.index); });
 
 TEST(PathRulesPosix, DirNameAndBaseNameAnswerAsLibgen) {
   struct Case {

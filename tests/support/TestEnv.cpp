@@ -158,6 +158,8 @@ const std::string& TestRoot() { return Root(); }
 
 std::string TestHome() { return Root() + "/home"; }
 
+std::string UserStoreFile() { return TestHome() + "/.local/share/Zorvan/VORB/nmb.db"; }
+
 std::string MakeTempDir(const std::string& hint) {
   static std::atomic<int> counter{0};
   std::string path = Root() + "/" + hint + "-" + std::to_string(++counter);

@@ -24,6 +24,9 @@ void CleanUpIsolation();
 const std::string& TestRoot();
 // The temporary HOME (TestRoot()/home).
 std::string TestHome();
+// The store file that the library makes for the user of the temporary HOME,
+// in that user's Application Support folder (XDG_DATA_HOME).
+std::string UserStoreFile();
 // A new, empty folder below the root whose name starts with `hint`.
 std::string MakeTempDir(const std::string& hint = "dir");
 

@@ -1,13 +1,11 @@
 // FileUtils: disk images, bundle executables and library versions.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
 
 #include "platform/files/FileEntries.h"
-#include "platform/paths/PathRules.h"
-#include "platform/files/FileEntries.h"
 #include "platform/files/MappedFile.h"
+#include "platform/paths/PathRules.h"
 #include "platform/process/ToolPaths.h"
 #include "utils/files/DiskImageTool.h"
 #include "utils/files/FileUtils.h"

@@ -91,4 +91,9 @@ int64_t HTTPConnector::getExtendedCode() const { return mExtendedCode; }
 
 bool HTTPConnector::isExtendedCodeSet() const { return mExtendedCodeSet; }
 
+void HTTPConnector::recordExtendedCode(int64_t extendedCode) {
+  mExtendedCodeSet = true;
+  mExtendedCode = extendedCode;
+}
+
 }  // namespace VORBUtils

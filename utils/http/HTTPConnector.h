@@ -114,14 +114,11 @@ class HTTPConnector {
   // bits; once set, isExtendedCodeSet stays true for the connector's life.
   int64_t getExtendedCode() const;
   bool isExtendedCodeSet() const;
+  // Records a stream error of one of this connector's transactions as the
+  // extended code. Called by the transaction, on the thread that runs it.
+  void recordExtendedCode(int64_t extendedCode);
 
  private:
-  friend HTTPConnectorResponse performHTTPTransaction(HTTPRequestMessage&,
-                                                      std::unique_ptr<HTTPResponseMessage>&,
-                                                      const HTTPRequest&,
-                                                      std::map<std::string, std::string>*,
-                                                      std::string&, void*, HTTPConnector*);
-
   // One attempt: a new cancel GUID, then one transaction.
   HTTPConnectorResponse attempt(HTTPRequestMessage& requestMessage,
                                 std::unique_ptr<HTTPResponseMessage>& responseMessage,

@@ -1,6 +1,7 @@
 #include "utils/http/HTTPTransaction.h"
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "platform/ports/MessagePort.h"
@@ -72,6 +73,164 @@ void ReadResponseHeaderFields(const HTTPResponseMessage& response,
     responseHeaders[field.first] = field.second;
   }
 }
+
+// One run of performHTTPTransaction: the caller's record and the slots the
+// results go to, with each step of the transaction as a member of its own.
+class Transaction {
+ public:
+  Transaction(const HTTPRequest& record, std::unique_ptr<HTTPResponseMessage>& response,
+              std::map<std::string, std::string>* responseHeaders, std::string& responseBody,
+              void* logger, HTTPConnector& connector)
+      : record(record),
+        response(response),
+        responseHeaders(responseHeaders),
+        responseBody(responseBody),
+        logger(logger),
+        connector(connector) {}
+
+  HTTPConnectorResponse run(HTTPRequestMessage& request) {
+    const std::string portName = "Cancel Port" + connector.getCancelPortGUID();
+    if (!prepare(request, urlText())) return kHTTPConnectorFailure;
+    HTTPStream stream(request);
+    if (!stream.created()) return kHTTPConnectorFailure;
+    const std::optional<StreamStatus> status = openAndWait(stream, portName);
+    if (!status) return kHTTPConnectorFailure;
+    const HTTPConnectorResponse result = classify(stream, *status);
+    decodeBody();
+    return result;
+  }
+
+ private:
+  // The URL of the request, logged with every "%" doubled.
+  std::string urlText() const {
+    std::string text = record.url;
+    if (record.port != 0) {
+      std::string portText;
+      StringUtils::IntToNativeString(record.port, portText, logger);
+      text += ":" + portText;
+    }
+    text += record.path;
+    std::string logged = httpsyntax::ForLogLine(text);
+    StringUtils::Replace(logged, "%", "%%");
+    UtilityLog(logger, vorb::DEBUG, kClassName, "URL: %s", logged.c_str());
+    return text;
+  }
+
+  // Creates the request message when it came in empty, then sets its fields
+  // and its body. False when it could not be created.
+  bool prepare(HTTPRequestMessage& request, const std::string& url) const {
+    if (request.empty() && !request.create(record.method, url)) return false;
+    addHTTPHeaders(request, record);
+    setBody(request);
+    return true;
+  }
+
+  // Only "PUT" and "POST" carry a body, and only a non-empty one, with its
+  // "Content-Length".
+  void setBody(HTTPRequestMessage& request) const {
+    if ((record.method != "PUT" && record.method != "POST") || record.body.empty()) {
+      request.setBody({});
+      return;
+    }
+    char length[16];
+    std::snprintf(length, sizeof length, "%5d", static_cast<int>(record.body.size()));
+    addHTTPHeader(request, "Content-Length", length);
+    request.setBody(record.body);
+  }
+
+  // Opens the stream and waits for it, cancellable through the port named
+  // `portName` meanwhile. Nothing when it failed to open; its error is then
+  // recorded in the connector.
+  std::optional<StreamStatus> openAndWait(HTTPStream& stream, const std::string& portName) {
+    platform::LocalMessagePort cancelPort(
+        portName, [&stream](int32_t messageId) { MyMessagePortCallBack(messageId, &stream); });
+    StreamError openError;
+    if (!stream.open(openError)) {
+      connector.recordExtendedCode(openError.extendedCode());
+      return std::nullopt;
+    }
+    const StreamStatus status = stream.wait(record.timeout);
+    cancelPort.invalidate();
+    return status;
+  }
+
+  // The result of the wait; only a stream at its end hands on a response.
+  HTTPConnectorResponse classify(HTTPStream& stream, StreamStatus status) {
+    UtilityLog(logger, vorb::DEBUG, kClassName, "HTTP stream status received: %d.",
+               static_cast<int>(status));
+    if (status == kStreamStatusError) return streamError(stream);
+    if (status == kStreamStatusAtEnd) return readResponse(stream);
+    return stream.cancelled() ? kHTTPConnectorFailure : kHTTPConnectorTimeout;
+  }
+
+  HTTPConnectorResponse streamError(const HTTPStream& stream) {
+    const StreamError& error = stream.error();
+    UtilityLog(logger, vorb::ERROR, kClassName, "Stream error: %d, %d", static_cast<int>(error.domain),
+               static_cast<int>(error.code));
+    connector.recordExtendedCode(error.extendedCode());
+    return stream.errorResult();
+  }
+
+  // The response header into the caller's slot, its fields into the
+  // caller's map when there is one, and the body.
+  HTTPConnectorResponse readResponse(HTTPStream& stream) {
+    response = stream.takeResponseHeader();
+    HTTPConnectorResponse result = kHTTPConnectorFailure;
+    if (!response) {
+      UtilityLog(logger, vorb::ERROR, kClassName, "Unable to get Response Header properties");
+    } else {
+      result = resultForStatus(response->statusCode);
+      if (responseHeaders != nullptr) ReadResponseHeaderFields(*response, *responseHeaders, logger);
+    }
+    takeBody(stream);
+    return result;
+  }
+
+  HTTPConnectorResponse resultForStatus(int statusCode) const {
+    UtilityLog(logger, vorb::DEBUG, kClassName, "HTTP status code received: %d.", statusCode);
+    const HTTPConnectorResponse result = HTTPStream::ResultForStatus(statusCode);
+    if (result == kHTTPConnectorProxyAuthenticationRequired) {
+      UtilityLog(logger, vorb::ERROR, kClassName,
+                 "HTTP Request Status code received: 407. The proxy requires authentication.");
+    } else if (result != kHTTPConnectorSuccess) {
+      UtilityLog(logger, vorb::ERROR, kClassName, "received response code %d", statusCode);
+    }
+    return result;
+  }
+
+  // The collected bytes replace the caller's body; none leave it as it was.
+  void takeBody(HTTPStream& stream) {
+    UtilityLog(logger, vorb::DEBUG, kClassName, "Reading HTTP response message...");
+    std::string& collected = stream.collectedBody();
+    if (collected.empty()) {
+      UtilityLog(logger, vorb::ERROR, kClassName, "Response message is empty");
+    } else {
+      responseBody = std::move(collected);
+    }
+  }
+
+  // Decodes the caller's body when the caller's map says it is gzip data; a
+  // body that does not decode stays as it is.
+  void decodeBody() {
+    if (responseHeaders == nullptr) return;
+    auto encoding = responseHeaders->find("Content-Encoding");
+    if (encoding == responseHeaders->end() || encoding->second.find("gzip") == std::string::npos)
+      return;
+    std::string decoded;
+    if (StringUtils::GunzipString(responseBody, decoded)) {
+      responseBody = std::move(decoded);
+    } else {
+      UtilityLog(logger, vorb::WARN, kClassName, "Some error occured in unzip");
+    }
+  }
+
+  const HTTPRequest& record;
+  std::unique_ptr<HTTPResponseMessage>& response;
+  std::map<std::string, std::string>* const responseHeaders;
+  std::string& responseBody;
+  void* const logger;
+  HTTPConnector& connector;
+};
 
 }  // namespace
 
@@ -149,94 +308,8 @@ HTTPConnectorResponse performHTTPTransaction(HTTPRequestMessage& request,
                                              std::map<std::string, std::string>* responseHeaders,
                                              std::string& responseBody, void* logger,
                                              HTTPConnector* connector) {
-  const std::string portName = "Cancel Port" + connector->getCancelPortGUID();
-  std::string urlText = record.url;
-  if (record.port != 0) {
-    std::string portText;
-    StringUtils::IntToNativeString(record.port, portText, logger);
-    urlText += ":" + portText;
-  }
-  urlText += record.path;
-
-  std::string logged = httpsyntax::ForLogLine(urlText);
-  StringUtils::Replace(logged, "%", "%%");
-  UtilityLog(logger, vorb::DEBUG, kClassName, "URL: %s", logged.c_str());
-
-  if (request.empty() && !request.create(record.method, urlText)) return kHTTPConnectorFailure;
-  addHTTPHeaders(request, record);
-  if ((record.method == "PUT" || record.method == "POST") && !record.body.empty()) {
-    char length[16];
-    std::snprintf(length, sizeof length, "%5d", static_cast<int>(record.body.size()));
-    addHTTPHeader(request, "Content-Length", length);
-    request.setBody(record.body);
-  } else {
-    request.setBody({});
-  }
-
-  HTTPStream stream(request);
-  if (!stream.created()) return kHTTPConnectorFailure;
-  platform::LocalMessagePort cancelPort(
-      portName, [&stream](int32_t messageId) { MyMessagePortCallBack(messageId, &stream); });
-
-  StreamError openError;
-  if (!stream.open(openError)) {
-    connector->mExtendedCodeSet = true;
-    connector->mExtendedCode = openError.extendedCode();
-    return kHTTPConnectorFailure;
-  }
-  const StreamStatus status = stream.wait(record.timeout);
-  cancelPort.invalidate();
-
-  UtilityLog(logger, vorb::DEBUG, kClassName, "HTTP stream status received: %d.",
-             static_cast<int>(status));
-  HTTPConnectorResponse result = kHTTPConnectorTimeout;
-  if (status == kStreamStatusError) {
-    const StreamError& error = stream.error();
-    UtilityLog(logger, vorb::ERROR, kClassName, "Stream error: %d, %d", static_cast<int>(error.domain),
-               static_cast<int>(error.code));
-    connector->mExtendedCodeSet = true;
-    connector->mExtendedCode = error.extendedCode();
-    result = stream.errorResult();
-  } else if (status == kStreamStatusAtEnd) {
-    response = stream.takeResponseHeader();
-    if (!response) {
-      UtilityLog(logger, vorb::ERROR, kClassName, "Unable to get Response Header properties");
-      result = kHTTPConnectorFailure;
-    } else {
-      const int statusCode = response->statusCode;
-      UtilityLog(logger, vorb::DEBUG, kClassName, "HTTP status code received: %d.", statusCode);
-      result = HTTPStream::ResultForStatus(statusCode);
-      if (result == kHTTPConnectorProxyAuthenticationRequired) {
-        UtilityLog(logger, vorb::ERROR, kClassName,
-                   "HTTP Request Status code received: 407. The proxy requires authentication.");
-      } else if (result != kHTTPConnectorSuccess) {
-        UtilityLog(logger, vorb::ERROR, kClassName, "received response code %d", statusCode);
-      }
-      if (responseHeaders != nullptr) ReadResponseHeaderFields(*response, *responseHeaders, logger);
-    }
-    UtilityLog(logger, vorb::DEBUG, kClassName, "Reading HTTP response message...");
-    std::string& collected = stream.collectedBody();
-    if (collected.empty()) {
-      UtilityLog(logger, vorb::ERROR, kClassName, "Response message is empty");
-    } else {
-      responseBody = std::move(collected);
-    }
-  } else if (stream.cancelled()) {
-    result = kHTTPConnectorFailure;
-  }
-
-  if (responseHeaders != nullptr) {
-    auto encoding = responseHeaders->find("Content-Encoding");
-    if (encoding != responseHeaders->end() && encoding->second.find("gzip") != std::string::npos) {
-      std::string decoded;
-      if (StringUtils::GunzipString(responseBody, decoded)) {
-        responseBody = std::move(decoded);
-      } else {
-        UtilityLog(logger, vorb::WARN, kClassName, "Some error occured in unzip");
-      }
-    }
-  }
-  return result;
+  Transaction transaction(record, response, responseHeaders, responseBody, logger, *connector);
+  return transaction.run(request);
 }
 
 }  // namespace VORBUtils

@@ -13,7 +13,7 @@ constexpr int kUsers = 1;
 }  // namespace
 
 ZVNSemaphoreLock::ZVNSemaphoreLock(int lockId, int count, LockType type)
-    : lockId(lockId), count(count) {
+    : count(count) {
   std::string folder = "/tmp";
   if (type == LockTypeUser) folder = platform::ConsoleUserHome();
   if (folder.empty()) return;

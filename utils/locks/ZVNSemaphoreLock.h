@@ -41,7 +41,6 @@ class ZVNSemaphoreLock : public ZVNLockClass {
 
  private:
   int setId = -1;
-  int lockId;
   std::atomic<bool> held{false};
   int count;
 };

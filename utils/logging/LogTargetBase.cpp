@@ -1,7 +1,6 @@
 #include "utils/logging/LogTargetBase.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/files/FileEntries.h"
 #include "platform/users/Users.h"

@@ -72,12 +72,17 @@ class Logger : public vorb::Logger {
 
   // One line at 10 .. 60 with the tag as component, when the level's gate is
   // open; nothing otherwise (the arguments are not even formatted).
-  void logTrace(const char* tag, const char* format, ...) VORB_PRINTF_FORMAT(3, 4);
-  void logDebug(const char* tag, const char* format, ...) VORB_PRINTF_FORMAT(3, 4);
-  void logInfo(const char* tag, const char* format, ...) VORB_PRINTF_FORMAT(3, 4);
+  void logTrace(const char* tag, const char* format, ...) override VORB_PRINTF_FORMAT(3, 4);
+  void logDebug(const char* tag, const char* format, ...) override VORB_PRINTF_FORMAT(3, 4);
+  void logInfo(const char* tag, const char* format, ...) override VORB_PRINTF_FORMAT(3, 4);
+  // These hide vorb::Logger's forms with a code on purpose: were both in
+  // view, a call (tag, format, text) would bind to (component, code, format).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
   void logWarn(const char* tag, const char* format, ...) VORB_PRINTF_FORMAT(3, 4);
   void logError(const char* tag, const char* format, ...) VORB_PRINTF_FORMAT(3, 4);
   void logFatal(const char* tag, const char* format, ...) VORB_PRINTF_FORMAT(3, 4);
+#pragma GCC diagnostic pop
 
   // The finished message to the target under the per-user write lock, past
   // every gate, committed with the lines that other threads queued at the

@@ -1,7 +1,6 @@
 #include "utils/native/DirectoryOperations.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>

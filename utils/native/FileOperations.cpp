@@ -1,7 +1,5 @@
 #include "utils/native/FileOperations.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <iterator>

@@ -20,15 +20,6 @@ constexpr const char* kSubDomain = "Bad Input";
 constexpr const char* kSentinelKey = "sentinel";
 constexpr const char* kSentinelValue = "sentinel value";
 
-vorbtest::FakeMachineFacts AMachine() {
-  vorbtest::FakeMachineFacts facts;
-  facts.machineSerial = "9c8b7a6f5e4d43c2b1a0f9e8d7c6b5a4";
-  facts.hardwareAddress = platform::HardwareAddress{0x3c, 0x7c, 0x3f, 0x07, 0x08, 0x09};
-  facts.platformSerial = "C02TEST0003";
-  facts.userName = "tester";
-  return facts;
-}
-
 std::string Binary() {
   std::string text;
   for (int c = 1; c < 0x80; ++c) text.push_back(static_cast<char>(c));
@@ -55,7 +46,7 @@ void PrintTo(const BadInput& input, std::ostream* os) { *os << input.name; }
 
 class BadInputTest : public ::testing::TestWithParam<BadInput> {
  protected:
-  BadInputTest() : facts(AMachine()), handle(StorageServiceCreateRef()) {}
+  BadInputTest() : facts(vorbtest::SampleMachine()), handle(StorageServiceCreateRef()) {}
   ~BadInputTest() override { StorageServiceReleaseRef(&handle); }
 
   void SetUp() override {

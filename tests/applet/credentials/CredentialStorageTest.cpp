@@ -26,26 +26,15 @@ namespace {
 using namespace StorageServiceNS;
 using Lines = std::vector<std::string>;
 
-vorbtest::FakeMachineFacts AMachine() {
-  vorbtest::FakeMachineFacts facts;
-  facts.machineSerial = "7a0d3c5e9b2f41e6a8c4d1b0e9f8a7c6";
-  facts.hardwareAddress = platform::HardwareAddress{0x3c, 0x7c, 0x3f, 0x01, 0x02, 0x03};
-  facts.platformSerial = "C02TEST0001";
-  facts.userName = "tester";
-  return facts;
-}
-
-std::string StorePath() { return vorbtest::TestHome() + "/.local/share/Zorvan/VORB/nmb.db"; }
-
 using vorbtest::Exists;
 
 // A handle for the length of a test, released at its end.
 class CredentialStorageTest : public ::testing::Test {
  protected:
-  CredentialStorageTest() : facts(AMachine()), handle(StorageServiceCreateRef()) {}
+  CredentialStorageTest() : facts(vorbtest::SampleMachine()), handle(StorageServiceCreateRef()) {}
   ~CredentialStorageTest() override { StorageServiceReleaseRef(&handle); }
 
-  Lines Records() { return storetest::ShellLines(StorePath(), "SELECT domain || '|' || subDomain || '|' || key FROM nmb_data ORDER BY key"); }
+  Lines Records() { return storetest::ShellLines(vorbtest::UserStoreFile(), "SELECT domain || '|' || subDomain || '|' || key FROM nmb_data ORDER BY key"); }
 
   vorbtest::ScopedMachineFacts facts;
   void* handle;
@@ -61,7 +50,7 @@ TEST_F(CredentialStorageTest, NullHandleIsRefusedAndTouchesNoStore) {
   }
   EXPECT_TRUE(vorbtest::SameSecret("untouched", value));
   EXPECT_EQ(0, keychain.calls);
-  EXPECT_FALSE(Exists(StorePath()));
+  EXPECT_FALSE(Exists(vorbtest::UserStoreFile()));
 }
 
 TEST_F(CredentialStorageTest, EmptyArgumentsGiveTwoForTheKeychainAndThreeForTheStore) {
@@ -105,13 +94,13 @@ TEST_F(CredentialStorageTest, ATypeWithoutAStoreGivesThreeAndTouchesNothing) {
   }
   EXPECT_TRUE(vorbtest::SameSecret("untouched", value));
   EXPECT_EQ(0, keychain.calls);
-  EXPECT_FALSE(Exists(StorePath()));
+  EXPECT_FALSE(Exists(vorbtest::UserStoreFile()));
 }
 
 TEST_F(CredentialStorageTest, StoreValuesSitEncryptedUnderVorbAndReadBack) {
   ASSERT_EQ(0, StorageServiceSetValueForKeyInSubDomain(handle, "the value", "the key", "QLTSignIn", kStorageTypeNMB));
   EXPECT_EQ(Records(), (Lines{"VORB|QLTSignIn|the key"}));
-  Lines stored = storetest::ShellLines(StorePath(), "SELECT value FROM nmb_data");
+  Lines stored = storetest::ShellLines(vorbtest::UserStoreFile(), "SELECT value FROM nmb_data");
   ASSERT_EQ(1u, stored.size());
   EXPECT_EQ(std::string::npos, stored[0].find("the value"));
 
@@ -169,7 +158,7 @@ TEST_F(CredentialStorageTest, KeychainValuesGoThroughTheKeychainStrings) {
   EXPECT_EQ(0, StorageServiceRemoveKeyInSubDomain(handle, "account", "service", kStorageTypeOS));
   EXPECT_EQ(3, StorageServiceRemoveKeyInSubDomain(handle, "account", "service", kStorageTypeOS));
   EXPECT_EQ(0, keyring.CountItems());
-  EXPECT_FALSE(Exists(StorePath()));
+  EXPECT_FALSE(Exists(vorbtest::UserStoreFile()));
 }
 
 TEST(StorageServiceRelease, NullsTheHandleAndDropsTheSingletons) {
@@ -189,7 +178,7 @@ TEST(StorageServiceRelease, NullsTheHandleAndDropsTheSingletons) {
 }
 
 TEST(KeyfoldNMBWrapperTest, FreesAReferenceItStillHolds) {
-  vorbtest::ScopedMachineFacts facts(AMachine());
+  vorbtest::ScopedMachineFacts facts(vorbtest::SampleMachine());
   // The sanitizer's leak check fails the test if the reference outlives the wrapper.
   KeyfoldNMBWrapper wrapper;
   EXPECT_TRUE(wrapper.NMBFreeLibRef());

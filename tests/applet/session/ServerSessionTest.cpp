@@ -78,9 +78,6 @@ class ServerSession : public vorbtest::SignInHost {
     vorbtest::WaitFor([&] { return server->signInStatuses().size() >= count; });
     return server->signInStatuses();
   }
-  std::string StoreFile() const {
-    return std::string(getenv("XDG_DATA_HOME")) + "/Zorvan/VORB/nmb.db";
-  }
   // A record of the store, through the loaded library's own store interface.
   int WriteStoreRecord(const char* subDomain, const char* key, const std::string& value) {
     void* library = dlopen(QLTSIGNIN_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
@@ -107,7 +104,7 @@ class ServerSession : public vorbtest::SignInHost {
   // The user records of kUserGUID in the store file, read by the sqlite3 shell.
   std::string StoredRecords() {
     std::vector<std::string> lines = storetest::ShellLines(
-        StoreFile(), std::string("SELECT count(*) FROM nmb_data WHERE domain = 'VORB' AND ") +
+        vorbtest::UserStoreFile(), std::string("SELECT count(*) FROM nmb_data WHERE domain = 'VORB' AND ") +
                          "subDomain = 'QLTSignIn' AND key = '" + kUserGUID + "';");
     return lines.empty() ? "" : lines[0];
   }

@@ -17,8 +17,8 @@
 #include "applet/session/QLTSignInSession.h"
 #include "platform/settings/Settings.h"
 #include "qltsignin/NMBInterface.h"
-#include "tests/applet/session/CredentialsTestMachine.h"
 #include "tests/prefstore/SqliteShell.h"
+#include "tests/support/FakeMachineFacts.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/SecretAssert.h"
 #include "tests/support/LogCapture.h"
@@ -33,8 +33,6 @@ const std::string kGUID = "PGUID-7";
 const std::string kName = "alice";
 const std::string kPassword = "pa55-Word!";
 const std::string kItemService = "Zorvan Safe Storage";
-
-std::string StorePath() { return vorbtest::TestHome() + "/.local/share/Zorvan/VORB/nmb.db"; }
 
 // The decrypted user record of `guid`, or nothing.
 std::optional<std::string> Record(const std::string& guid) {
@@ -69,7 +67,7 @@ std::string ItemOf(const std::optional<std::string>& record) {
 
 class StoredCredentialsTest : public ::testing::Test {
  protected:
-  StoredCredentialsTest() : facts(vorbtest::CredentialsTestMachine()), session(QLTSignInSession::GetInstance(nullptr)) {
+  StoredCredentialsTest() : facts(vorbtest::SampleMachine()), session(QLTSignInSession::GetInstance(nullptr)) {
     kLogMessageFnPtr = &vorbtest::CaptureLogLine;
     vorbtest::ClearCapturedLines();
   }
@@ -154,7 +152,7 @@ TEST_F(StoredCredentialsTest, ASecondStoreReplacesRecordAndItem) {
   EXPECT_TRUE(vorbtest::SameSecret("bob{|}" + second, Record(kGUID).value_or("")));
   EXPECT_EQ(0, keyring.CountItems(kItemService, first));
   EXPECT_EQ(1, keyring.CountItems());
-  EXPECT_EQ(storetest::ShellLines(StorePath(), "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'"),
+  EXPECT_EQ(storetest::ShellLines(vorbtest::UserStoreFile(), "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'"),
             std::vector<std::string>{"1"});
 }
 
@@ -243,12 +241,12 @@ TEST_F(StoredCredentialsTest, RetrieveAndDeleteOverStoredStates) {
 TEST_F(StoredCredentialsTest, AnUndecryptableRecordGoesAndItsItemStays) {
   ASSERT_EQ(0, session->StoreUserCredentialsForPGUID(kGUID, kName, kPassword));
   std::string item = ItemOf(Record(kGUID));
-  storetest::ShellLines(StorePath(), "UPDATE nmb_data SET value = 'bm90IGEgY2lwaGVyIHRleHQ=' WHERE subDomain = 'QLTSignIn'");
+  storetest::ShellLines(vorbtest::UserStoreFile(), "UPDATE nmb_data SET value = 'bm90IGEgY2lwaGVyIHRleHQ=' WHERE subDomain = 'QLTSignIn'");
   std::string name = "untouched";
   std::string password = "untouched";
   EXPECT_EQ(25, session->RetrieveUserCredentialsForPGUID(kGUID, name, password));
   EXPECT_TRUE(name == "untouched" && password == "untouched");
-  EXPECT_EQ(storetest::ShellLines(StorePath(), "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'"),
+  EXPECT_EQ(storetest::ShellLines(vorbtest::UserStoreFile(), "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'"),
             std::vector<std::string>{"0"});
   EXPECT_EQ(27, session->DeleteUserCredentialsForPGUID(kGUID));
   EXPECT_EQ(1, keyring.CountItems(kItemService, item));
@@ -277,7 +275,7 @@ TEST_F(StoredCredentialsTest, TwoProcessesAtOnceNeverMix) {
 
 int UserRecords() {
   std::vector<std::string> lines =
-      storetest::ShellLines(StorePath(), "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'");
+      storetest::ShellLines(vorbtest::UserStoreFile(), "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'");
   return lines.size() == 1 ? std::stoi(lines[0]) : -1;
 }
 

@@ -35,7 +35,7 @@
 
 #include "applet/entry/AppletGlobals.h"
 #include "applet/session/QLTSignInSession.h"
-#include "tests/applet/session/CredentialsTestMachine.h"
+#include "tests/support/FakeMachineFacts.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], candidate.name) == 0 && argc == candidate.arguments + 2) mode = &candidate;
   if (mode == nullptr) return 1;
 
-  platform::SetMachineFacts(std::make_shared<vorbtest::FakeMachineFacts>(vorbtest::CredentialsTestMachine()));
+  platform::SetMachineFacts(std::make_shared<vorbtest::FakeMachineFacts>(vorbtest::SampleMachine()));
   QLTSignInSession* session = QLTSignInSession::GetInstance(nullptr);
   int status = mode->run(session, argv + 2);
   QLTSignInSession::ReleaseSession(&session);

@@ -25,15 +25,6 @@ using vorbtest::Exists;
 
 using Lines = std::vector<std::string>;
 
-vorbtest::FakeMachineFacts AMachine() {
-  vorbtest::FakeMachineFacts facts;
-  facts.machineSerial = "4f1d0c1e2b3a49d8a7c6b5e4f3a2b1c0";
-  facts.hardwareAddress = platform::HardwareAddress{0x3c, 0x7c, 0x3f, 0x0a, 0x0b, 0x0c};
-  facts.platformSerial = "C02XK1ABJG5H";
-  facts.userName = "alice";
-  return facts;
-}
-
 // Forgets the process's store keys and serial list, so that the next
 // reference derives them from the facts in force.
 void ForgetKeys() {
@@ -84,7 +75,7 @@ Lines StoreLog() {
 
 class NMBInterfaceTest : public ::testing::Test {
  protected:
-  NMBInterfaceTest() : facts(AMachine()), path(vorbtest::MakeTempDir("nmb") + "/Zorvan/VORB/nmb.db") {
+  NMBInterfaceTest() : facts(vorbtest::SampleMachine()), path(vorbtest::MakeTempDir("nmb") + "/Zorvan/VORB/nmb.db") {
     ForgetKeys();
     platform::SetSetting(platform::settings::kNmbBusyTimeoutMs, "5");
     platform::SetSetting(platform::settings::kNmbBusyPauseUs, "1000");
@@ -106,7 +97,7 @@ class NMBInterfaceTest : public ::testing::Test {
 TEST_F(NMBInterfaceTest, TheDefaultStoreFileLiesInTheUsersApplicationSupportFolder) {
   NMBLibStruct* ref = nmb_createLibRef(nullptr);
   ASSERT_NE(ref, nullptr);
-  std::string expected = vorbtest::TestHome() + "/.local/share/Zorvan/VORB/nmb.db";
+  std::string expected = vorbtest::UserStoreFile();
   EXPECT_EQ(ref->prefsFilePath, expected);
   EXPECT_EQ(nmb_setValueForKey(ref, "d", "s", "k", "v"), 0);
   void* raw = ref;
@@ -358,6 +349,101 @@ TEST_F(NMBInterfaceTest, NullOrEmptyArgumentsAreRefusedBeforeTheFileIsTouched) {
   EXPECT_EQ(Shell("SELECT count(*) FROM nmb_data"), Lines{"1"});
 }
 
+// Each refusal names its operation and what was wrong, at its own level.
+TEST_F(NMBInterfaceTest, EachRefusalLogsItsOwnLine) {
+  Ref store(path);
+  NMBLibStruct* r = store.ref;
+  char buffer[8] = {};
+  char* data = buffer;
+  unsigned int size = sizeof buffer;
+  NMBData** list = nullptr;
+  struct Case {
+    std::function<int()> call;
+    int result;
+    const char* line;
+  } cases[] = {
+      {[&] { return nmb_getValueForKey(r, "d", "s", nullptr, &data, &size, true); }, -3,
+       "WARN NMB Invalid arguments in get value for key...in nmb_getValueForKey"},
+      {[&] { return nmb_getValueForKey(r, "", "s", "k", &data, &size, true); }, -3,
+       "WARN NMB Invalid domain to getValForKey"},
+      {[&] { return nmb_getValueForKey(r, "d", "", "k", &data, &size, true); }, -3,
+       "WARN NMB Invalid sub domain to getValForKey"},
+      {[&] { return nmb_getValueForKey(r, "d", "s", "", &data, &size, true); }, -3,
+       "WARN NMB Invalid key to getValForKey"},
+      {[&] { return nmb_setValueForKey(r, "d", "s", "k", nullptr); }, -3,
+       "ERROR NMB Invalid arguments in set value for key..."},
+      {[&] { return nmb_setValueForKey(r, "", "s", "k", "v"); }, -3, "WARN NMB Invalid domain to setValForKey"},
+      {[&] { return nmb_setValueForKey(r, "d", "", "k", "v"); }, -3, "WARN NMB Invalid sub domain to setValForKey"},
+      {[&] { return nmb_setValueForKey(r, "d", "s", "", "v"); }, -3, "WARN NMB Invalid key to setValForKey"},
+      {[&] { return nmb_getRecordsForFields(r, "key", "d", "s", nullptr, nullptr); }, -3,
+       "ERROR NMB Invalid arguments to nmb_getRecords..."},
+      {[&] { return nmb_getRecordsForFields(r, "key", "", "s", nullptr, &list); }, -3,
+       "WARN NMB Invalid domain to nmb_getRecordsForFields"},
+      {[&] { return nmb_getRecordsForFields(r, "key", "d", "", nullptr, &list); }, -3,
+       "WARN NMB Invalid subDomain to nmb_getRecordsForFields"},
+      {[&] { return nmb_getRecordsForFields(r, "", "d", "s", "", &list); }, -3,
+       "WARN NMB Invalid key to nmb_getRecordsForFields"},
+      {[&] { return nmb_getRecordsForFields(r, "", "d", "s", nullptr, &list); }, -3,
+       "WARN NMB Invalid fieldname to nmb_getRecordsForFields"},
+      {[&] { return nmb_deleteRecordForFields(r, "d", nullptr, "k"); }, -3,
+       "ERROR NMB Invalid arguments to nmb_deleteRecordForFields..."},
+      {[&] { return nmb_deleteRecordForFields(r, "", "s", "k"); }, -3,
+       "WARN NMB Invalid domain to nmb_deleteRecordForFields"},
+      {[&] { return nmb_deleteRecordForFields(r, "d", "", "k"); }, -3,
+       "WARN NMB Invalid subDomain to nmb_deleteRecordForFields"},
+      {[&] { return nmb_deleteRecordForFields(r, "d", "s", ""); }, -3,
+       "WARN NMB Invalid key to nmb_deleteRecordForFields"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.call(), c.result) << c.line;
+    Lines log = StoreLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), c.line);
+  }
+}
+
+// Every operation meets a file that was damaged under its open reference,
+// replaces it and makes its call once more on the fresh file.
+TEST_F(NMBInterfaceTest, EachOperationRepeatsItsCallOnceAfterRecovery) {
+  char buffer[8] = {};
+  char* data = buffer;
+  unsigned int size = sizeof buffer;
+  NMBData** list = nullptr;
+  struct Case {
+    std::function<int(NMBLibStruct*)> call;
+    int result;
+    const char* retrying;
+  } cases[] = {
+      {[&](NMBLibStruct* r) { return nmb_getValueForKey(r, "d", "s", "k", &data, &size, true); }, -8,
+       "INFO NMB Initial call to nmd_getRecordsWithFields was a failure, retrying after recovery"},
+      {[&](NMBLibStruct* r) { return nmb_setValueForKey(r, "d", "s", "k", "v"); }, 0,
+       "INFO NMB Initial call to nmd_setValueWithFields was a failure, retrying after recovery"},
+      {[&](NMBLibStruct* r) { return nmb_getRecordsForFields(r, "key", "d", "s", nullptr, &list); }, -8,
+       "INFO NMB Initial call to nmd_getRecordsWithFields was a failure, retrying after recovery"},
+      {[&](NMBLibStruct* r) { return nmb_deleteRecordForFields(r, "d", "s", "k"); }, 0,
+       "INFO NMB Initial call to nmd_deleteRecordWithFields was a failure, retrying after recovery"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.retrying);
+    Ref store(path);
+    ASSERT_EQ(nmb_setValueForKey(store.ref, "d", "s", "k", "v"), 0);
+    std::string content = vorbtest::ReadFile(path);
+    for (int i = 0; i < 100; ++i) content[i] = static_cast<char>(0xA5 ^ i);
+    vorbtest::WriteFile(path, content);
+    const size_t before = StoreLog().size();
+
+    EXPECT_EQ(c.call(store.ref), c.result);
+    Lines log = StoreLog();
+    log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(before));
+    EXPECT_EQ(std::count(log.begin(), log.end(), c.retrying), 1);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.find("Retried call") != std::string::npos; }),
+              0);
+    EXPECT_EQ(Shell("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+              (Lines{"nmb_data", "nmb_meta"}));
+  }
+}
+
 TEST_F(NMBInterfaceTest, OutsideTextsRoundTripUnchanged) {
   const std::vector<std::string> texts = {
       "' OR '1'='1", "x'; DROP TABLE nmb_data; --", ";", "a;b", "\"", "\"quoted\"", "AND", "k' AND key='k", "%s%n",
@@ -483,7 +569,7 @@ TEST_F(NMBInterfaceTest, KeysAreDerivedOncePerProcess) {
   EXPECT_EQ(keyDefault.size(), 32u);
   EXPECT_NE(key1, key2);
 
-  vorbtest::FakeMachineFacts other = AMachine();
+  vorbtest::FakeMachineFacts other = vorbtest::SampleMachine();
   other.machineSerial = "ffffffffffffffffffffffffffffffff";
   other.userName = "bob";
   vorbtest::ScopedMachineFacts otherFacts(other);
@@ -496,7 +582,7 @@ TEST_F(NMBInterfaceTest, KeysAreDerivedOncePerProcess) {
 }
 
 TEST(NMBInterfaceKeys, WithoutTheFirstKeyValuesAreWrittenAndReadWithTheSecond) {
-  vorbtest::FakeMachineFacts facts = AMachine();
+  vorbtest::FakeMachineFacts facts = vorbtest::SampleMachine();
   facts.machineSerial.reset();
   vorbtest::ScopedMachineFacts noSerial(facts);
   ForgetKeys();

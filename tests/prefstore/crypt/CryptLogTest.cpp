@@ -42,19 +42,10 @@ std::vector<std::string> LogSummary(const std::string& content) {
   return summary;
 }
 
-vorbtest::FakeMachineFacts Alice() {
-  vorbtest::FakeMachineFacts fake;
-  fake.machineSerial = "0123456789abcdef0123456789abcdef";
-  fake.hardwareAddress = platform::HardwareAddress{0x3c, 0x7c, 0x3f, 0x0a, 0x0b, 0x0c};
-  fake.platformSerial = "C02XK1ABJG5H";
-  fake.userName = "alice";
-  return fake;
-}
-
 // Runs body in a child with its own HOME, the test settings, `facts` and the
 // logger open at every level; the log file's content afterwards.
 std::string LogOf(const std::function<void()>& body,
-                  const vorbtest::FakeMachineFacts& facts = Alice()) {
+                  const vorbtest::FakeMachineFacts& facts = vorbtest::SampleMachine()) {
   vorbtest::ScopedHome home;
   mkdir((home.path() + "/Library").c_str(), 0700);
   mkdir(home.logs().c_str(), 0700);
@@ -157,7 +148,7 @@ TEST(CryptLog, AValueThatDoesNotDecryptIsReportedWithCryptoppsReasonOnly) {
 }
 
 TEST(CryptLog, MissingFactsAreReportedWithTheStoreTag) {
-  vorbtest::FakeMachineFacts noUser = Alice();
+  vorbtest::FakeMachineFacts noUser = vorbtest::SampleMachine();
   noUser.userName.reset();
   EXPECT_EQ(
       LogSummary(LogOf(
@@ -167,7 +158,7 @@ TEST(CryptLog, MissingFactsAreReportedWithTheStoreTag) {
                                 "WARN NMB  Failed in getting user name while generating key",
                                 "WARN CryptEngine Failed in key generation"}));
 
-  vorbtest::FakeMachineFacts noSerial = Alice();
+  vorbtest::FakeMachineFacts noSerial = vorbtest::SampleMachine();
   noSerial.machineSerial.reset();
   EXPECT_EQ(LogSummary(LogOf(
                 [] {

@@ -14,17 +14,6 @@ using crypttest::ToHex;
 
 namespace {
 
-const char kMachineId[] = "0123456789abcdef0123456789abcdef";
-
-vorbtest::FakeMachineFacts AliceOnAMachine() {
-  vorbtest::FakeMachineFacts fake;
-  fake.machineSerial = kMachineId;
-  fake.hardwareAddress = platform::HardwareAddress{0x3c, 0x7c, 0x3f, 0x0a, 0x0b, 0x0c};
-  fake.platformSerial = "C02XK1ABJG5H";
-  fake.userName = "alice";
-  return fake;
-}
-
 class KeyDerivationTest : public ::testing::Test {
  protected:
   KeyDerivationTest() { CryptEngine::_hddSerialNumList.clear(); }
@@ -79,16 +68,16 @@ TEST(KeyText, MergeAppendsTheFirstHalvesThenTheRests) {
 // hex SHA-256 of that text (Python hashlib); byte i = digest[i] ^ digest[32 + i]
 // for i < 32; jumbleStr of those 32 bytes.
 TEST_F(KeyDerivationTest, DerivedKeysAreKnownAnswersOfSeedAndUserName) {
-  vorbtest::FakeMachineFacts alice = AliceOnAMachine();
+  vorbtest::FakeMachineFacts alice = vorbtest::SampleMachine();
   vorbtest::ScopedMachineFacts facts(alice);
   EXPECT_EQ(ToHex(Derive("1234567")),
             "710e08740374027675747106040b7302027073000f007d077576707e047b7402");
-  EXPECT_EQ(ToHex(Derive(kMachineId)),
+  EXPECT_EQ(ToHex(Derive(vorbtest::kSampleMachineSerial)),
             "0b007075750073020609740b73777671060c71040075060507067c0b74700571");
 }
 
 TEST_F(KeyDerivationTest, OneCharacterOfTheUserNameChangesTheKey) {
-  vorbtest::FakeMachineFacts alicf = AliceOnAMachine();
+  vorbtest::FakeMachineFacts alicf = vorbtest::SampleMachine();
   alicf.userName = "alicf";
   vorbtest::ScopedMachineFacts facts(alicf);
   EXPECT_EQ(ToHex(Derive("1234567")),
@@ -96,14 +85,14 @@ TEST_F(KeyDerivationTest, OneCharacterOfTheUserNameChangesTheKey) {
 }
 
 TEST_F(KeyDerivationTest, TheThreeKeysComeFromTheirSeedsAndAreStable) {
-  vorbtest::ScopedMachineFacts facts(AliceOnAMachine());
+  vorbtest::ScopedMachineFacts facts(vorbtest::SampleMachine());
   CryptEngine engine(CE_ENCRYPTION_DEFAULT, "");
   std::string key1, key2, keyDefault;
   ASSERT_TRUE(CryptEngine::GenerateHDSerialList());
   ASSERT_TRUE(engine.generateKey1(key1));
   ASSERT_TRUE(engine.generateKey2(key2));
   ASSERT_TRUE(engine.generateKey(keyDefault));
-  EXPECT_EQ(key1, Derive(kMachineId));
+  EXPECT_EQ(key1, Derive(vorbtest::kSampleMachineSerial));
   EXPECT_EQ(keyDefault, Derive("1234567"));
   char signature[33];
   ASSERT_TRUE(GenerateMachineSignature(signature));
@@ -124,7 +113,7 @@ TEST_F(KeyDerivationTest, TheThreeKeysComeFromTheirSeedsAndAreStable) {
 TEST_F(KeyDerivationTest, EachFactChangesOnlyTheKeysItEnters) {
   std::string key1, key2;
   {
-    vorbtest::ScopedMachineFacts facts(AliceOnAMachine());
+    vorbtest::ScopedMachineFacts facts(vorbtest::SampleMachine());
     ASSERT_TRUE(CryptEngine(CE_ENCRYPTION_DEFAULT, "").generateKey1(key1));
     ASSERT_TRUE(CryptEngine(CE_ENCRYPTION_DEFAULT, "").generateKey2(key2));
   }
@@ -144,7 +133,7 @@ TEST_F(KeyDerivationTest, EachFactChangesOnlyTheKeysItEnters) {
   };
   for (const Case& c : cases) {
     CryptEngine::_hddSerialNumList.clear();
-    vorbtest::FakeMachineFacts changed = AliceOnAMachine();
+    vorbtest::FakeMachineFacts changed = vorbtest::SampleMachine();
     c.change(changed);
     vorbtest::ScopedMachineFacts facts(changed);
     std::string other1, other2;
@@ -156,13 +145,13 @@ TEST_F(KeyDerivationTest, EachFactChangesOnlyTheKeysItEnters) {
 }
 
 TEST_F(KeyDerivationTest, TheMachineSerialIsReadOncePerProcess) {
-  vorbtest::FakeMachineFacts first = AliceOnAMachine();
+  vorbtest::FakeMachineFacts first = vorbtest::SampleMachine();
   std::string key1;
   {
     vorbtest::ScopedMachineFacts facts(first);
     ASSERT_TRUE(CryptEngine(CE_ENCRYPTION_DEFAULT, "").generateKey1(key1));
   }
-  vorbtest::FakeMachineFacts later = AliceOnAMachine();
+  vorbtest::FakeMachineFacts later = vorbtest::SampleMachine();
   later.machineSerial = "another-serial";
   vorbtest::ScopedMachineFacts facts(later);
   std::string again;
@@ -170,11 +159,11 @@ TEST_F(KeyDerivationTest, TheMachineSerialIsReadOncePerProcess) {
   ASSERT_TRUE(CryptEngine(CE_ENCRYPTION_DEFAULT, "").generateKey1(again));
   EXPECT_EQ(again, key1);
   ASSERT_EQ(CryptEngine::_hddSerialNumList.size(), 1u);
-  EXPECT_EQ(CryptEngine::_hddSerialNumList.back(), kMachineId);
+  EXPECT_EQ(CryptEngine::_hddSerialNumList.back(), vorbtest::kSampleMachineSerial);
 }
 
 TEST_F(KeyDerivationTest, WithoutAMachineSerialTheFirstKeyFailsAndTheSecondServes) {
-  vorbtest::FakeMachineFacts noSerial = AliceOnAMachine();
+  vorbtest::FakeMachineFacts noSerial = vorbtest::SampleMachine();
   noSerial.machineSerial.reset();
   vorbtest::ScopedMachineFacts facts(noSerial);
   std::vector<std::string> list;
@@ -196,7 +185,7 @@ TEST_F(KeyDerivationTest, WithoutAMachineSerialTheFirstKeyFailsAndTheSecondServe
 }
 
 TEST_F(KeyDerivationTest, WithoutAUserNameEveryKeyFails) {
-  vorbtest::FakeMachineFacts noUser = AliceOnAMachine();
+  vorbtest::FakeMachineFacts noUser = vorbtest::SampleMachine();
   noUser.userName.reset();
   vorbtest::ScopedMachineFacts facts(noUser);
   CryptEngine engine(CE_ENCRYPTION_DEFAULT, "");
@@ -210,7 +199,7 @@ TEST_F(KeyDerivationTest, WithoutAUserNameEveryKeyFails) {
 }
 
 TEST_F(KeyDerivationTest, ADerivedKeyWithNulBytesEncryptsAndDecrypts) {
-  vorbtest::ScopedMachineFacts facts(AliceOnAMachine());
+  vorbtest::ScopedMachineFacts facts(vorbtest::SampleMachine());
   const std::string key = Derive("1234567");
   ASSERT_NE(key.find('\0'), std::string::npos) << "the pinned key holds NUL bytes";
   CryptEngine engine(CE_ENCRYPTION_DEFAULT, "");
@@ -222,7 +211,7 @@ TEST_F(KeyDerivationTest, ADerivedKeyWithNulBytesEncryptsAndDecrypts) {
 }
 
 TEST_F(KeyDerivationTest, TheStoreSettingsEnterEveryKey) {
-  vorbtest::ScopedMachineFacts facts(AliceOnAMachine());
+  vorbtest::ScopedMachineFacts facts(vorbtest::SampleMachine());
   const std::string before = Derive("1234567");
   prefstore::StoreSettings changed = crypttest::TestSettings();
   changed.derivationText[0] = 'B';

@@ -313,6 +313,13 @@ TEST_F(BundleExecutable, AnInfoPlistThatIsAFifoIsRefusedAtOnce) {
 
 // --- Library versions ----------------------------------------------------------
 
+// Fills a zeroed Mach-O name field with the bytes of `name` before its first
+// NUL, at most the field's size: a name as long as the field has no NUL.
+template <size_t kSize>
+void SetName(char (&field)[kSize], const std::string& name) {
+  std::memcpy(field, name.c_str(), strnlen(name.c_str(), kSize));
+}
+
 // Builds 32-bit Mach-O images: a header, then load commands, then data.
 class MachOBuilder {
  public:
@@ -340,13 +347,13 @@ class MachOBuilder {
       segment_command command{};
       command.cmd = kSegmentCommand;
       command.cmdsize = static_cast<uint32_t>(sizeof(segment_command) + s.sections.size() * sizeof(section));
-      std::strncpy(command.segname, s.name.c_str(), sizeof(command.segname));
+      SetName(command.segname, s.name);
       command.nsects = static_cast<uint32_t>(s.sections.size());
       commands.append(reinterpret_cast<const char*>(&command), sizeof(command));
       for (const auto& [name, bytes] : s.sections) {
         section header{};
-        std::strncpy(header.sectname, name.c_str(), sizeof(header.sectname));
-        std::strncpy(header.segname, s.name.c_str(), sizeof(header.segname));
+        SetName(header.sectname, name);
+        SetName(header.segname, s.name);
         header.offset = static_cast<uint32_t>(dataStart + data.size());
         header.size = static_cast<uint32_t>(bytes.size());
         commands.append(reinterpret_cast<const char*>(&header), sizeof(header));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/settings/Settings.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/DesktopFakes.h"
 #include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
@@ -128,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"fileName", FileName, "b.txt", "old", true, "old"},
                       PathCase{"fileName", FileName, "/a/", "old", true, ""},
                       PathCase{"fileName", FileName, "/", "old", true, ""},
-                      PathCase{"fileName", FileName, "", "old", true, "old"}));
+                      PathCase{"fileName", FileName, "", "old", true, "old"}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return vorbtest::CaseName(info.param.operation, info.index); });
 
 TEST(FileUtilsOSPath, TurnsBackslashesIntoSeparatorsAndStandardises) {
   const std::string home = vorbtest::TestHome();

@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Statuses, StatusResultTest,
                                            StatusCase{600, 0}, StatusCase{401, 401},
                                            StatusCase{404, 404}, StatusCase{500, 500},
                                            StatusCase{599, 599}, StatusCase{407, 190}),
-                         [](const auto& info) { return std::to_string(info.param.status); });
+                         [](const auto& info) { return "Http" + std::to_string(info.param.status); });
 
 TEST_F(TransactionTest, LogsTheStatusLines) {
   server.Then({Reply(407), Reply(404)});

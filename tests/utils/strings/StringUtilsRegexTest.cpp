@@ -7,6 +7,7 @@
 namespace {
 
 struct MatchCase {
+  const char* name;
   const char* pattern;
   const char* text;
   bool caseSensitive;
@@ -22,14 +23,19 @@ TEST_P(RegexMatch, SearchesAnywhereInTheText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RegexMatch,
-                         ::testing::Values(MatchCase{"b+", "abbbc", true, true}, MatchCase{"B", "abc", false, true},
-                                           MatchCase{"B", "abc", true, false}, MatchCase{"^bc", "abc", true, false},
-                                           MatchCase{"\\d{2}$", "x12", true, true},
-                                           MatchCase{"(?i)B", "abc", true, true},
-                                           MatchCase{"(", "(", true, false}, MatchCase{"a{2,1}", "aa", true, false},
-                                           MatchCase{"", "", true, true}));
+                         ::testing::Values(MatchCase{"inside", "b+", "abbbc", true, true},
+                                           MatchCase{"ignoringCase", "B", "abc", false, true},
+                                           MatchCase{"caseSensitive", "B", "abc", true, false},
+                                           MatchCase{"anchoredAtStart", "^bc", "abc", true, false},
+                                           MatchCase{"anchoredAtEnd", "\\d{2}$", "x12", true, true},
+                                           MatchCase{"inlineIgnoreCase", "(?i)B", "abc", true, true},
+                                           MatchCase{"unbalancedParenthesis", "(", "(", true, false},
+                                           MatchCase{"badRepeatRange", "a{2,1}", "aa", true, false},
+                                           MatchCase{"emptyPatternAndText", "", "", true, true}),
+                         [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
 struct ReplaceCase {
+  const char* name;
   const char* pattern;
   const char* text;
   const char* format;
@@ -46,14 +52,15 @@ TEST_P(RegexReplace, ReplacesEveryMatchAsTheFormatSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RegexReplace,
-                         ::testing::Values(ReplaceCase{"[0-9]", "a1b2", "#", true, "a#b#"},
-                                           ReplaceCase{"(\\w+)@(\\w+)", "me@host, you@there", "$2:$1", true,
-                                                       "host:me, there:you"},
-                                           ReplaceCase{"o", "foo", "[$&]", true, "f[o][o]"},
-                                           ReplaceCase{"A", "aAa", "-", false, "---"},
-                                           ReplaceCase{"A", "aAa", "-", true, "a-a"},
-                                           ReplaceCase{"z", "abc", "-", true, "abc"},
-                                           ReplaceCase{"(", "a(b", "-", true, ""},
-                                           ReplaceCase{"[", "a[b", "-", false, ""}));
+                         ::testing::Values(ReplaceCase{"everyMatch", "[0-9]", "a1b2", "#", true, "a#b#"},
+                                           ReplaceCase{"groups", "(\\w+)@(\\w+)", "me@host, you@there", "$2:$1",
+                                                       true, "host:me, there:you"},
+                                           ReplaceCase{"wholeMatch", "o", "foo", "[$&]", true, "f[o][o]"},
+                                           ReplaceCase{"ignoringCase", "A", "aAa", "-", false, "---"},
+                                           ReplaceCase{"caseSensitive", "A", "aAa", "-", true, "a-a"},
+                                           ReplaceCase{"noMatch", "z", "abc", "-", true, "abc"},
+                                           ReplaceCase{"unbalancedParenthesis", "(", "a(b", "-", true, ""},
+                                           ReplaceCase{"unbalancedBracket", "[", "a[b", "-", false, ""}),
+                         [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
 #include "tests/utils/UtilityLogCapture.h"
 #include "utils/strings/StringUtils.h"
 
@@ -16,6 +17,7 @@ using Version = StringUtils::PackageVersion;
 // --- Splitting -------------------------------------------------------------
 
 struct SplitCase {
+  const char* name;
   const char* text;
   const char* separator;
   Pieces expected;
@@ -32,13 +34,19 @@ TEST_P(SplitAtOneSeparator, GivesThePartsBetweenSeparators) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SplitAtOneSeparator,
-                         ::testing::Values(SplitCase{"a,b", ",", {"a", "b"}}, SplitCase{"a,", ",", {"a", ""}},
-                                           SplitCase{",a", ",", {"", "a"}}, SplitCase{"a,,b", ",", {"a", "", "b"}},
-                                           SplitCase{"", ",", {}}, SplitCase{"abc", ",", {"abc"}},
-                                           SplitCase{"a::b:c", "::", {"a", "b:c"}},
-                                           SplitCase{"a,b", "", {"a,b"}}, SplitCase{"", "", {}}));
+                         ::testing::Values(SplitCase{"twoParts", "a,b", ",", {"a", "b"}},
+                                           SplitCase{"separatorAtEnd", "a,", ",", {"a", ""}},
+                                           SplitCase{"separatorAtStart", ",a", ",", {"", "a"}},
+                                           SplitCase{"separatorsSideBySide", "a,,b", ",", {"a", "", "b"}},
+                                           SplitCase{"emptyText", "", ",", {}},
+                                           SplitCase{"noSeparator", "abc", ",", {"abc"}},
+                                           SplitCase{"longSeparator", "a::b:c", "::", {"a", "b:c"}},
+                                           SplitCase{"emptySeparator", "a,b", "", {"a,b"}},
+                                           SplitCase{"emptyTextAndSeparator", "", "", {}}),
+                         [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 struct SplitManyCase {
+  const char* name;
   const char* text;
   std::vector<std::string> separators;
   Pieces appended;
@@ -57,14 +65,15 @@ TEST_P(SplitAtSeveralSeparators, CutsOnlyTheLastPieceAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SplitAtSeveralSeparators,
-    ::testing::Values(SplitManyCase{"a,b;c", {",", ";"}, {"a", "b", "c"}},
-                      SplitManyCase{"a;b,c", {",", ";"}, {"a;b", "c"}},
-                      SplitManyCase{"a,", {",", ";"}, {"a"}},
+    ::testing::Values(SplitManyCase{"eachInTurn", "a,b;c", {",", ";"}, {"a", "b", "c"}},
+                      SplitManyCase{"laterSeparatorFirst", "a;b,c", {",", ";"}, {"a;b", "c"}},
+                      SplitManyCase{"separatorAtEnd", "a,", {",", ";"}, {"a"}},
                       // An empty rest lets the next separator cut the same text.
-                      SplitManyCase{"x;y,", {",", ";"}, {"x", "y"}},
-                      SplitManyCase{"a,b", {}, {"a,b"}},
-                      SplitManyCase{"a,b", {"", ","}, {"a", "b"}},
-                      SplitManyCase{"", {","}, {""}}));
+                      SplitManyCase{"emptyRestCutAgain", "x;y,", {",", ";"}, {"x", "y"}},
+                      SplitManyCase{"noSeparators", "a,b", {}, {"a,b"}},
+                      SplitManyCase{"emptySeparatorSkipped", "a,b", {"", ","}, {"a", "b"}},
+                      SplitManyCase{"emptyText", "", {","}, {""}}),
+    [](const ::testing::TestParamInfo<SplitManyCase>& info) { return std::string(info.param.name); });
 
 TEST(StringUtilsCombine, JoinsNeighboursWithTheSeparator) {
   EXPECT_EQ(StringUtils::CombineStrings({}, ", "), "");
@@ -96,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(Table, PackageVersionText,
                                            VersionCase{"1..3", {{7, 7, 7, 7}}, {{1, 0, 3, 7}}},
                                            VersionCase{"x.y", {{7, 7, 7, 7}}, {{0, 0, 7, 7}}},
                                            VersionCase{"", {{7, 7, 7, 7}}, {{7, 7, 7, 7}}},
-                                           VersionCase{"-1. 5.3rc", {}, {{-1, 5, 3, 0}}}));
+                                           VersionCase{"-1. 5.3rc", {}, {{-1, 5, 3, 0}}}),
+                         [](const ::testing::TestParamInfo<VersionCase>& info) {
+                           return "text_" + vorbtest::CaseName(info.param.text);
+                         });
 
 TEST(StringUtilsPackageVersion, ComparesNumericallyComponentByComponent) {
   struct Case {
