@@ -117,10 +117,9 @@ void BM_Dispatch(benchmark::State& state) {
 
 BENCHMARK(BM_Dispatch)->Args({1, 0})->Args({16, 0})->Args({16, 1})->Iterations(1)->UseManualTime();
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  vorbtest::IsolateProcess();
+// Loads the library, runs the benchmarks and prints the figures; 1 when the
+// library cannot be driven.
+int LoadAndRun(int argc, char** argv) {
   void* library = dlopen(QLTSIGNIN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     std::fprintf(stderr, "the library did not load: %s\n", dlerror());
@@ -137,11 +136,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<char*> arguments = ArgumentsWithRepetitions(argc, argv, 3);
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
   RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  RunBenchmarks(argc, argv, 3, reporter);
 
   auto seconds = [&](const char* name, int threads) {
     double rate = reporter.rate(std::string("BM_Dispatch/") + name + "/iterations:1/manual_time");
@@ -161,4 +157,13 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   dlclose(library);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vorbtest::IsolateProcess();
+  int status = LoadAndRun(argc, argv);
+  vorbtest::CleanUpIsolation();
+  return status;
 }
