@@ -17,7 +17,8 @@
 
 #include "applet/osutil/KeyfoldOSUtilities.h"
 #include "bench/RateReporter.h"
-#include "platform/keychain/SecretServiceKeychain.h"
+#include "platform/keychain/KeychainItemSchema.h"
+#include "tests/support/KeychainItemSchema.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/TestEnv.h"
 
@@ -26,27 +27,18 @@ namespace {
 const char kService[] = "Zorvan Safe Storage";
 const char kAccount[] = "1C6B0E5F-2A3B-4C5D-8E9F-0A1B2C3D4E5F";
 
-const SecretSchema* Schema() {
-  static const SecretSchema* schema = [] {
-    static SecretSchema made{};
-    made.name = platform::kKeychainSchemaName;
-    made.flags = SECRET_SCHEMA_NONE;
-    made.attributes[0].name = "service";
-    made.attributes[0].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
-    made.attributes[1].name = "account";
-    made.attributes[1].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
-    return &made;
-  }();
-  return schema;
-}
+using platform::keychain::kAccountAttribute;
+using platform::keychain::kServiceAttribute;
+using vorbtest::LibraryItemSchema;
 
 std::string Password(int64_t size) { return std::string(static_cast<size_t>(size), 'p'); }
 
 bool PlainStore(const std::string& password) {
   SecretValue* value = secret_value_new(password.data(), static_cast<gssize>(password.size()), "application/octet-stream");
   GError* error = nullptr;
-  gboolean stored = secret_password_store_binary_sync(Schema(), SECRET_COLLECTION_DEFAULT, kService, value, nullptr,
-                                                      &error, "service", kService, "account", kAccount, nullptr);
+  gboolean stored =
+      secret_password_store_binary_sync(LibraryItemSchema(), SECRET_COLLECTION_DEFAULT, kService, value, nullptr,
+                                        &error, kServiceAttribute, kService, kAccountAttribute, kAccount, nullptr);
   if (error != nullptr) g_error_free(error);
   secret_value_unref(value);
   return stored != FALSE;
@@ -54,16 +46,16 @@ bool PlainStore(const std::string& password) {
 
 bool PlainClear() {
   GError* error = nullptr;
-  gboolean cleared =
-      secret_password_clear_sync(Schema(), nullptr, &error, "service", kService, "account", kAccount, nullptr);
+  gboolean cleared = secret_password_clear_sync(LibraryItemSchema(), nullptr, &error, kServiceAttribute, kService,
+                                                kAccountAttribute, kAccount, nullptr);
   if (error != nullptr) g_error_free(error);
   return cleared != FALSE;
 }
 
 bool PlainExists() {
   GError* error = nullptr;
-  GList* found = secret_password_search_sync(Schema(), SECRET_SEARCH_ALL, nullptr, &error, "service", kService,
-                                             "account", kAccount, nullptr);
+  GList* found = secret_password_search_sync(LibraryItemSchema(), SECRET_SEARCH_ALL, nullptr, &error,
+                                             kServiceAttribute, kService, kAccountAttribute, kAccount, nullptr);
   if (error != nullptr) g_error_free(error);
   bool exists = found != nullptr;
   g_list_free_full(found, g_object_unref);
@@ -105,8 +97,8 @@ void B_Get(benchmark::State& state) {
   PlainStore(password);
   for (auto _ : state) {
     GError* error = nullptr;
-    SecretValue* value = secret_password_lookup_binary_sync(Schema(), nullptr, &error, "service", kService, "account",
-                                                            kAccount, nullptr);
+    SecretValue* value = secret_password_lookup_binary_sync(LibraryItemSchema(), nullptr, &error, kServiceAttribute,
+                                                            kService, kAccountAttribute, kAccount, nullptr);
     if (error != nullptr) g_error_free(error);
     gsize length = 0;
     if (value == nullptr || (secret_value_get(value, &length), length != password.size())) state.SkipWithError("get");

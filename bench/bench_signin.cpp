@@ -21,6 +21,7 @@
 
 #include "bench/RateReporter.h"
 #include "host/TestHost.h"
+#include "tests/support/KeychainItemSchema.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/SignInServer.h"
 #include "tests/support/TestEnv.h"
@@ -100,15 +101,6 @@ long Post(const std::string& url, bool withAnswer) {
   return status;
 }
 
-const SecretSchema* Schema() {
-  static const SecretSchema schema = {
-      "vorb.keychain.GenericPassword",
-      SECRET_SCHEMA_NONE,
-      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-  return &schema;
-}
-
 // The store file of the direct path: the store's table, its own file.
 std::string directStore;
 
@@ -160,7 +152,7 @@ void BM_SameWorkDirectly(benchmark::State& state) {
     size_t separator = record.rfind("{|}");
     if (separator != std::string::npos) {
       std::string oldAccount = record.substr(separator + 3);
-      secret_password_clear_sync(Schema(), nullptr, nullptr, "service", "Zorvan Safe Storage",
+      secret_password_clear_sync(vorbtest::LibraryItemSchema(), nullptr, nullptr, "service", "Zorvan Safe Storage",
                                  "account", oldAccount.c_str(), nullptr);
     }
 
@@ -169,9 +161,9 @@ void BM_SameWorkDirectly(benchmark::State& state) {
     Run(db, "INSERT OR REPLACE INTO nmb_data (domain, subDomain, key, value) VALUES (?, ?, ?, ?)",
         {"VORB", "QLTSignIn", kUserGUID, std::string(kUser) + "{|}" + account});
     sqlite3_close(db);
-    secret_password_clear_sync(Schema(), nullptr, nullptr, "service", "Zorvan Safe Storage",
+    secret_password_clear_sync(vorbtest::LibraryItemSchema(), nullptr, nullptr, "service", "Zorvan Safe Storage",
                                "account", account.c_str(), nullptr);
-    if (!secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, "Zorvan Safe Storage",
+    if (!secret_password_store_sync(vorbtest::LibraryItemSchema(), SECRET_COLLECTION_DEFAULT, "Zorvan Safe Storage",
                                     kPassword, nullptr, nullptr, "service", "Zorvan Safe Storage",
                                     "account", account.c_str(), nullptr)) {
       state.SkipWithError("the keychain refused the item");

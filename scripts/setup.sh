@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev sqlite3 libcrypto++-dev libboost-regex-dev zlib1g-dev libxml2-dev
   libcurl4-openssl-dev ca-certificates uuid-dev libutf8proc-dev libsecret-1-dev libsystemd-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
-  nginx-light tinyproxy gnome-keyring dbus dbus-daemon openssl
+  nginx-light tinyproxy gnome-keyring libsecret-tools dbus dbus-daemon openssl
 )
 
 missing=()

@@ -18,7 +18,7 @@ ProcessMessageManager* GetMessageManager() {
 
 }  // extern "C"
 
-std::recursive_mutex& AppletStateLock() {
-  static std::recursive_mutex lock;
+ReadMostlyLock& AppletStateLock() {
+  static ReadMostlyLock lock;
   return lock;
 }

@@ -6,14 +6,12 @@
 // kLogMessageFnPtr is written by `initialize` and read by every log line; the
 // library reads and writes it atomically. GetMessageManager may be called from
 // any thread; the manager is made on first use and lives until the process
-// ends. AppletStateLock serialises `initialize` and `finalize` and guards what
-// they write.
+// ends. AppletStateLock guards what `initialize` and `finalize` write.
 
+#include "applet/messaging/ReadMostlyLock.h"
 #include "qltsignin/Export.h"
 #include "qltsignin/HostInterface.h"
 #include "utils/locks/AtomicWord.h"
-
-#include <mutex>
 
 class ProcessMessageManager;
 
@@ -26,13 +24,13 @@ VORB_EXPORT extern const char* const kModuleName;
 VORB_EXPORT ProcessMessageManager* GetMessageManager();
 }
 
-// The process-wide lock that `initialize` and `finalize` hold for their whole
-// run. Whatever reads the state they write (the applet's identity, the host's
-// callbacks, the command maps, the registered managers) takes it for the read
-// only, never across a call into the host. Recursive, so a host that calls
-// back into the library from a callback on the same thread is not blocked.
-// Made on first use; it lives as long as the library stays loaded.
-std::recursive_mutex& AppletStateLock();
+// The lock of the state that `initialize` and `finalize` write (the applet's
+// identity, the command maps, the registered managers): a read holds it
+// shared, a write exclusive, for that read or write alone, never across a
+// call into the host, a handler or the parser. It is not recursive. Readers
+// on different threads do not wait for each other. Made on first use; it
+// lives as long as the library stays loaded.
+ReadMostlyLock& AppletStateLock();
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"

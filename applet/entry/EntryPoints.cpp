@@ -9,10 +9,10 @@
 
 namespace {
 
-// The processor's session lock, taken before the state lock: a command holds
-// the session lock while its session sends (which reads the state), so this
-// order is the only one. initialize and finalize thus wait for a command in
-// progress on another thread.
+// The processor's session lock, which initialize and finalize hold for their
+// whole run, so that they run one at a time and wait for a command in
+// progress on another thread. A command holds it while its session sends
+// (which reads the state), so it is always taken before the state lock.
 PlatformLock& CommandLock() { return KeyfoldBLMessageProcessor::GetInstance()->GetSessionLock(); }
 
 }  // namespace
@@ -23,7 +23,6 @@ int initialize(const char* arguments, const InitializationStructure* init) {
   try {
     if (arguments == nullptr || init == nullptr) return 0;
     PlatformLock::Guard commands(CommandLock());
-    std::lock_guard<std::recursive_mutex> serialised(AppletStateLock());
     VORBUtils::StoreAtomically(kLogMessageFnPtr, init->logMessageFnPtr);
     AppletLog(vorb::INFO, "", "Initialize called: %s", arguments);
     ProcessMessageManager* manager = GetMessageManager();
@@ -55,7 +54,6 @@ int finalize(const char* text) {
   try {
     if (text == nullptr) return 0;
     PlatformLock::Guard commands(CommandLock());
-    std::lock_guard<std::recursive_mutex> serialised(AppletStateLock());
     AppletLog(vorb::INFO, "", "Finalize called: %s", text);
     ProcessMessageManager* manager = GetMessageManager();
     return manager != nullptr ? manager->finalize(text) : 0;

@@ -6,7 +6,8 @@
 // No exception leaves them: a failure inside answers as a failure does (0, or
 // an empty reply with no release function). They run on whatever thread the
 // host calls them on, any number at once: initialize and finalize run one at a
-// time, and processMessage reads what they write under the same lock.
+// time, and processMessage reads what they write under a reader lock, never
+// half-written, without waiting for other processMessage calls.
 
 #include "qltsignin/Export.h"
 #include "qltsignin/HostInterface.h"

@@ -182,9 +182,11 @@ std::string MessageObject::ConvertToXMLString() const {
 
     std::string xml;
     if (!document.getXMLString(xml)) return kUndefinedXML;
-    // An embedded root may refer to entities that only its own prolog
-    // declared; without that prolog the document would not read back.
-    if (embedded) {
+    // What is written must read back. Its texts can all be held (checked
+    // above); but an embedded root may refer to entities that only its own
+    // prolog declared, and a longer document than the reader always takes
+    // may be refused for its length: those are read back to be sure.
+    if (embedded || xml.size() > VORBUtils::XMLParser::kLongestReadableSize) {
       VORBUtils::XMLParser readBack;
       if (!readBack.initWithXMLString(xml)) return kUndefinedXML;
     }

@@ -46,12 +46,13 @@ class MessageObject {
   // text non-null) and returns it.
   MessageStruct* convertToMessageStruct() const;
 
-  // The XML form of the message, pretty-printed UTF-8; "<undefined/>" when a
-  // text field, or a payload that is not XML, holds what an XML 1.0 document
-  // cannot (invalid UTF-8, NUL or another control character but tab, line
-  // feed and carriage return), when an embedded payload would not read back
-  // (its root refers to entities that its own prolog declared), or the
-  // document cannot be built.
+  // The XML form of the message, pretty-printed UTF-8; "<undefined/>"
+  // whenever the form would not read back: when a text field, or a payload
+  // that is not XML, holds what an XML 1.0 document cannot (invalid UTF-8,
+  // NUL or another control character but tab, line feed and carriage
+  // return), when an embedded payload's root refers to entities that its own
+  // prolog declared, when the document is too long for the reader (past
+  // 10,000,000 bytes, libxml2's limit), or when it cannot be built.
   std::string ConvertToXMLString() const;
 
   // True when the structure and its nine texts targetType..xmlData are non-null.

@@ -7,6 +7,10 @@
 #include "utils/strings/StringUtils.h"
 #include "utils/xml/XMLParser.h"
 
+#include <algorithm>
+#include <mutex>
+#include <shared_mutex>
+
 std::map<std::string, ProcessMessageManager::PayloadFunctionMapper::ClassData>
     ProcessMessageManager::mFunctionMapper;
 std::map<std::string, ProcessMessageManager::MessageObjectFunctionMapper::ClassData>
@@ -19,31 +23,53 @@ ProcessMessageManager::~ProcessMessageManager() = default;
 
 int ProcessMessageManager::initialize(const std::string& startup,
                                       const InitializationStructure* init) {
-  std::lock_guard<std::recursive_mutex> state(AppletStateLock());
   gateway.registerHost(init);
   VORBUtils::SetLogger(init != nullptr ? reinterpret_cast<void*>(init->logMessageFnPtr) : nullptr,
                        nullptr);
 
+  // The document is read into copies (a field whose query fails keeps its
+  // value), which replace the identity in one write: a reader sees the old
+  // identity or the new one, never a mix. An identity that stays as it was
+  // is not written, so a repeated start does not hold off the readers.
+  std::string before[4];
+  bool highDPIBefore = false;
+  {
+    std::shared_lock<ReadMostlyLock> state(AppletStateLock());
+    before[0] = appletID;
+    before[1] = appletVersion;
+    before[2] = appletInstanceID;
+    before[3] = appletDIR;
+    highDPIBefore = isHighDPI;
+  }
+  std::string identity[4] = {before[0], before[1], before[2], before[3]};
   VORBUtils::XMLParser arguments;
   arguments.initWithXMLString(startup);
-  arguments.stringValueForXQuery("//CommandLineArguments/appletID", appletID);
-  arguments.stringValueForXQuery("//CommandLineArguments/appletVersion", appletVersion);
-  arguments.stringValueForXQuery("//CommandLineArguments/appletInstanceID", appletInstanceID);
-  arguments.stringValueForXQuery("//CommandLineArguments/appletDIR", appletDIR);
+  arguments.stringValueForXQuery("//CommandLineArguments/appletID", identity[0]);
+  arguments.stringValueForXQuery("//CommandLineArguments/appletVersion", identity[1]);
+  arguments.stringValueForXQuery("//CommandLineArguments/appletInstanceID", identity[2]);
+  arguments.stringValueForXQuery("//CommandLineArguments/appletDIR", identity[3]);
   std::string highDPI;
   arguments.stringValueForXQuery("//CommandLineArguments/isHighDPI", highDPI);
-  isHighDPI = highDPI == "1";
+  const bool highDPIAfter = highDPI == "1";
+  if (std::equal(identity, identity + 4, before) && highDPIAfter == highDPIBefore) return 1;
+
+  std::lock_guard<ReadMostlyLock> state(AppletStateLock());
+  appletID.swap(identity[0]);
+  appletVersion.swap(identity[1]);
+  appletInstanceID.swap(identity[2]);
+  appletDIR.swap(identity[3]);
+  isHighDPI = highDPIAfter;
   return 1;
 }
 
 int ProcessMessageManager::finalize(const std::string&) {
-  std::lock_guard<std::recursive_mutex> state(AppletStateLock());
-  for (auto& entry : mInstances) {
-    ProcessMessageManager* manager = entry.second;
-    entry.second = nullptr;
-    delete manager;
+  // The managers are deleted, in key order, after they left the map.
+  std::map<std::string, ProcessMessageManager*> registered;
+  {
+    std::lock_guard<ReadMostlyLock> state(AppletStateLock());
+    registered.swap(mInstances);
   }
-  mInstances.clear();
+  for (auto& entry : registered) delete entry.second;
   return 0;
 }
 
@@ -55,7 +81,7 @@ bool ProcessMessageManager::processMessage(const std::string& message, const std
   PayloadFunctionMapper::ClassData payloadHandler;
   MessageObjectFunctionMapper::ClassData objectHandler;
   {
-    std::lock_guard<std::recursive_mutex> state(AppletStateLock());
+    std::shared_lock<ReadMostlyLock> state(AppletStateLock());
     auto payload = mFunctionMapper.find(message);
     if (payload != mFunctionMapper.end()) payloadHandler = payload->second;
     auto object = mFunctionMessageObjectMapper.find(message);
@@ -88,7 +114,7 @@ ExternalGatewayBase* ProcessMessageManager::getGateway() { return &gateway; }
 
 std::string ProcessMessageManager::sendMessage(MessageObject& message) {
   {
-    std::lock_guard<std::recursive_mutex> state(AppletStateLock());
+    std::shared_lock<ReadMostlyLock> state(AppletStateLock());
     if (message.sourceID.empty()) message.sourceID = appletID;
     if (message.sourceVersion.empty()) message.sourceVersion = appletVersion;
     if (message.sourceInstanceID.empty()) message.sourceInstanceID = appletInstanceID;
@@ -157,7 +183,7 @@ std::string ProcessMessageManager::sendMessageToParent(const MessageObject& mess
   MessageObject addressed(message);
   bool known = false;
   {
-    std::lock_guard<std::recursive_mutex> state(AppletStateLock());
+    std::shared_lock<ReadMostlyLock> state(AppletStateLock());
     known = !relativeName.empty();
     addressed.targetID = relativeName;
     addressed.targetVersion = relativeVersion;
@@ -172,7 +198,7 @@ std::string ProcessMessageManager::sendMessageToParent(const MessageObject& mess
     }
     addressed.targetID = fields["relative_name"];
     addressed.targetVersion = fields["relative_version"];
-    std::lock_guard<std::recursive_mutex> state(AppletStateLock());
+    std::lock_guard<ReadMostlyLock> state(AppletStateLock());
     relativeName = addressed.targetID;
     relativeVersion = addressed.targetVersion;
   }
@@ -190,7 +216,7 @@ ProcessMessageManager* ProcessMessageManager::createInstance() { return nullptr;
 std::string ProcessMessageManager::getResourceDir() const {
   std::string folder;
   {
-    std::lock_guard<std::recursive_mutex> state(AppletStateLock());
+    std::shared_lock<ReadMostlyLock> state(AppletStateLock());
     folder = appletDIR;
   }
   std::string name;
@@ -206,27 +232,40 @@ std::string ProcessMessageManager::getResourceDir() const {
 
 ProcessMessageManager* ProcessMessageManager::getInstance(const std::string& instanceID,
                                                           bool create) {
-  std::lock_guard<std::recursive_mutex> state(AppletStateLock());
-  auto found = mInstances.find(instanceID);
-  if (found != mInstances.end()) return found->second;
+  {
+    std::shared_lock<ReadMostlyLock> state(AppletStateLock());
+    auto found = mInstances.find(instanceID);
+    if (found != mInstances.end()) return found->second;
+  }
   if (!create) return nullptr;
   ProcessMessageManager* processor = GetMessageManager();
   ProcessMessageManager* manager = processor != nullptr ? processor->createInstance() : nullptr;
   if (manager == nullptr) return nullptr;
   std::string key = instanceID;
   if (key.empty()) StringUtils::GUIDString(key);
-  if (key.empty()) key = StringUtils::IntToNativeString(static_cast<int>(mInstances.size()));
-  mInstances[key] = manager;
-  manager->appletInstanceID = key;
-  return manager;
+  ProcessMessageManager* registered = nullptr;
+  {
+    std::lock_guard<ReadMostlyLock> state(AppletStateLock());
+    if (key.empty()) key = StringUtils::IntToNativeString(static_cast<int>(mInstances.size()));
+    // Another thread may have registered the same ID meanwhile: its manager stays.
+    auto inserted = mInstances.emplace(key, manager);
+    registered = inserted.first->second;
+    if (inserted.second) manager->appletInstanceID = key;
+  }
+  if (registered != manager) delete manager;
+  return registered;
 }
 
 bool ProcessMessageManager::removeInstance(const std::string& instanceID) {
-  std::lock_guard<std::recursive_mutex> state(AppletStateLock());
-  auto found = mInstances.find(instanceID);
-  if (found == mInstances.end()) return false;
-  delete found->second;
-  mInstances.erase(found);
+  ProcessMessageManager* manager = nullptr;
+  {
+    std::lock_guard<ReadMostlyLock> state(AppletStateLock());
+    auto found = mInstances.find(instanceID);
+    if (found == mInstances.end()) return false;
+    manager = found->second;
+    mInstances.erase(found);
+  }
+  delete manager;
   return true;
 }
 

@@ -9,11 +9,12 @@
 //
 // The process-wide manager is the processor that GetMessageManager returns;
 // mInstances would hold per-instance managers (this library registers none).
-// Threads: any. What initialize and finalize write (the identity, the
-// gateway's callbacks, the command maps, mInstances) is written and read under
-// AppletStateLock (applet/entry/AppletGlobals.h), which no operation holds
-// across a call into the host or a handler. The sends run synchronously on the
-// calling thread.
+// Threads: any. What initialize and finalize write (the identity, the command
+// maps, mInstances) is read under AppletStateLock (applet/entry/AppletGlobals.h)
+// shared and written under it exclusively, so dispatches on different threads
+// do not wait for each other; no operation holds it across a call into the
+// host, a handler or a manager's destructor. The gateway's callbacks are read
+// and written atomically. The sends run synchronously on the calling thread.
 
 #include <map>
 #include <string>

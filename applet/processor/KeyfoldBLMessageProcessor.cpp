@@ -1,5 +1,8 @@
 #include "applet/processor/KeyfoldBLMessageProcessor.h"
 
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
 #include <vector>
 
 #include "applet/entry/AppletGlobals.h"
@@ -59,9 +62,11 @@ ProcessMessageOutput ResultDocument(int status, const std::string* sessionID = n
   return ProcessMessageOutput(xml);
 }
 
+using CommandEntry = ProcessMessageManager::PayloadFunctionMapper::ClassData;
+
 template <typename Handler>
-ProcessMessageManager::PayloadFunctionMapper::ClassData Entry(Handler handler) {
-  ProcessMessageManager::PayloadFunctionMapper::ClassData data;
+CommandEntry Entry(Handler handler) {
+  CommandEntry data;
   data.method = static_cast<ProcessMessageOutput (ProcessMessageManager::*)(const std::string&)>(
       handler);
   data.object = nullptr;
@@ -93,6 +98,16 @@ class KeyfoldBLMessageProcessor::OperationScope {
   const SignInSession* session;
 };
 
+template <typename Operation>
+bool KeyfoldBLMessageProcessor::RunInSession(const std::string& sessionID, Operation operation) {
+  PlatformLock::Guard guard(sessionLock);
+  SignInSession* session = GetSignInSessionForGUID(sessionID);
+  if (session == nullptr) return false;
+  OperationScope scope(*this, session);
+  operation(*session);
+  return true;
+}
+
 KeyfoldBLMessageProcessor* KeyfoldBLMessageProcessor::GetInstance() {
   static KeyfoldBLMessageProcessor processor;
   return &processor;
@@ -108,17 +123,37 @@ int KeyfoldBLMessageProcessor::initialize(const std::string& startup,
                                           const InitializationStructure* init) {
   if (ProcessMessageManager::initialize(startup, init) == 0) return 0;
   if (!sessionLock.isInitialized()) sessionLock.init();
-  mFunctionMapper["OpenSession"] = Entry(&KeyfoldBLMessageProcessor::OpenSession);
-  mFunctionMapper["SignOutUser"] = Entry(&KeyfoldBLMessageProcessor::SignOutUser);
-  mFunctionMapper["FetchUserCredentials"] = Entry(&KeyfoldBLMessageProcessor::FetchUserCredentials);
-  mFunctionMapper["AuthenticateQLTUserAsync"] =
-      Entry(&KeyfoldBLMessageProcessor::AuthenticateQLTUserAsync);
-  mFunctionMapper["AuthorizeQLTUser"] = Entry(&KeyfoldBLMessageProcessor::AuthorizeQLTUser);
-  mFunctionMapper["CloseSession"] = Entry(&KeyfoldBLMessageProcessor::CloseSession);
-  mFunctionMapper["SigningOut"] = Entry(&KeyfoldBLMessageProcessor::SigningOut);
+  RegisterCommands();
   PlatformLock::Guard guard(sessionLock);
   sessions.clear();
   return 1;
+}
+
+// The entries are written only when one of them differs from what the map
+// holds, so a repeated initialize does not hold off the readers.
+void KeyfoldBLMessageProcessor::RegisterCommands() {
+  const std::pair<const char*, CommandEntry> commands[] = {
+      {"OpenSession", Entry(&KeyfoldBLMessageProcessor::OpenSession)},
+      {"SignOutUser", Entry(&KeyfoldBLMessageProcessor::SignOutUser)},
+      {"FetchUserCredentials", Entry(&KeyfoldBLMessageProcessor::FetchUserCredentials)},
+      {"AuthenticateQLTUserAsync", Entry(&KeyfoldBLMessageProcessor::AuthenticateQLTUserAsync)},
+      {"AuthorizeQLTUser", Entry(&KeyfoldBLMessageProcessor::AuthorizeQLTUser)},
+      {"CloseSession", Entry(&KeyfoldBLMessageProcessor::CloseSession)},
+      {"SigningOut", Entry(&KeyfoldBLMessageProcessor::SigningOut)},
+  };
+  {
+    std::shared_lock<ReadMostlyLock> state(AppletStateLock());
+    bool registered = true;
+    for (const auto& command : commands) {
+      auto found = mFunctionMapper.find(command.first);
+      registered = registered && found != mFunctionMapper.end() &&
+                   found->second.method == command.second.method &&
+                   found->second.object == command.second.object;
+    }
+    if (registered) return;
+  }
+  std::lock_guard<ReadMostlyLock> state(AppletStateLock());
+  for (const auto& command : commands) mFunctionMapper[command.first] = command.second;
 }
 
 int KeyfoldBLMessageProcessor::finalize(const std::string&) {
@@ -150,32 +185,24 @@ ProcessMessageOutput KeyfoldBLMessageProcessor::OpenSession(const std::string& x
 
 ProcessMessageOutput KeyfoldBLMessageProcessor::SignOutUser(const std::string& xml) {
   Arguments arguments = ReadArguments(xml, {"//zelArgs/sessionID"});
-  if (arguments.status == kStatusDone) {
-    PlatformLock::Guard guard(sessionLock);
-    SignInSession* session = GetSignInSessionForGUID(arguments.values[0]);
-    if (session == nullptr) {
-      arguments.status = kStatusUnknownSession;
-    } else {
-      OperationScope scope(*this, session);
-      arguments.status = session->SignOutUser(xml);
-    }
+  if (arguments.status == kStatusDone &&
+      !RunInSession(arguments.values[0], [&](SignInSession& session) {
+        arguments.status = session.SignOutUser(xml);
+      })) {
+    arguments.status = kStatusUnknownSession;
   }
   return ResultDocument(arguments.status);
 }
 
 ProcessMessageOutput KeyfoldBLMessageProcessor::FetchUserCredentials(const std::string& xml) {
   Arguments arguments = ReadArguments(xml, {"//zelArgs/sessionID"});
-  if (arguments.status == kStatusDone) {
-    PlatformLock::Guard guard(sessionLock);
-    SignInSession* session = GetSignInSessionForGUID(arguments.values[0]);
-    if (session == nullptr) {
-      arguments.status = kStatusUnknownSession;
-    } else {
-      OperationScope scope(*this, session);
-      std::string userName;
-      std::string password;
-      arguments.status = session->FetchUserCredentials(xml, userName, password);
-    }
+  if (arguments.status == kStatusDone &&
+      !RunInSession(arguments.values[0], [&](SignInSession& session) {
+        std::string userName;
+        std::string password;
+        arguments.status = session.FetchUserCredentials(xml, userName, password);
+      })) {
+    arguments.status = kStatusUnknownSession;
   }
   return ResultDocument(arguments.status);
 }
@@ -193,12 +220,7 @@ ProcessMessageOutput KeyfoldBLMessageProcessor::AuthenticateQLTUserAsync(const s
       return ProcessMessageOutput(kFailure);
     }
   }
-  PlatformLock::Guard guard(sessionLock);
-  SignInSession* session = GetSignInSessionForGUID(sessionID);
-  if (session != nullptr) {
-    OperationScope scope(*this, session);
-    session->AuthenticateQLTUserAsync(xml);
-  }
+  RunInSession(sessionID, [&](SignInSession& session) { session.AuthenticateQLTUserAsync(xml); });
   return ProcessMessageOutput(kSuccess);
 }
 
@@ -212,12 +234,7 @@ ProcessMessageOutput KeyfoldBLMessageProcessor::AuthorizeQLTUser(const std::stri
     }
     parser.stringValueForXQuery("//sessionID", sessionID);
   }
-  PlatformLock::Guard guard(sessionLock);
-  SignInSession* session = GetSignInSessionForGUID(sessionID);
-  if (session != nullptr) {
-    OperationScope scope(*this, session);
-    session->AuthorizeQLTUser(xml);
-  }
+  RunInSession(sessionID, [&](SignInSession& session) { session.AuthorizeQLTUser(xml); });
   return ProcessMessageOutput(kSuccess);
 }
 

@@ -73,6 +73,14 @@ class KeyfoldBLMessageProcessor : public ProcessMessageManager {
   class OperationScope;
 
   KeyfoldBLMessageProcessor();
+  // Puts the seven commands into the command map, in their order.
+  void RegisterCommands();
+  // Under sessionLock: calls `operation` with the session stored under
+  // `sessionID`, which counts as inside one of its own operations meanwhile
+  // (so it is not released). False, calling nothing, when no session is
+  // stored under the ID.
+  template <typename Operation>
+  bool RunInSession(const std::string& sessionID, Operation operation);
 
   std::map<std::string, SignInSessionNS::SignInSession*> sessions;
   PlatformLock sessionLock;

@@ -7,7 +7,9 @@
 // without NUL bytes, else the result is kBadParameter and nothing is asked of
 // the store. Results are the statuses of platform/keychain/KeychainStatus.h:
 // - Add creates the item; an item with the same pair gives kDuplicateItem and
-//   keeps its value (it is never replaced).
+//   keeps its value (it is never replaced). Adds of one pair that meet, from
+//   threads or from processes, leave one item: one answers kSuccess, every
+//   other kDuplicateItem.
 // - CopyMatching hands the one matching item's secret to `secret`, which is
 //   left as it was on any failure (kItemNotFound when there is none).
 // - Delete removes every item of the pair; none gives kItemNotFound.

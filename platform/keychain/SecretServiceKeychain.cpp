@@ -8,10 +8,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
 
+#include "platform/keychain/KeychainItemSchema.h"
+#include "platform/keychain/KeychainLock.h"
 #include "platform/keychain/KeychainStatus.h"
 #include "platform/settings/Settings.h"
 
@@ -21,23 +24,6 @@ namespace {
 constexpr long kDefaultTimeoutMs = 10000;
 constexpr const char* kServiceName = "org.freedesktop.secrets";
 constexpr long kLongestTimeoutMs = 600000;
-
-// The schema of the items this library keeps. Its name goes with every item
-// and every search, so items of other programs with the same attribute
-// names are never touched.
-const SecretSchema* ItemSchema() {
-  static const SecretSchema* schema = [] {
-    static SecretSchema made{};
-    made.name = kKeychainSchemaName;
-    made.flags = SECRET_SCHEMA_NONE;
-    made.attributes[0].name = "service";
-    made.attributes[0].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
-    made.attributes[1].name = "account";
-    made.attributes[1].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
-    return &made;
-  }();
-  return schema;
-}
 
 struct ObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -125,7 +111,10 @@ void PinClientLibrary() {
 class Deadline {
  public:
   Deadline(GMainContext* context, long timeoutMs)
-      : context_(context), cancellable_(g_cancellable_new()), timer_(g_timeout_source_new(static_cast<guint>(timeoutMs))) {
+      : context_(context),
+        cancellable_(g_cancellable_new()),
+        timer_(g_timeout_source_new(static_cast<guint>(timeoutMs))),
+        until_(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)) {
     g_main_context_push_thread_default(context_);
     g_source_set_callback(timer_, &Deadline::Expire, this, nullptr);
     g_source_attach(timer_, context_);
@@ -139,7 +128,9 @@ class Deadline {
   }
 
   GCancellable* cancellable() const { return cancellable_.get(); }
-  bool expired() const { return expired_; }
+  std::chrono::steady_clock::time_point until() const { return until_; }
+  // Whether the deadline has passed (also while no step was waiting).
+  bool expired() const { return expired_ || std::chrono::steady_clock::now() >= until_; }
 
   // Starts one asynchronous step with `start(callback, data)` and runs the
   // context until the step completes (a cancelled step completes too).
@@ -165,6 +156,7 @@ class Deadline {
   GMainContext* context_;
   ObjectPtr<GCancellable> cancellable_;
   GSource* timer_;
+  std::chrono::steady_clock::time_point until_;
   bool expired_ = false;
 };
 
@@ -185,8 +177,8 @@ int StatusOf(const GError* error, const Deadline& deadline) {
 AttributesPtr ItemAttributes(const std::string& service, const std::string& account) {
   // The texts are not copied: the table lives only while the caller's strings do.
   GHashTable* table = g_hash_table_new(g_str_hash, g_str_equal);
-  g_hash_table_insert(table, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
-  g_hash_table_insert(table, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+  g_hash_table_insert(table, const_cast<char*>(keychain::kServiceAttribute), const_cast<char*>(service.c_str()));
+  g_hash_table_insert(table, const_cast<char*>(keychain::kAccountAttribute), const_cast<char*>(account.c_str()));
   return AttributesPtr(table);
 }
 
@@ -196,18 +188,69 @@ struct SecretServiceKeychain::State {
   std::mutex mutex;
   std::unique_ptr<GMainContext, ContextUnref> context{g_main_context_new()};
   ObjectPtr<SecretService> service;
-  // The object path behind the "default" alias, as last read for `service`.
+  // The object path behind the "default" alias, as last read for `service`,
+  // and whether that collection was unlocked when last asked. A change of
+  // its Locked property (its PropertiesChanged signal, handled whenever the
+  // context runs) forgets the latter; a failed operation forgets both.
   std::string defaultCollection;
+  bool collectionUnlocked = false;
+  // The subscription to that signal on `watchedBus`, or 0.
+  guint collectionWatch = 0;
+  ObjectPtr<GDBusConnection> watchedBus;
+
+  void ForgetCollection() {
+    if (collectionWatch != 0) g_dbus_connection_signal_unsubscribe(watchedBus.get(), collectionWatch);
+    collectionWatch = 0;
+    watchedBus.reset();
+    defaultCollection.clear();
+    collectionUnlocked = false;
+  }
 
   void Forget() {
+    ForgetCollection();
     service.reset();
-    defaultCollection.clear();
+  }
+
+  // Handles what the service has sent meanwhile (its signals), without waiting.
+  void DrainSignals() {
+    while (g_main_context_iteration(context.get(), FALSE)) {
+    }
+  }
+
+  static void CollectionChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                GVariant* parameters, gpointer data) {
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
+    VariantPtr changed(g_variant_get_child_value(parameters, 1));
+    VariantPtr invalidated(g_variant_get_child_value(parameters, 2));
+    VariantPtr locked(g_variant_lookup_value(changed.get(), "Locked", nullptr));
+    bool named = locked != nullptr;
+    GVariantIter names;
+    const gchar* name = nullptr;
+    g_variant_iter_init(&names, invalidated.get());
+    while (!named && g_variant_iter_next(&names, "&s", &name)) named = g_strcmp0(name, "Locked") == 0;
+    if (named) static_cast<State*>(data)->collectionUnlocked = false;
+  }
+
+  // Follows the Locked property of the collection at `defaultCollection`.
+  void WatchCollection() {
+    watchedBus.reset(G_DBUS_CONNECTION(g_object_ref(g_dbus_proxy_get_connection(G_DBUS_PROXY(service.get())))));
+    collectionWatch = g_dbus_connection_signal_subscribe(
+        watchedBus.get(), kServiceName, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+        defaultCollection.c_str(), "org.freedesktop.Secret.Collection", G_DBUS_SIGNAL_FLAGS_NONE,
+        &State::CollectionChanged, this, nullptr);
   }
 
   // The default collection's path (read once per session, again when it has
-  // gone) into `path` and whether it is locked; kSuccess or the status that
-  // ends the operation (kNotAvailable when there is no default collection).
+  // gone) into `path` and whether it is locked (asked again only when its
+  // Locked property may have changed); kSuccess or the status that ends the
+  // operation (kNotAvailable when there is no default collection).
   int DefaultCollection(Deadline& deadline, std::string& path, bool& isLocked) {
+    DrainSignals();
+    if (!defaultCollection.empty() && collectionUnlocked) {
+      path = defaultCollection;
+      isLocked = false;
+      return keychain::kSuccess;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
       bool cached = !defaultCollection.empty();
       if (!cached) {
@@ -221,13 +264,16 @@ struct SecretServiceKeychain::State {
         if (error) return StatusOf(error.get(), deadline);
         if (!read) return keychain::kNotAvailable;
         defaultCollection = read.get();
+        // Before the property is read, so no change after the read is missed.
+        WatchCollection();
       }
       int status = CollectionLocked(deadline, defaultCollection.c_str(), isLocked);
       if (status == keychain::kSuccess) {
         path = defaultCollection;
+        collectionUnlocked = !isLocked;
         return status;
       }
-      defaultCollection.clear();
+      ForgetCollection();
       // A collection that went since the alias was read: read it again.
       if (!(cached && status == keychain::kItemNotFound)) return status == keychain::kItemNotFound
                                                                  ? keychain::kNotAvailable
@@ -309,9 +355,10 @@ struct SecretServiceKeychain::State {
   int Search(Deadline& deadline, const std::string& itemService, const std::string& account, PathsPtr& unlocked,
              PathsPtr& locked) {
     AttributesPtr attributes = ItemAttributes(itemService, account);
+    // No schema: an item is named by the pair alone, whichever program made it.
     auto searched = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
-      secret_service_search_for_dbus_paths(service.get(), ItemSchema(), attributes.get(), deadline.cancellable(),
-                                           ready, data);
+      secret_service_search_for_dbus_paths(service.get(), nullptr, attributes.get(), deadline.cancellable(), ready,
+                                           data);
     });
     GError* raw = nullptr;
     gchar** unlockedPaths = nullptr;
@@ -354,13 +401,16 @@ struct SecretServiceKeychain::State {
   int Run(Body body) {
     std::lock_guard<std::mutex> guard(mutex);
     Deadline deadline(context.get(), TimeoutMs());
+    // Signals that came since the last operation count before this one.
+    DrainSignals();
     int status = Open(deadline);
     if (status == keychain::kSuccess) status = body(deadline);
+    if (status != keychain::kSuccess && status != keychain::kDuplicateItem && status != keychain::kItemNotFound)
+      ForgetCollection();
     if (status == keychain::kNotAvailable && !deadline.expired()) Forget();
     // Signals of the service that arrived meanwhile are handled now, so none
     // waits in the context between operations.
-    while (g_main_context_iteration(context.get(), FALSE)) {
-    }
+    DrainSignals();
     return status;
   }
 };
@@ -370,8 +420,7 @@ SecretServiceKeychain::SecretServiceKeychain() : state_(std::make_unique<State>(
 SecretServiceKeychain::~SecretServiceKeychain() {
   state_->Forget();
   // What the service sent after the last operation goes with it.
-  while (g_main_context_iteration(state_->context.get(), FALSE)) {
-  }
+  state_->DrainSignals();
 }
 
 SecretServiceKeychain& SecretServiceKeychain::Instance() {
@@ -382,6 +431,10 @@ SecretServiceKeychain& SecretServiceKeychain::Instance() {
 int SecretServiceKeychain::AddItem(const std::string& service, const std::string& account,
                                    const std::string& secret) {
   return state_->Run([&](Deadline& deadline) {
+    // From the search to the create no other process adds: of the adds of
+    // one pair that meet, one creates its item and the others find it.
+    KeychainLock held(deadline.until());
+    if (!held.held()) return keychain::kNotAvailable;
     PathsPtr unlocked;
     PathsPtr locked;
     int status = state_->Search(deadline, service, account, unlocked, locked);
@@ -398,9 +451,9 @@ int SecretServiceKeychain::AddItem(const std::string& service, const std::string
 
     GVariantBuilder names;
     g_variant_builder_init(&names, G_VARIANT_TYPE("a{ss}"));
-    g_variant_builder_add(&names, "{ss}", "service", service.c_str());
-    g_variant_builder_add(&names, "{ss}", "account", account.c_str());
-    g_variant_builder_add(&names, "{ss}", "xdg:schema", kKeychainSchemaName);
+    g_variant_builder_add(&names, "{ss}", keychain::kServiceAttribute, service.c_str());
+    g_variant_builder_add(&names, "{ss}", keychain::kAccountAttribute, account.c_str());
+    g_variant_builder_add(&names, "{ss}", "xdg:schema", keychain::kSchemaName);
     AttributesPtr properties(g_hash_table_new_full(g_str_hash, g_str_equal, nullptr,
                                                    reinterpret_cast<GDestroyNotify>(g_variant_unref)));
     g_hash_table_insert(properties.get(), const_cast<char*>("org.freedesktop.Secret.Item.Label"),
@@ -417,7 +470,6 @@ int SecretServiceKeychain::AddItem(const std::string& service, const std::string
     ErrorPtr error(raw);
     if (!item) {
       // A collection that went meanwhile is no place to keep the item.
-      state_->defaultCollection.clear();
       status = StatusOf(error.get(), deadline);
       return status == keychain::kItemNotFound ? keychain::kNotAvailable : status;
     }

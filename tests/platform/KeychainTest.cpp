@@ -1,15 +1,25 @@
 // The Secret Service keychain against a real gnome-keyring-daemon on a
 // private bus (tests/support/KeyringSession.h).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/keychain/Keychain.h"
+#include "platform/keychain/KeychainLock.h"
 #include "platform/keychain/KeychainStatus.h"
 #include "platform/settings/Settings.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/SecretAssert.h"
+#include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -71,6 +81,42 @@ TEST_F(KeychainTest, DeleteRemovesEveryItemOfThePairAndNoOther) {
   EXPECT_EQ(status::kItemNotFound, ActiveKeychain().Delete(kService, kAccount));
 }
 
+// Another program's item under the pair is the pair's one item: the keychain
+// reads it, refuses to add beside it and removes it; and what the keychain
+// adds, the other program finds under its label and schema.
+TEST_F(KeychainTest, AnotherProgramsItemIsThePairsItem) {
+  const std::vector<std::string> pair{"service", kService, "account", kAccount};
+  auto tool = [&](std::vector<std::string> arguments, const std::optional<std::string>& input = std::nullopt) {
+    arguments.insert(arguments.end(), pair.begin(), pair.end());
+    return keyring.SecretTool(arguments, input);
+  };
+  auto items = [&] {
+    std::optional<std::vector<std::string>> lines = tool({"search", "--all"});
+    return lines ? std::count_if(lines->begin(), lines->end(), [](const std::string& l) { return l[0] == '['; }) : -1;
+  };
+  auto listed = [&](const std::string& line) {
+    std::optional<std::vector<std::string>> lines = tool({"search", "--all"});
+    return lines && std::find(lines->begin(), lines->end(), line) != lines->end();
+  };
+
+  ASSERT_TRUE(tool({"store", "--label=theirs"}, "their secret"));
+  std::string read;
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().CopyMatching(kService, kAccount, read));
+  EXPECT_TRUE(vorbtest::SameSecret("their secret\n", read));
+  EXPECT_EQ(status::kDuplicateItem, ActiveKeychain().Add(kService, kAccount, "ours"));
+  EXPECT_EQ(1, items());
+  EXPECT_TRUE(listed("secret = their secret"));
+  EXPECT_EQ(status::kSuccess, ActiveKeychain().Delete(kService, kAccount));
+  EXPECT_EQ(0, items());
+  EXPECT_FALSE(tool({"lookup"}));
+
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, kAccount, "ours"));
+  EXPECT_EQ(1, items());
+  EXPECT_TRUE(listed("secret = ours"));
+  EXPECT_TRUE(listed("label = " + kService));
+  EXPECT_TRUE(listed(std::string("schema = vorb.keychain.GenericPassword")));
+}
+
 TEST_F(KeychainTest, RefusesNamesThatAreNotUtf8OrHoldNul) {
   ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, kAccount, "kept"));
   const std::string bad[] = {std::string("a\0b", 3), "\xff\xfe", "caf\xc3", std::string(kAccount + '\0')};
@@ -112,6 +158,29 @@ TEST_F(KeychainTest, LockedCollectionRefusesAtOnceAndKeepsItems) {
   EXPECT_EQ(1, keyring.CountItems());
 }
 
+// Once the default collection is known to be unlocked, an add asks the
+// service only whether the pair has an item and to create it.
+TEST_F(KeychainTest, AnAddInAKnownUnlockedCollectionOnlySearchesAndCreates) {
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, "first", "one"));
+  ASSERT_TRUE(keyring.RecordServiceCalls());
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, "second", "two"));
+  EXPECT_EQ((std::vector<std::string>{"SearchItems", "CreateItem"}), keyring.TakeServiceCalls());
+  EXPECT_EQ(2, keyring.CountItems());
+}
+
+// The collection locked by another client between two adds: the second
+// refuses at once, without trying to create its item there.
+TEST_F(KeychainTest, ACollectionLockedBetweenTwoAddsRefusesTheSecond) {
+  ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, "first", "one"));
+  ASSERT_TRUE(keyring.LockCollection());
+  ASSERT_TRUE(keyring.RecordServiceCalls());
+  EXPECT_EQ(status::kLockedOrDenied, ActiveKeychain().Add(kService, "second", "two"));
+  std::vector<std::string> calls = keyring.TakeServiceCalls();
+  EXPECT_EQ(0, std::count(calls.begin(), calls.end(), "CreateItem"));
+  EXPECT_EQ(0, keyring.CountItems(kService, "second"));
+  EXPECT_EQ(1, keyring.CountItems());
+}
+
 TEST_F(KeychainTest, StoppedDaemonIsNotAvailable) {
   ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, kAccount, "kept"));
   keyring.StopDaemon();
@@ -141,6 +210,110 @@ TEST_F(KeychainTest, SilentDaemonTimesOutThenRecovers) {
   ASSERT_EQ(status::kSuccess, ActiveKeychain().CopyMatching(kService, kAccount, read));
   EXPECT_TRUE(vorbtest::SameSecret("kept", read));
   EXPECT_EQ(1, keyring.CountItems());
+}
+
+std::string Answer(const std::optional<std::string>& line) { return line.value_or("(no answer)"); }
+
+std::unique_ptr<vorbtest::Subprocess> StartPeer(const std::string& account, int gateFd = -1) {
+  vorbtest::Subprocess::Options options;
+  options.gateReadFd = gateFd;
+  return std::make_unique<vorbtest::Subprocess>(std::vector<std::string>{KEYCHAIN_PEER_PATH, kService, account},
+                                                options);
+}
+
+// Several processes add (or save, deleting first) one new pair at the same
+// instant: each round, every one is connected to the keychain, waits at one
+// gate, and all are let go together.
+struct RaceCase {
+  const char* command;
+  // Whether exactly one answers success (an add), or at least one (a save,
+  // whose delete may remove the item of an earlier save).
+  bool exactlyOne;
+};
+
+class KeychainRaceTest : public KeychainTest, public ::testing::WithParamInterface<RaceCase> {};
+
+TEST_P(KeychainRaceTest, ProcessesThatMeetOnOnePairLeaveOneItem) {
+  constexpr int kPeers = 8;
+  constexpr int kRounds = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string account = kAccount + "-" + std::to_string(round);
+    vorbtest::Gate gate;
+    std::vector<std::unique_ptr<vorbtest::Subprocess>> peers;
+    for (int i = 0; i < kPeers; ++i) peers.push_back(StartPeer(account, gate.readFd()));
+    for (auto& peer : peers) ASSERT_EQ(std::to_string(status::kItemNotFound), Answer(peer->Ask("copy")));
+    for (int i = 0; i < kPeers; ++i)
+      ASSERT_EQ("waiting", Answer(peers[i]->Ask(std::string("gated ") + GetParam().command + " peer-" +
+                                                 std::to_string(i))));
+    gate.Release();
+    std::set<std::string> succeeded;
+    for (int i = 0; i < kPeers; ++i) {
+      std::string answer = Answer(peers[i]->ReadLine(std::chrono::seconds(30)));
+      if (answer == "0") {
+        succeeded.insert("peer-" + std::to_string(i));
+      } else {
+        EXPECT_EQ(std::to_string(status::kDuplicateItem), answer) << "peer " << i << ", round " << round;
+      }
+    }
+    EXPECT_EQ(1, keyring.CountItems(kService, account)) << "round " << round;
+    if (GetParam().exactlyOne) {
+      EXPECT_EQ(1u, succeeded.size()) << "round " << round;
+    } else {
+      EXPECT_LE(1u, succeeded.size()) << "round " << round;
+    }
+    EXPECT_EQ(1u, succeeded.count(keyring.ReadSecret(kService, account).value_or(""))) << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AddsAndSaves, KeychainRaceTest,
+                         ::testing::Values(RaceCase{"add", true}, RaceCase{"save", false}),
+                         [](const ::testing::TestParamInfo<RaceCase>& info) {
+                           return vorbtest::CaseName(info.param.command);
+                         });
+
+// Whether a process holds the keychain's lock now.
+bool LockIsTaken() { return !platform::KeychainLock(std::chrono::steady_clock::now()).held(); }
+
+// A process stopped while it adds (the daemon held still until it has the
+// lock) keeps another process's add waiting only for that add's time-out;
+// once it is killed, the next add goes through at once.
+TEST_F(KeychainTest, AStoppedAdderHoldsOthersForTheirTimeOutAndAKilledOneNotAtAll) {
+  std::unique_ptr<vorbtest::Subprocess> peer = StartPeer(kAccount);
+  ASSERT_EQ(std::to_string(status::kItemNotFound), Answer(peer->Ask("copy")));
+  std::string read;
+  ASSERT_EQ(status::kItemNotFound, ActiveKeychain().CopyMatching(kService, kAccount, read));
+  keyring.PauseDaemon();
+  ASSERT_TRUE(peer->Send("add theirs"));
+  ASSERT_TRUE(vorbtest::WaitFor(LockIsTaken));
+  peer->Kill(SIGSTOP);
+  keyring.ResumeDaemon();
+
+  platform::SetSetting(platform::settings::kKeychainTimeoutMs, "300");
+  EXPECT_EQ(status::kNotAvailable, ActiveKeychain().Add(kService, kAccount, "ours"));
+  peer->Kill(SIGKILL);
+  EXPECT_EQ(128 + SIGKILL, peer->Wait());
+  platform::ResetSetting(platform::settings::kKeychainTimeoutMs);
+  EXPECT_EQ(status::kSuccess, ActiveKeychain().Add(kService, kAccount, "ours"));
+  EXPECT_EQ(1, keyring.CountItems(kService, kAccount));
+  EXPECT_TRUE(vorbtest::SameSecret("ours", keyring.ReadSecret(kService, kAccount).value_or("")));
+}
+
+// The lock file is the user's: in the runtime folder, else in the
+// Application Support folder.
+TEST(KeychainLock, LivesInTheRuntimeFolderElseInApplicationSupport) {
+  EXPECT_EQ(std::string(getenv("XDG_RUNTIME_DIR")) + "/vorb.keychain.lock", platform::KeychainLock::Path());
+  for (const char* runtime : {"", "relative/run", "/nonexistent-runtime-folder"}) {
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    EXPECT_EQ(std::string(getenv("XDG_DATA_HOME")) + "/vorb.keychain.lock", platform::KeychainLock::Path())
+        << runtime;
+  }
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(std::string(getenv("XDG_DATA_HOME")) + "/vorb.keychain.lock", platform::KeychainLock::Path());
+  platform::KeychainLock held(std::chrono::steady_clock::now());
+  EXPECT_TRUE(held.held());
+  struct stat info {};
+  ASSERT_EQ(0, stat(platform::KeychainLock::Path().c_str(), &info));
+  EXPECT_EQ(0600u, info.st_mode & 07777);
 }
 
 TEST(KeychainWithoutService, BusWhereNothingServesIsNotAvailable) {

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
-#include "platform/keychain/SecretServiceKeychain.h"
+#include "platform/keychain/KeychainItemSchema.h"
+#include "tests/support/KeychainItemSchema.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
 
@@ -18,20 +21,6 @@ namespace {
 // The daemon's login password; it only ever unlocks the test's own keyring.
 constexpr const char* kKeyringPassword = "vorb-keyring-session";
 
-const SecretSchema* LibrarySchema() {
-  static const SecretSchema* schema = [] {
-    static SecretSchema made{};
-    made.name = platform::kKeychainSchemaName;
-    made.flags = SECRET_SCHEMA_NONE;
-    made.attributes[0].name = "service";
-    made.attributes[0].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
-    made.attributes[1].name = "account";
-    made.attributes[1].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
-    return &made;
-  }();
-  return schema;
-}
-
 void Unref(gpointer object) {
   if (object != nullptr) g_object_unref(object);
 }
@@ -39,8 +28,10 @@ void Unref(gpointer object) {
 // The attributes of one pair (caller unrefs); the texts are not copied.
 GHashTable* PairAttributes(const std::string& service, const std::string& account) {
   GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
-  g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
-  g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+  g_hash_table_insert(attributes, const_cast<char*>(platform::keychain::kServiceAttribute),
+                      const_cast<char*>(service.c_str()));
+  g_hash_table_insert(attributes, const_cast<char*>(platform::keychain::kAccountAttribute),
+                      const_cast<char*>(account.c_str()));
   return attributes;
 }
 
@@ -107,7 +98,7 @@ struct KeyringSession::Client {
   bool Search(GHashTable* attributes, SecretSearchFlags flags, GList** items) {
     if (!OpenService()) return false;
     GError* error = nullptr;
-    *items = secret_service_search_sync(service, LibrarySchema(), attributes, flags, nullptr, &error);
+    *items = secret_service_search_sync(service, nullptr, attributes, flags, nullptr, &error);
     if (error != nullptr) {
       g_error_free(error);
       return false;
@@ -136,6 +127,90 @@ struct KeyringSession::Client {
   }
 };
 
+// A monitor connection that keeps the member and path of every method call
+// it sees that is not addressed to the bus itself. The filter runs on the
+// connection's worker thread; the record it fills lives until GLib lets it go.
+struct KeyringSession::Recorder {
+  struct Record {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> calls;
+  };
+
+  GDBusConnection* monitor = nullptr;
+  guint filter = 0;
+  Record* record = nullptr;
+  int markers = 0;
+
+  ~Recorder() {
+    if (monitor == nullptr) return;
+    if (filter != 0) g_dbus_connection_remove_filter(monitor, filter);
+    g_dbus_connection_close_sync(monitor, nullptr, nullptr);
+    g_object_unref(monitor);
+  }
+
+  static GDBusMessage* Filter(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
+    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) return message;
+    if (g_strcmp0(g_dbus_message_get_destination(message), "org.freedesktop.DBus") != 0) {
+      auto* record = static_cast<Record*>(data);
+      std::lock_guard<std::mutex> guard(record->mutex);
+      record->calls.emplace_back(g_dbus_message_get_member(message) ? g_dbus_message_get_member(message) : "",
+                                 g_dbus_message_get_path(message) ? g_dbus_message_get_path(message) : "");
+    }
+    // A monitor answers nothing: the copy goes no further.
+    g_object_unref(message);
+    return nullptr;
+  }
+
+  bool Start(const std::string& address) {
+    GError* error = nullptr;
+    monitor = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (error != nullptr) g_error_free(error);
+    if (monitor == nullptr) return false;
+    g_dbus_connection_set_exit_on_close(monitor, FALSE);
+    record = new Record();
+    filter = g_dbus_connection_add_filter(monitor, &Recorder::Filter, record,
+                                          [](gpointer data) { delete static_cast<Record*>(data); });
+    const gchar* rules[] = {"type='method_call'", nullptr};
+    error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(monitor, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus.Monitoring", "BecomeMonitor",
+                                                  g_variant_new("(^asu)", rules, 0u), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                                  5000, nullptr, &error);
+    if (error != nullptr) g_error_free(error);
+    if (reply == nullptr) return false;
+    g_variant_unref(reply);
+    return true;
+  }
+
+  // Pings the Secret Service at a path of its own and waits until the copy
+  // of that ping is recorded; the calls before it, taken from the record.
+  std::vector<std::string> Take(GDBusConnection* bus) {
+    const std::string marker = "/vorb/keyring/marker/" + std::to_string(++markers);
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", marker.c_str(),
+                                                  "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    if (error != nullptr) g_error_free(error);
+    if (reply != nullptr) g_variant_unref(reply);
+    std::vector<std::string> taken;
+    WaitFor([&] {
+      std::lock_guard<std::mutex> guard(record->mutex);
+      for (size_t i = 0; i < record->calls.size(); ++i) {
+        if (record->calls[i].second != marker) continue;
+        for (size_t j = 0; j < i; ++j) taken.push_back(record->calls[j].first);
+        record->calls.erase(record->calls.begin(), record->calls.begin() + static_cast<long>(i) + 1);
+        return true;
+      }
+      return false;
+    });
+    return taken;
+  }
+};
+
 KeyringSession::KeyringSession(const Options& options) {
   folder_ = MakeTempDir("keyring");
   keyringHome_ = folder_ + "/home";
@@ -144,6 +219,7 @@ KeyringSession::KeyringSession(const Options& options) {
 }
 
 KeyringSession::~KeyringSession() {
+  recorder_.reset();
   client_.reset();
   if (keyring_) {
     if (paused_) keyring_->Kill(SIGCONT);
@@ -250,7 +326,7 @@ bool KeyringSession::PlantItem(const std::string& service, const std::string& ac
   GHashTable* attributes = PairAttributes(service, account);
   SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream");
   GError* error = nullptr;
-  SecretItem* item = secret_item_create_sync(collection, LibrarySchema(), attributes, "planted", value,
+  SecretItem* item = secret_item_create_sync(collection, LibraryItemSchema(), attributes, "planted", value,
                                              SECRET_ITEM_CREATE_NONE, nullptr, &error);
   if (error != nullptr) g_error_free(error);
   secret_value_unref(value);
@@ -271,6 +347,36 @@ bool KeyringSession::LockCollection() {
   if (error != nullptr) g_error_free(error);
   g_object_unref(collection);
   return locked == 1;
+}
+
+bool KeyringSession::RecordServiceCalls() {
+  auto made = std::make_unique<Recorder>();
+  if (!made->Start(address_)) return false;
+  recorder_ = std::move(made);
+  return true;
+}
+
+std::vector<std::string> KeyringSession::TakeServiceCalls() {
+  Client* asking = client();
+  if (!recorder_ || asking == nullptr) return {};
+  return recorder_->Take(asking->bus);
+}
+
+std::optional<std::vector<std::string>> KeyringSession::SecretTool(const std::vector<std::string>& arguments,
+                                                                   const std::optional<std::string>& inputLine) {
+  // The bus is named to the tool itself, so it never reaches another one.
+  std::vector<std::string> argv{"/usr/bin/env", "DBUS_SESSION_BUS_ADDRESS=" + address_, "/usr/bin/secret-tool"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  Subprocess::Options options;
+  options.stderrPath = "/dev/null";
+  Subprocess tool(argv, options);
+  if (!tool.started()) return std::nullopt;
+  if (inputLine) tool.Send(*inputLine);
+  tool.CloseInput();
+  std::vector<std::string> lines;
+  while (std::optional<std::string> line = tool.ReadLine(std::chrono::seconds(20))) lines.push_back(*line);
+  if (tool.Wait(std::chrono::seconds(20)) != 0) return std::nullopt;
+  return lines;
 }
 
 void KeyringSession::PauseDaemon() {

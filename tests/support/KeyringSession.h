@@ -10,8 +10,9 @@
 // (both always, also after PauseDaemon) and puts the address back.
 //
 // The counting, reading and locking helpers use libsecret directly on a
-// connection of their own, independently of the library's keychain, and see
-// only items of the library's schema.
+// connection of their own, independently of the library's keychain; like the
+// library, they name an item by its service and account alone, whichever
+// program made it. SecretTool runs `secret-tool` as another program would.
 //
 // Use from any test program: link `vorb_keyring` (tests/support/CMakeLists.txt)
 // and make one object per test (in the test or its fixture's SetUp); check
@@ -23,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vorbtest {
 
@@ -45,8 +47,8 @@ class KeyringSession {
   // The daemon's own data folder (its HOME).
   const std::string& keyringHome() const { return keyringHome_; }
 
-  // Items of the library's schema; with a service and account only that
-  // pair's. -1 when the service cannot be asked.
+  // Every item; with a service and account only that pair's. -1 when the
+  // service cannot be asked.
   int CountItems();
   int CountItems(const std::string& service, const std::string& account);
   // The secret of the pair's item as stored, or nothing.
@@ -57,6 +59,21 @@ class KeyringSession {
   // Locks the default collection (no prompt is needed to lock).
   bool LockCollection();
 
+  // Records from now on the methods that clients of this bus call on
+  // anything but the bus itself (in practice the Secret Service), through a
+  // monitor connection; false when the bus refuses one.
+  bool RecordServiceCalls();
+  // The member names of the calls recorded so far ("SearchItems", "Get",
+  // ...), in order, once the recorder has seen every call this process made
+  // before; the record starts afresh.
+  std::vector<std::string> TakeServiceCalls();
+
+  // Runs /usr/bin/secret-tool with `arguments` on this bus, with `inputLine`
+  // and a line feed on its standard input when given (a `store` keeps both
+  // as the secret). The lines of its standard output when it exits with 0.
+  std::optional<std::vector<std::string>> SecretTool(const std::vector<std::string>& arguments,
+                                                     const std::optional<std::string>& inputLine = std::nullopt);
+
   // Holds the daemon with SIGSTOP (it then answers nothing) / lets it go on.
   void PauseDaemon();
   void ResumeDaemon();
@@ -65,6 +82,7 @@ class KeyringSession {
 
  private:
   struct Client;
+  struct Recorder;
   bool StartBus();
   bool StartKeyring();
   Client* client();
@@ -76,6 +94,7 @@ class KeyringSession {
   std::unique_ptr<Subprocess> bus_;
   std::unique_ptr<Subprocess> keyring_;
   std::unique_ptr<Client> client_;
+  std::unique_ptr<Recorder> recorder_;
   bool paused_ = false;
   bool running_ = false;
 };

@@ -30,6 +30,10 @@
 
 namespace VORBUtils {
 
+static_assert(XMLParser::kLongestReadableSize <= XML_MAX_LOOKUP_LIMIT &&
+                  XMLParser::kLongestReadableSize <= XML_MAX_TEXT_LENGTH,
+              "a text of kLongestReadableSize bytes stays within libxml2's limits");
+
 namespace {
 
 // Blank text between elements is dropped, as the platform's parser does, so

@@ -22,6 +22,7 @@
 // Threads: no lock. One parser is used by one thread at a time; different
 // parsers may be used on different threads at once.
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +43,14 @@ class XMLParser {
   bool isInitialized() const;
   // True (after a DEBUG line) when the parser holds no document.
   bool isInvalidAccess() const;
+
+  // The longest text that initWithXMLString never refuses for its length as
+  // a whole. A longer one may be refused for its length alone: libxml2
+  // without its huge-input option stops at a parse position past this many
+  // bytes or at a single text, comment, CDATA section or attribute value as
+  // long, depending on where they lie. Names (50,000 bytes) and nesting (256
+  // levels) have limits of their own.
+  static constexpr size_t kLongestReadableSize = 10000000;
 
   // Parse the UTF-8 text (any encoding it declares is ignored). Refused when
   // the parser already holds a document.

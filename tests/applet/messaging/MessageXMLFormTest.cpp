@@ -241,3 +241,51 @@ TEST(MessageXMLForm, TextsThatXMLCannotHoldGiveUndefined) {
   fine.message = "tab\tline\nreturn\r del\x7F";
   EXPECT_EQ(MessageObject(fine.ConvertToXMLString()).message, fine.message);
 }
+
+// Texts around 10,000,000 bytes, the longest document the reader takes
+// whatever it holds: a written message either reads back whole or is
+// "<undefined/>", never a document that reads back as the defaults. Each case
+// writes and reads about 10 MB, so the test takes a few seconds.
+TEST(MessageXMLForm, AMessageTooLongToReadBackGivesUndefined) {
+  enum class Expect { RoundTrip, Undefined, RoundTripOrUndefined };
+  struct Case {
+    const char* name;
+    size_t requestID;
+    size_t message;
+    size_t payload;
+    char fill;
+    bool embedded;  // the payload is <zelArgs> holding the text
+    Expect expect;
+  };
+  const Case cases[] = {
+      {"payload text of 9,999,000 bytes", 0, 0, 9999000, 'x', false, Expect::RoundTrip},
+      {"message name of 9,999,000 bytes", 0, 9999000, 0, 'x', false, Expect::RoundTrip},
+      {"embedded payload holding 9,999,000 bytes", 0, 0, 9999000, 'x', true, Expect::RoundTrip},
+      {"payload text of 10,000,001 bytes", 0, 0, 10000001, 'x', false, Expect::Undefined},
+      {"message name of 10,000,001 bytes", 0, 10000001, 0, 'x', false, Expect::Undefined},
+      {"XML payload holding 10,000,001 bytes", 0, 0, 10000001, 'x', true, Expect::Undefined},
+      {"two fields of 6,000,000 bytes", 6000000, 6000000, 0, 'x', false,
+       Expect::RoundTripOrUndefined},
+      {"2,000,001 ampersands, five times as long written", 0, 2000001, 0, '&', false,
+       Expect::RoundTripOrUndefined},
+  };
+  for (const Case& c : cases) {
+    MessageObject out = Sample("f", true);
+    if (c.requestID > 0) out.requestID.assign(c.requestID, c.fill);
+    if (c.message > 0) out.message.assign(c.message, c.fill);
+    if (c.payload > 0) out.xmlData.assign(c.payload, c.fill);
+    if (c.embedded) out.xmlData = "<zelArgs>" + out.xmlData + "</zelArgs>";
+    const std::string xml = out.ConvertToXMLString();
+    if (c.expect == Expect::Undefined) {
+      EXPECT_TRUE(xml == "<undefined/>") << c.name << ": " << xml.size() << " bytes written";
+      continue;
+    }
+    if (c.expect == Expect::RoundTripOrUndefined && xml == "<undefined/>") continue;
+    ASSERT_NE(xml, "<undefined/>") << c.name;
+    MessageObject in(xml);
+    for (int i = 0; i < kTextFields; ++i)
+      EXPECT_TRUE(*TextField(in, i) == *TextField(out, i)) << c.name << ", field " << i;
+    EXPECT_TRUE(in.xmlData == out.xmlData) << c.name;
+    EXPECT_TRUE(in.isAsync) << c.name;
+  }
+}

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "applet/entry/AppletGlobals.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SharedHold.h"
 #include "tests/support/TestEnv.h"
 #include "utils/logging/UtilityLog.h"
 
@@ -183,6 +186,26 @@ TEST_F(ProcessMessageManagerTest, DispatchesToTheRegisteredHandler) {
   EXPECT_EQ(dispatching.calls, (std::vector<std::string>{"dispatcher:Echo:<zelArgs/>",
                                                          "dispatcher:WholeMessage:caller"}));
   EXPECT_EQ(own.calls, (std::vector<std::string>{"own:Static"}));
+}
+
+// A dispatch reads the command maps and the registered managers while
+// another thread is reading them too, without waiting for it.
+TEST_F(ProcessMessageManagerTest, DispatchDoesNotWaitForAnotherReader) {
+  RecordingManager manager("m");
+  ProcessMessageManager::mFunctionMapper["Echo"] = {static_cast<Handler>(&RecordingManager::Echo),
+                                                    nullptr};
+  std::future<bool> dispatch;
+  {
+    vorbtest::SharedHold<ReadMostlyLock> reader(AppletStateLock());
+    dispatch = std::async(std::launch::async, [&manager] {
+      ProcessMessageOutput output;
+      bool unregistered = ProcessMessageManager::getInstance("none", false) == nullptr;
+      bool handled = manager.processMessage("Echo", "<a/>", output, MessageObject());
+      return unregistered && handled && output.outputStr == "<a/>";
+    });
+    EXPECT_EQ(dispatch.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  }
+  EXPECT_TRUE(dispatch.get());
 }
 
 TEST_F(ProcessMessageManagerTest, UnknownMessageIsLoggedWithItsNameAsArgument) {

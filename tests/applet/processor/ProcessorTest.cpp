@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "applet/entry/AppletGlobals.h"
+#include "tests/support/SharedHold.h"
 #include "utils/logging/UtilityLog.h"
 
 namespace {
@@ -106,6 +108,34 @@ TEST(Processor, RegistersTheSevenCommandsOnItself) {
   EXPECT_EQ(names, (std::set<std::string>{"OpenSession", "SignOutUser", "FetchUserCredentials",
                                           "AuthenticateQLTUserAsync", "AuthorizeQLTUser",
                                           "CloseSession", "SigningOut"}));
+  ProcessMessageOutput output;
+  EXPECT_TRUE(processor->processMessage("SigningOut", "", output, MessageObject()));
+  EXPECT_STREQ(output.staticText, "Success");
+  processor->finalize("");
+  VORBUtils::SetLogger(nullptr, nullptr);
+}
+
+// A start that changes nothing (the same identity, the same commands) does
+// not wait for a thread that is reading the state; one that finds a command
+// changed puts it back.
+TEST(Processor, RepeatedInitializeChangesOnlyWhatDiffers) {
+  KeyfoldBLMessageProcessor* processor = KeyfoldBLMessageProcessor::GetInstance();
+  InitializationStructure callbacks{0, nullptr, nullptr, 0, 0};
+  const char startup[] = "<CommandLineArguments><appletID>com.zorvan.A</appletID></CommandLineArguments>";
+  ASSERT_EQ(processor->initialize(startup, &callbacks), 1);
+
+  std::future<int> again;
+  {
+    vorbtest::SharedHold<ReadMostlyLock> reader(AppletStateLock());
+    again = std::async(std::launch::async, [&] { return processor->initialize(startup, &callbacks); });
+    EXPECT_EQ(again.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  }
+  EXPECT_EQ(again.get(), 1);
+  EXPECT_EQ(processor->appletID, "com.zorvan.A");
+
+  ProcessMessageManager::mFunctionMapper["SigningOut"] =
+      ProcessMessageManager::mFunctionMapper["CloseSession"];
+  EXPECT_EQ(processor->initialize(startup, &callbacks), 1);
   ProcessMessageOutput output;
   EXPECT_TRUE(processor->processMessage("SigningOut", "", output, MessageObject()));
   EXPECT_STREQ(output.staticText, "Success");
