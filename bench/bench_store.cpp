@@ -2,6 +2,7 @@
 // directly, with values of 16 B, 256 B and 4 KB, on store files in a
 // temporary folder:
 //   A  the store as the applet uses it: a reference made, one operation, freed
+//      (and a get so with the effective user at the console: getConsoleUser)
 //   B  the store with one reference held
 //   C  SQLite with one connection and prepared statements, doing the same
 //      transactions on the same schema with stored values of the same length
@@ -47,6 +48,7 @@
 
 #include "bench/ProgramFolder.h"
 #include "bench/RateReporter.h"
+#include "platform/settings/Settings.h"
 #include "qltsignin/NMBInterface.h"
 #include "utils/logging/Logger.h"
 
@@ -162,6 +164,15 @@ void StoreBenchmark(benchmark::State& state, Op op) {
   }
   if (held != nullptr) Release(held);
   state.SetItemsProcessed(state.iterations());
+}
+
+// A store get per reference with the effective user at the console, as on a
+// desktop: every reference then looks the console user up (logind and the
+// password database) to find its log folder.
+void StoreGetWithConsoleUser(benchmark::State& state) {
+  platform::SetSetting(platform::settings::kConsoleUser, std::to_string(geteuid()));
+  StoreBenchmark<false>(state, Op::kGet);
+  platform::ResetSetting(platform::settings::kConsoleUser);
 }
 
 // ---- SQLite directly ----
@@ -450,6 +461,8 @@ const int kManyCounts[] = {1000, 10000, 100000};
 
 void RegisterAll() {
   benchmark::RegisterBenchmark("HostLogLine", BM_HostLogLine)->Unit(benchmark::kMicrosecond)->UseRealTime();
+  benchmark::RegisterBenchmark("A_StoreRefPerOp/getConsoleUser", StoreGetWithConsoleUser)
+      ->Arg(16)->Unit(benchmark::kMicrosecond)->UseRealTime();
   benchmark::RegisterBenchmark(kManyNames[0], StoreListMany)
       ->Arg(kManyCounts[0])->Arg(kManyCounts[1])->Arg(kManyCounts[2])->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark(kManyNames[1], RawListMany)

@@ -20,7 +20,7 @@
 # Layers, lowest first: platform, utils, prefstore, applet.
 # Folders of utils/, lowest first:
 #   locks    semaphore sets and the locks over them (platform only)
-#   logging  the loggers and their targets (over locks)
+#   logging  the loggers, their targets and the utilities' log chain (over locks)
 #   strings  texts, regular expressions, gzip (over logging)
 #   native   the wrapper over platform/ that the applet calls
 #   xml      documents and XPath

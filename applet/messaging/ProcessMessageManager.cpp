@@ -3,8 +3,8 @@
 #include "applet/entry/AppletGlobals.h"
 #include "utils/files/FileUtils.h"
 #include "utils/logging/LogLevel.h"
+#include "utils/logging/UtilityLog.h"
 #include "utils/strings/StringUtils.h"
-#include "utils/strings/UtilityLog.h"
 #include "utils/xml/XMLParser.h"
 
 #include <algorithm>

@@ -78,6 +78,7 @@ int DecryptStoredValue(NMBLibStruct* ref, const std::string& domain, const std::
                        const std::string& key, const std::string& stored, std::string& out) {
   StoreKeys keys = CurrentKeys();
   CryptEngine engine(CE_ENCRYPTION_DEFAULT, "");
+  engine.keepDecryptionsIn(&ref->decryptions);
   if (keys.key1.empty()) {
     NMB_LOG_WARN("key1 is empty");
   } else if (engine.initialize(CE_ENCRYPTION_DEFAULT, keys.key1) && engine.decrypt(stored, out) == CE_SUCCESS) {

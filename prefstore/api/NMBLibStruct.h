@@ -1,7 +1,8 @@
 #pragma once
 // NMBLibStruct: one reference of the store interface (include/qltsignin/NMBInterface.h).
 // It owns its database layer object with the connection, the store file's
-// path and the record list it last handed out. Made only by
+// path, the record list it last handed out and the keyed ciphers its reads
+// decrypt with. Made only by
 // nmb_createLibRef, destroyed only by nmb_freeLibRef; used by one thread at
 // a time.
 //
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "qltsignin/NMBInterface.h"
+#include "prefstore/crypt/SpaceCrypto.h"
 #include "prefstore/db/nmbDb.h"
 #include "utils/locks/NativeLock.h"
 
@@ -24,6 +26,8 @@ struct NMBLibStruct {
   nmbDb database;
   std::string prefsFilePath;
   NMBData** records = nullptr;
+  // Wiped with the reference.
+  SpaceCrypto::Decryptions<CryptoPP::Rijndael> decryptions;
 
   // From the machine's hardware serial, the machine signature, the store's
   // default seed. Empty until derived.

@@ -116,6 +116,10 @@ int CryptEngine::decrypt(const std::string& in, std::string& out) {
   return CE_SUCCESS;
 }
 
+void CryptEngine::keepDecryptionsIn(SpaceCrypto::Decryptions<CryptoPP::Rijndael>* decryptions) {
+  crypt.keepDecryptionsIn(decryptions);
+}
+
 namespace {
 
 template <class Wrapper>

@@ -59,6 +59,9 @@ class CryptEngine {
   int encrypt(const std::string& in, std::string& out);
   // `out` = the plain bytes of the uppercase hex cipher text `in`; CE_Result.
   int decrypt(const std::string& in, std::string& out);
+  // Later decryptions reuse the keyed ciphers kept in `decryptions` (null:
+  // each text keys its own), which must outlive the engine's use of them.
+  void keepDecryptionsIn(SpaceCrypto::Decryptions<CryptoPP::Rijndael>* decryptions);
   // `out` = the uppercase hex digest of `in` (64 characters for SHA-256, 32
   // for MD5); 0, 1 (refused, also for another type: `out` untouched) or 4.
   int getHashStringForType(CE_HashType type, const std::string& in, std::string& out);

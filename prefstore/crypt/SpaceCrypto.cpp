@@ -47,48 +47,6 @@ std::string Transform(CryptoPP::StreamTransformation& mode, const std::string& i
   return output;
 }
 
-// The CBC decryptions of the calling thread, one per key, so that a key's
-// schedule is made once per thread and not for every value. A few keys are
-// kept (the store has three); a further key takes the place of the oldest.
-template <class Cipher>
-class KeyedDecryptions {
- public:
-  using Decryption = typename CryptoPP::CBC_Mode<Cipher>::Decryption;
-
-  // The decryption keyed with `key`, its vector set afresh to the first
-  // block of `vector`. Throws what Crypto++ throws for a key it refuses.
-  Decryption& For(const std::string& key, const std::string& vector) {
-    for (Entry& entry : entries) {
-      if (entry.mode && entry.key.size() == key.size() &&
-          std::memcmp(entry.key.data(), key.data(), key.size()) == 0) {
-        entry.mode->Resynchronize(Bytes(vector), Cipher::BLOCKSIZE);
-        return *entry.mode;
-      }
-    }
-    auto mode = std::make_unique<Decryption>();
-    mode->SetKeyWithIV(Bytes(key), key.size(), Bytes(vector), Cipher::BLOCKSIZE);
-    Entry& entry = entries[next];
-    next = (next + 1) % kKept;
-    entry.key.Assign(Bytes(key), key.size());
-    entry.mode = std::move(mode);
-    return *entry.mode;
-  }
-
-  static KeyedDecryptions& OfThisThread() {
-    thread_local KeyedDecryptions decryptions;
-    return decryptions;
-  }
-
- private:
-  static constexpr size_t kKept = 4;
-  struct Entry {
-    CryptoPP::SecByteBlock key;  // wiped when it is replaced or the thread ends
-    std::unique_ptr<Decryption> mode;
-  };
-  Entry entries[kKept];
-  size_t next = 0;
-};
-
 // The plain text of whole CBC blocks with their PKCS #7 padding taken off,
 // checked as Crypto++'s StreamTransformationFilter checks it and refused with
 // its texts: a length that is not a positive multiple of the block, a last
@@ -112,6 +70,44 @@ std::string Unpadded(Decryption& mode, const std::string& cipherText) {
 }
 
 }  // namespace
+
+template <class Cipher>
+struct Decryptions<Cipher>::Kept {
+  using Decryption = typename CryptoPP::CBC_Mode<Cipher>::Decryption;
+
+  // The decryption keyed with `key`, its vector set afresh to the first
+  // block of `vector`. Throws what Crypto++ throws for a key it refuses.
+  Decryption& For(const std::string& key, const std::string& vector) {
+    for (Entry& entry : entries) {
+      if (entry.mode && entry.key.size() == key.size() &&
+          std::memcmp(entry.key.data(), key.data(), key.size()) == 0) {
+        entry.mode->Resynchronize(Bytes(vector), Cipher::BLOCKSIZE);
+        return *entry.mode;
+      }
+    }
+    auto mode = std::make_unique<Decryption>();
+    mode->SetKeyWithIV(Bytes(key), key.size(), Bytes(vector), Cipher::BLOCKSIZE);
+    Entry& entry = entries[next];
+    next = (next + 1) % kKept;
+    entry.key.Assign(Bytes(key), key.size());
+    entry.mode = std::move(mode);
+    return *entry.mode;
+  }
+
+  static constexpr size_t kKept = 4;
+  struct Entry {
+    CryptoPP::SecByteBlock key;  // wiped when it is replaced or the owner goes
+    std::unique_ptr<Decryption> mode;
+  };
+  Entry entries[kKept];
+  size_t next = 0;
+};
+
+template <class Cipher>
+Decryptions<Cipher>::Decryptions() : kept(new Kept) {}
+
+template <class Cipher>
+Decryptions<Cipher>::~Decryptions() = default;
 
 template <class Cipher>
 struct Crypt<Cipher>::Modes {
@@ -200,7 +196,13 @@ std::string Crypt<Cipher>::Decrypt() {
   if (rawInput == 0) cipherText = FromHex(cipherText);
   if (!vectorSet) vector = prefstore::GetStoreSettings().initialisationVector;
   try {
-    plainText = Unpadded(KeyedDecryptions<Cipher>::OfThisThread().For(key, vector), cipherText);
+    if (decryptions != nullptr) {
+      plainText = Unpadded(decryptions->kept->For(key, vector), cipherText);
+    } else {
+      typename CryptoPP::CBC_Mode<Cipher>::Decryption once;
+      once.SetKeyWithIV(Bytes(key), key.size(), Bytes(vector), Cipher::BLOCKSIZE);
+      plainText = Unpadded(once, cipherText);
+    }
     if (rawOutput == 0) plainText = ToHex(plainText);
   } catch (const CryptoPP::Exception& e) {
     plainText.clear();
@@ -292,6 +294,7 @@ std::string Hash<HashFunction>::Encrypt() {
   return digest;
 }
 
+template class Decryptions<CryptoPP::Rijndael>;
 template class Crypt<CryptoPP::Rijndael>;
 template class Hash<CryptoPP::SHA256>;
 template class Hash<CryptoPP::Weak1::MD5>;

@@ -15,12 +15,13 @@
 // raw-output and raw-input flags say. Crypto++ wipes its key schedules when a
 // wrapper is destroyed.
 //
-// Decrypt keeps the keyed cipher of each key it has used, per thread (a few
-// keys; their schedules are wiped when the thread ends), and sets the vector
-// afresh for every text; the padding is checked as Crypto++'s filters check it.
+// Decrypt keys its cipher for the one text, or reuses the keyed cipher of the
+// Decryptions it was given (below); it sets the vector afresh for every text,
+// and the padding is checked as Crypto++'s filters check it.
 //
-// The instantiations are Crypt<CryptoPP::Rijndael>, Hash<CryptoPP::SHA256> and
-// Hash<CryptoPP::Weak1::MD5>. One object is used by one thread at a time.
+// The instantiations are Crypt<CryptoPP::Rijndael>, Decryptions<CryptoPP::Rijndael>,
+// Hash<CryptoPP::SHA256> and Hash<CryptoPP::Weak1::MD5>. One object is used by
+// one thread at a time.
 
 #include <memory>
 #include <string>
@@ -34,6 +35,30 @@ class MD5;
 }  // namespace CryptoPP
 
 namespace SpaceCrypto {
+
+template <class Cipher>
+class Crypt;
+
+// The keyed decryptions that a run of Crypt::Decrypt calls shares, one per key
+// (a few keys; a further key takes the place of the oldest), so that a key's
+// schedule is made once for the run and not for every text. The owner keeps
+// it for as long as the run lasts (a store reference, for its life) and hands
+// it to each Crypt; the keys and schedules are wiped when it is destroyed or
+// an entry is replaced. Used by one thread at a time.
+template <class Cipher>
+class Decryptions {
+ public:
+  Decryptions();
+  ~Decryptions();
+  Decryptions(const Decryptions&) = delete;
+  Decryptions& operator=(const Decryptions&) = delete;
+
+ private:
+  friend class Crypt<Cipher>;
+  struct Kept;
+
+  std::unique_ptr<Kept> kept;
+};
 
 template <class Cipher>
 class Crypt {
@@ -64,6 +89,10 @@ class Crypt {
   // or a damaged text sets the error flag and answers the error text.
   std::string Decrypt();
 
+  // Later calls of Decrypt reuse the keyed ciphers of `decryptions` (null:
+  // none), which must outlive them. reset does not change it.
+  void keepDecryptionsIn(Decryptions<Cipher>* kept) { decryptions = kept; }
+
   // 0 = results as uppercase hex text; otherwise raw bytes.
   void setRawOutput(int raw) { rawOutput = raw; }
   // Non-zero = inputs are raw bytes; 0 = inputs are hex text.
@@ -83,6 +112,7 @@ class Crypt {
   std::string vector;
   std::string errorText;
   std::unique_ptr<Modes> modes;
+  Decryptions<Cipher>* decryptions = nullptr;
   bool decrypted = false;
   bool encrypted = false;
   bool vectorSet = false;
@@ -135,6 +165,7 @@ class Hash {
   std::unique_ptr<State> hash;
 };
 
+extern template class Decryptions<CryptoPP::Rijndael>;
 extern template class Crypt<CryptoPP::Rijndael>;
 extern template class Hash<CryptoPP::SHA256>;
 extern template class Hash<CryptoPP::Weak1::MD5>;

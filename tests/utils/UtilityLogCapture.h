@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/support/LogCapture.h"
-#include "utils/strings/UtilityLog.h"
+#include "utils/logging/UtilityLog.h"
 
 namespace vorbtest {
 

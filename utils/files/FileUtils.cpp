@@ -27,8 +27,8 @@
 #include "platform/text/Utf8.h"
 #include "platform/volumes/Volumes.h"
 #include "utils/logging/LogLevel.h"
+#include "utils/logging/UtilityLog.h"
 #include "utils/strings/StringUtils.h"
-#include "utils/strings/UtilityLog.h"
 
 namespace VORBUtils {
 namespace {

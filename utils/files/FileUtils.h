@@ -4,7 +4,7 @@
 // Paths are UTF-8 texts with "/" as separator. Results are true on success;
 // a failed operation leaves its out-arguments as they were unless its comment
 // says otherwise. The `logger` arguments are the operation's own logger of the
-// utility log chain (utils/strings/UtilityLog.h: a vorb::Logger* or null);
+// utility log chain (utils/logging/UtilityLog.h: a vorb::Logger* or null);
 // lines carry the class name "FileUtils". Operations that never log accept the
 // logger and ignore it, and so do the flags documented as having no effect.
 //

@@ -11,7 +11,7 @@
 #include "utils/files/FileUtils.h"
 #include "utils/files/MachOImage.h"
 #include "utils/logging/LogLevel.h"
-#include "utils/strings/UtilityLog.h"
+#include "utils/logging/UtilityLog.h"
 #include "utils/xml/PropertyList.h"
 
 namespace VORBUtils {

@@ -4,8 +4,8 @@
 #include "utils/http/HTTPResponseMessage.h"
 #include "utils/http/HTTPTransaction.h"
 #include "utils/logging/LogLevel.h"
+#include "utils/logging/UtilityLog.h"
 #include "utils/strings/StringUtils.h"
-#include "utils/strings/UtilityLog.h"
 
 namespace VORBUtils {
 

@@ -1,8 +1,8 @@
 // HTTPConnector: asynchronous sends and the URL helpers.
 #include "platform/ports/MessagePort.h"
 #include "utils/http/HTTPConnector.h"
+#include "utils/logging/UtilityLog.h"
 #include "utils/strings/StringUtils.h"
-#include "utils/strings/UtilityLog.h"
 
 namespace VORBUtils {
 namespace {

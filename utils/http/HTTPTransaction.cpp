@@ -13,8 +13,8 @@
 #include "utils/http/HTTPStream.h"
 #include "utils/http/HTTPSyntax.h"
 #include "utils/logging/LogLevel.h"
+#include "utils/logging/UtilityLog.h"
 #include "utils/strings/StringUtils.h"
-#include "utils/strings/UtilityLog.h"
 
 namespace VORBUtils {
 namespace {

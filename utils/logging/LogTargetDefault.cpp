@@ -25,12 +25,31 @@ constexpr const char* kKeepLogsMarker = "rnq.trace";
 constexpr int kMaxPruneDepth = 32;
 
 // A message that carries an access token: "eyJ" and, from there on, ".eyJ".
-bool CarriesToken(const char* message) {
-  const size_t length = std::strlen(message);
+bool CarriesToken(const char* message, size_t length) {
   const void* first = memmem(message, length, "eyJ", 3);
   if (first == nullptr) return false;
   const size_t from = static_cast<size_t>(static_cast<const char*>(first) - message);
   return memmem(message + from, length - from, ".eyJ", 4) != nullptr;
+}
+
+const char* LevelWord(Log_Level level) {
+  switch (level) {
+    case TRACE:
+      return "TRACE";
+    case DEBUG:
+      return "DEBUG";
+    case INFO:
+      return "INFO";
+    case WARN:
+      return "WARN";
+    case ERROR:
+      return "ERROR";
+    case FATAL:
+      return "FATAL";
+    case NONE:
+      return "NONE";
+  }
+  return "ALL";
 }
 
 long long SizeLimit(Log_Level level) {
@@ -244,14 +263,16 @@ void LogTargetDefault::appendLine(unsigned long long timeMs, Log_Level level,
   char time[256];
   getTimeStr(timeMs, time);
   if (message == nullptr) message = "";
-  if (CarriesToken(message)) {
+  size_t messageLength = std::strlen(message);
+  if (CarriesToken(message, messageLength)) {
     message = kTokenNotice;
+    messageLength = std::strlen(kTokenNotice);
     level = WARN;
   }
   out += time;
   out += separator;
   out += '[';
-  out += getLogLevelString(level);
+  out += LevelWord(level);
   out += ']';
   out += separator;
   // The fields are the caller's texts: none may end the line early.
@@ -261,7 +282,7 @@ void LogTargetDefault::appendLine(unsigned long long timeMs, Log_Level level,
   }
   out += threadId;
   out += separator;
-  out += message;
+  out.append(message, messageLength);
 }
 
 void LogTargetDefault::getTimeStr(unsigned long long timeMs, char* buffer) {
@@ -304,25 +325,7 @@ std::string LogTargetDefault::getCurrentThreadID() {
   return currentThreadIdText();
 }
 
-std::string LogTargetDefault::getLogLevelString(Log_Level level) {
-  switch (level) {
-    case TRACE:
-      return "TRACE";
-    case DEBUG:
-      return "DEBUG";
-    case INFO:
-      return "INFO";
-    case WARN:
-      return "WARN";
-    case ERROR:
-      return "ERROR";
-    case FATAL:
-      return "FATAL";
-    case NONE:
-      return "NONE";
-  }
-  return "ALL";
-}
+std::string LogTargetDefault::getLogLevelString(Log_Level level) { return LevelWord(level); }
 
 bool LogTargetDefault::SegmentLogFile(bool) {
   size_t slash = filePath.rfind('/');

@@ -38,6 +38,155 @@ enum class Length { kNone, kChar, kShort, kLong, kLongLong, kMax, kSize, kPtrdif
 bool IsFlag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0' || c == '\''; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// One conversion of a format as it is handed on to snprintf: "%", flags,
+// width and precision with the numbers of "*" written in, the length
+// modifier and the conversion character.
+struct Conversion {
+  std::string spec = "%";
+  Length length = Length::kNone;
+  char character = '\0';
+};
+
+// The width and precision after the flags; a "*" takes its number from the
+// list (a negative precision counts as none).
+void ParseWidthAndPrecision(const char*& p, va_list* arguments, std::string& spec) {
+  if (*p == '*') {
+    spec += std::to_string(va_arg(*arguments, int));
+    ++p;
+  } else {
+    while (IsDigit(*p)) spec += *p++;
+  }
+  if (*p != '.') return;
+  ++p;
+  if (*p == '*') {
+    const int precision = va_arg(*arguments, int);
+    if (precision >= 0) spec += "." + std::to_string(precision);
+    ++p;
+  } else {
+    spec += '.';
+    while (IsDigit(*p)) spec += *p++;
+  }
+}
+
+Length ParseLength(const char*& p) {
+  switch (*p) {
+    case 'h':
+      ++p;
+      return *p == 'h' ? (++p, Length::kChar) : Length::kShort;
+    case 'l':
+      ++p;
+      return *p == 'l' ? (++p, Length::kLongLong) : Length::kLong;
+    case 'j':
+      ++p;
+      return Length::kMax;
+    case 'z':
+      ++p;
+      return Length::kSize;
+    case 't':
+      ++p;
+      return Length::kPtrdiff;
+    case 'L':
+    case 'q':
+      ++p;
+      return Length::kLongDouble;
+    default:
+      return Length::kNone;
+  }
+}
+
+// Reads the conversion that begins at `p` (just after its "%") and moves `p`
+// past it. False when the format ends before a conversion character.
+bool ParseConversion(const char*& p, va_list* arguments, Conversion& conversion) {
+  while (IsFlag(*p)) conversion.spec += *p++;
+  ParseWidthAndPrecision(p, arguments, conversion.spec);
+  conversion.length = ParseLength(p);
+  conversion.character = *p;
+  if (conversion.character == '\0') return false;
+  ++p;
+  // The length modifier in the text handed on: the value is read as its type.
+  static const char* const kModifier[] = {"", "hh", "h", "l", "ll", "j", "z", "t", "L"};
+  conversion.spec += kModifier[static_cast<int>(conversion.length)];
+  conversion.spec += conversion.character;
+  return true;
+}
+
+void WriteSigned(std::string& out, const Conversion& c, va_list* arguments) {
+  switch (c.length) {
+    case Length::kLong: AppendPiece(out, c.spec, va_arg(*arguments, long)); break;
+    case Length::kLongLong: AppendPiece(out, c.spec, va_arg(*arguments, long long)); break;
+    case Length::kMax: AppendPiece(out, c.spec, va_arg(*arguments, intmax_t)); break;
+    case Length::kSize: AppendPiece(out, c.spec, va_arg(*arguments, ssize_t)); break;
+    case Length::kPtrdiff: AppendPiece(out, c.spec, va_arg(*arguments, ptrdiff_t)); break;
+    default: AppendPiece(out, c.spec, va_arg(*arguments, int)); break;
+  }
+}
+
+void WriteUnsigned(std::string& out, const Conversion& c, va_list* arguments) {
+  switch (c.length) {
+    case Length::kLong: AppendPiece(out, c.spec, va_arg(*arguments, unsigned long)); break;
+    case Length::kLongLong: AppendPiece(out, c.spec, va_arg(*arguments, unsigned long long)); break;
+    case Length::kMax: AppendPiece(out, c.spec, va_arg(*arguments, uintmax_t)); break;
+    case Length::kSize: AppendPiece(out, c.spec, va_arg(*arguments, size_t)); break;
+    case Length::kPtrdiff: AppendPiece(out, c.spec, va_arg(*arguments, ptrdiff_t)); break;
+    default: AppendPiece(out, c.spec, va_arg(*arguments, unsigned int)); break;
+  }
+}
+
+// Appends the conversion applied to the next argument of the list ("%n"
+// skips its argument and writes nothing). False, with nothing read, for a
+// conversion character this formatter does not know.
+bool WriteConversion(std::string& out, const Conversion& c, va_list* arguments) {
+  const bool wide = c.length == Length::kLong;
+  switch (c.character) {
+    case 'd':
+    case 'i':
+      WriteSigned(out, c, arguments);
+      return true;
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
+      WriteUnsigned(out, c, arguments);
+      return true;
+    case 'c':
+      if (wide) {
+        AppendPiece(out, c.spec, va_arg(*arguments, wint_t));
+      } else {
+        AppendPiece(out, c.spec, va_arg(*arguments, int));
+      }
+      return true;
+    case 's':
+      if (wide) {
+        AppendPiece(out, c.spec, va_arg(*arguments, const wchar_t*));
+      } else {
+        AppendPiece(out, c.spec, va_arg(*arguments, const char*));
+      }
+      return true;
+    case 'p':
+      AppendPiece(out, c.spec, va_arg(*arguments, void*));
+      return true;
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
+      if (c.length == Length::kLongDouble) {
+        AppendPiece(out, c.spec, va_arg(*arguments, long double));
+      } else {
+        AppendPiece(out, c.spec, va_arg(*arguments, double));
+      }
+      return true;
+    case 'n':
+      (void)va_arg(*arguments, void*);
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void AppendLogEscaped(std::string& out, std::string_view text) {
@@ -62,12 +211,14 @@ void AppendLogEscaped(std::string& out, std::string_view text) {
 }
 
 void AppendLogFormatted(std::string& out, const char* format, va_list arguments) {
+  va_list list;
+  va_copy(list, arguments);
   const char* p = format;
   while (*p != '\0') {
     const char* percent = std::strchr(p, '%');
     if (percent == nullptr) {
       out += p;
-      return;
+      break;
     }
     out.append(p, static_cast<size_t>(percent - p));
     p = percent + 1;
@@ -76,132 +227,17 @@ void AppendLogFormatted(std::string& out, const char* format, va_list arguments)
       ++p;
       continue;
     }
-    // The conversion's text with the numbers of "*" written in.
-    std::string spec = "%";
-    while (IsFlag(*p)) spec += *p++;
-    if (*p == '*') {
-      spec += std::to_string(va_arg(arguments, int));
-      ++p;
-    } else {
-      while (IsDigit(*p)) spec += *p++;
-    }
-    if (*p == '.') {
-      ++p;
-      if (*p == '*') {
-        const int precision = va_arg(arguments, int);
-        if (precision >= 0) spec += "." + std::to_string(precision);
-        ++p;
-      } else {
-        spec += '.';
-        while (IsDigit(*p)) spec += *p++;
-      }
-    }
-    Length length = Length::kNone;
-    switch (*p) {
-      case 'h':
-        ++p;
-        length = *p == 'h' ? (++p, Length::kChar) : Length::kShort;
-        break;
-      case 'l':
-        ++p;
-        length = *p == 'l' ? (++p, Length::kLongLong) : Length::kLong;
-        break;
-      case 'j':
-        ++p;
-        length = Length::kMax;
-        break;
-      case 'z':
-        ++p;
-        length = Length::kSize;
-        break;
-      case 't':
-        ++p;
-        length = Length::kPtrdiff;
-        break;
-      case 'L':
-      case 'q':
-        ++p;
-        length = Length::kLongDouble;
-        break;
-      default:
-        break;
-    }
-    const char conversion = *p;
-    if (conversion == '\0') return;
-    ++p;
-    // The length modifier in the text handed on: the value is read as its type.
-    static const char* const kModifier[] = {"", "hh", "h", "l", "ll", "j", "z", "t", "L"};
-    spec += kModifier[static_cast<int>(length)];
-    spec += conversion;
-    switch (conversion) {
-      case 'd':
-      case 'i':
-        switch (length) {
-          case Length::kLong: AppendPiece(out, spec, va_arg(arguments, long)); break;
-          case Length::kLongLong: AppendPiece(out, spec, va_arg(arguments, long long)); break;
-          case Length::kMax: AppendPiece(out, spec, va_arg(arguments, intmax_t)); break;
-          case Length::kSize: AppendPiece(out, spec, va_arg(arguments, ssize_t)); break;
-          case Length::kPtrdiff: AppendPiece(out, spec, va_arg(arguments, ptrdiff_t)); break;
-          default: AppendPiece(out, spec, va_arg(arguments, int)); break;
-        }
-        break;
-      case 'u':
-      case 'o':
-      case 'x':
-      case 'X':
-        switch (length) {
-          case Length::kLong: AppendPiece(out, spec, va_arg(arguments, unsigned long)); break;
-          case Length::kLongLong:
-            AppendPiece(out, spec, va_arg(arguments, unsigned long long));
-            break;
-          case Length::kMax: AppendPiece(out, spec, va_arg(arguments, uintmax_t)); break;
-          case Length::kSize: AppendPiece(out, spec, va_arg(arguments, size_t)); break;
-          case Length::kPtrdiff: AppendPiece(out, spec, va_arg(arguments, ptrdiff_t)); break;
-          default: AppendPiece(out, spec, va_arg(arguments, unsigned int)); break;
-        }
-        break;
-      case 'c':
-        if (length == Length::kLong) {
-          AppendPiece(out, spec, va_arg(arguments, wint_t));
-        } else {
-          AppendPiece(out, spec, va_arg(arguments, int));
-        }
-        break;
-      case 's':
-        if (length == Length::kLong) {
-          AppendPiece(out, spec, va_arg(arguments, const wchar_t*));
-        } else {
-          AppendPiece(out, spec, va_arg(arguments, const char*));
-        }
-        break;
-      case 'p':
-        AppendPiece(out, spec, va_arg(arguments, void*));
-        break;
-      case 'f':
-      case 'F':
-      case 'e':
-      case 'E':
-      case 'g':
-      case 'G':
-      case 'a':
-      case 'A':
-        if (length == Length::kLongDouble) {
-          AppendPiece(out, spec, va_arg(arguments, long double));
-        } else {
-          AppendPiece(out, spec, va_arg(arguments, double));
-        }
-        break;
-      case 'n':
-        (void)va_arg(arguments, void*);
-        break;
-      default:
-        // Not a conversion this formatter knows: the arguments after it
-        // cannot be read safely, so the rest of the format stays as text.
-        out += spec;
-        out += p;
-        return;
+    Conversion conversion;
+    if (!ParseConversion(p, &list, conversion)) break;
+    if (!WriteConversion(out, conversion, &list)) {
+      // Not a conversion this formatter knows: the arguments after it cannot
+      // be read safely, so the rest of the format stays as text.
+      out += conversion.spec;
+      out += p;
+      break;
     }
   }
+  va_end(list);
 }
 
 }  // namespace vorb

@@ -24,7 +24,7 @@ void AppendLogEscaped(std::string& out, std::string_view text);
 // Appends `format` formatted with `arguments` (printf conventions) to `out`:
 // the format's own bytes stay as they are, control bytes that the arguments
 // bring (a "%s" text, a "%c" character) are escaped. "%n" writes nothing. The
-// list is consumed; pass a copy to keep yours.
+// list itself is not consumed (it is copied).
 void AppendLogFormatted(std::string& out, const char* format, va_list arguments);
 
 }  // namespace vorb

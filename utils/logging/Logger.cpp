@@ -88,7 +88,7 @@ Logger* Logger::getInstance() {
   return &instance;
 }
 
-Logger::Logger() : vorb::Logger(kIdentifier) {
+Logger::Logger() : vorb::Logger(kIdentifier), texts(std::make_shared<const Texts>()) {
   // The user's log folder; nothing is made, and no lock keyed, on a home that
   // is missing, relative or the root.
   std::string logs;
@@ -121,11 +121,7 @@ void Logger::setLogLevel(Log_Level level, const char* tag, const char* sessionId
   if (current <= vorb::WARN) warnGate = true;
   if (current <= vorb::ERROR) errorGate = true;
   if (current <= vorb::FATAL) fatalGate = true;
-  {
-    std::lock_guard<std::mutex> guard(textMutex);
-    if (tag != nullptr) subDomain = tag;
-    if (sessionIdText != nullptr) sessionId = sessionIdText;
-  }
+  replaceTexts(tag, sessionIdText);
   if (tag == nullptr) return;
   std::string build = platform::SettingOr(platform::settings::kBuildVersion);
   char message[kMessageBufferSize];
@@ -136,17 +132,27 @@ void Logger::setLogLevel(Log_Level level, const char* tag, const char* sessionId
   sendWithFields(vorb::INFO, tag, message);
 }
 
-void Logger::copyTexts(std::string& session, std::string& sub) {
-  std::lock_guard<std::mutex> guard(textMutex);
-  session = sessionId;
-  sub = subDomain;
+void Logger::replaceTexts(const char* tag, const char* sessionIdText) {
+  std::lock_guard<std::mutex> guard(queueMutex);
+  if ((tag == nullptr || texts->subDomain == tag) &&
+      (sessionIdText == nullptr || texts->sessionId == sessionIdText))
+    return;
+  auto next = std::make_shared<Texts>(*texts);
+  if (tag != nullptr) next->subDomain = tag;
+  if (sessionIdText != nullptr) next->sessionId = sessionIdText;
+  subDomain = next->subDomain;
+  sessionId = next->sessionId;
+  texts = std::move(next);
+}
+
+std::shared_ptr<const Logger::Texts> Logger::currentTexts() {
+  std::lock_guard<std::mutex> guard(queueMutex);
+  return texts;
 }
 
 void Logger::sendWithFields(vorb::Log_Level level, const char* tag, const char* message) {
-  std::string session, sub;
-  copyTexts(session, sub);
-  sendMessageToVORBLogger(level, session.c_str(), domain.c_str(), sub.c_str(), tag, "", "",
-                          message);
+  const char* threadId = vorb::currentThreadIdText();
+  submit({level, nullptr, domain.c_str(), nullptr, tag, "", "", message, threadId}, true);
 }
 
 void Logger::logGated(const std::atomic<bool>& gate, vorb::Log_Level level, const char* tag,
@@ -194,35 +200,67 @@ bool Logger::sendMessageToVORBLogger(vorb::Log_Level level, const char* sessionI
                                      const char* domainText, const char* subDomainText,
                                      const char* componentText, const char* a, const char* b,
                                      const char* message) {
+  return submit({level, sessionIdText, domainText, subDomainText, componentText, a, b, message,
+                 vorb::currentThreadIdText()},
+                false);
+}
+
+bool Logger::submit(vorb::QueuedRecord record, bool ownTexts) {
   CancellationHeldOff notCancelledHere;
-  Pending mine;
-  mine.record = {level,         sessionIdText, domainText, subDomainText, componentText, a, b,
-                 message,       vorb::currentThreadIdText().c_str()};
+  std::shared_ptr<const Texts> held;
   std::unique_lock<std::mutex> lock(queueMutex);
-  queue.push_back(&mine);
-  if (committing) {
-    // A commit takes a few system calls: waiting that long awake is cheaper
-    // than being put to sleep and woken for every line.
-    lock.unlock();
-    for (int spin = 0; spin < kCommitSpins; ++spin) {
-      if (mine.done.load(std::memory_order_acquire)) return mine.result;
-      if (mine.leads.load(std::memory_order_acquire)) break;
-      PauseBriefly();
-    }
-    lock.lock();
-    mine.wake.wait(lock, [&] { return mine.done.load() || mine.leads.load(); });
-    if (mine.done.load()) return mine.result;
+  if (ownTexts) {
+    held = texts;
+    record.sessionId = held->sessionId.c_str();
+    record.subDomain = held->subDomain.c_str();
   }
-  committing = true;
+  if (!committing) {
+    // Nothing is queued while no commit is under way: the line goes out alone.
+    committing = true;
+    lock.unlock();
+    const bool result = writeUnderFlag(&record, 1);
+    lock.lock();
+    handOnCommit();
+    return result;
+  }
+  Pending mine;
+  mine.record = record;
+  queue.push_back(&mine);
+  // A commit takes a few system calls: waiting that long awake is cheaper
+  // than being put to sleep and woken for every line.
+  lock.unlock();
+  for (int spin = 0; spin < kCommitSpins; ++spin) {
+    if (mine.done.load(std::memory_order_acquire)) return mine.result;
+    if (mine.leads.load(std::memory_order_acquire)) break;
+    PauseBriefly();
+  }
+  lock.lock();
+  mine.wake.wait(lock, [&] { return mine.done.load() || mine.leads.load(); });
+  if (mine.done.load()) return mine.result;
   commitQueued(lock, mine);
   return mine.result;
+}
+
+bool Logger::writeUnderFlag(const vorb::QueuedRecord* records, size_t count) {
+  // Nothing may escape before the waiters are told: they would wait forever.
+  try {
+    if (!flag->startFileOperation()) return false;
+    bool written = true;
+    try {
+      core->logRecords(kIdentifier, records, count);
+    } catch (...) {
+      written = false;  // the lines are lost; the flag is given back all the same
+    }
+    return flag->endFileOperation() && written;
+  } catch (...) {
+    return false;
+  }
 }
 
 void Logger::commitQueued(std::unique_lock<std::mutex>& lock, Pending& mine) {
   group.swap(queue);
   lock.unlock();
   bool result = false;
-  // Nothing may escape before the waiters are told: they would wait forever.
   try {
     const vorb::QueuedRecord* records = &group.front()->record;
     if (group.size() > 1) {
@@ -230,17 +268,9 @@ void Logger::commitQueued(std::unique_lock<std::mutex>& lock, Pending& mine) {
       for (const Pending* pending : group) groupRecords.push_back(pending->record);
       records = groupRecords.data();
     }
-    if (flag->startFileOperation()) {
-      bool written = true;
-      try {
-        core->logRecords(kIdentifier, records, group.size());
-      } catch (...) {
-        written = false;  // the lines are lost; the flag is given back all the same
-      }
-      result = flag->endFileOperation() && written;
-    }
+    result = writeUnderFlag(records, group.size());
   } catch (...) {
-    result = false;
+    result = false;  // the records could not be gathered
   }
   lock.lock();
   for (Pending* pending : group) {
@@ -250,12 +280,16 @@ void Logger::commitQueued(std::unique_lock<std::mutex>& lock, Pending& mine) {
     pending->done.store(true, std::memory_order_release);
   }
   group.clear();
+  handOnCommit();
+}
+
+void Logger::handOnCommit() {
   if (queue.empty()) {
     committing = false;
-  } else {
-    queue.front()->wake.notify_one();
-    queue.front()->leads.store(true, std::memory_order_release);
+    return;
   }
+  queue.front()->wake.notify_one();
+  queue.front()->leads.store(true, std::memory_order_release);
 }
 
 void Logger::logSimpleMessage(const char* text) {
@@ -319,8 +353,7 @@ bool Logger::finalize() { return true; }
 
 void Logger::logit(vorb::Log_Level level, const char* a, const char* b, const char* format,
                    va_list arguments) {
-  std::string session, sub;
-  copyTexts(session, sub);
-  core->log(targetIdentifier.c_str(), level, session.c_str(), domain.c_str(), sub.c_str(),
-            component.c_str(), a, b, format, arguments, 0);
+  std::shared_ptr<const Texts> held = currentTexts();
+  core->log(targetIdentifier.c_str(), level, held->sessionId.c_str(), domain.c_str(),
+            held->subDomain.c_str(), component.c_str(), a, b, format, arguments, 0);
 }

@@ -15,16 +15,19 @@
 // component.
 //
 // Threads: every operation may run on any thread. The gates are atomic; the
-// session id and sub-domain set by setLogLevel are guarded by a mutex. The
-// threads of one process commit their lines in groups: a thread queues its
-// finished record, and the first of the queued threads that finds no commit
-// under way takes the per-user write lock and the file's lock, writes every
-// queued line in one write, releases both, wakes the others and hands the
-// next commit to the first line queued meanwhile. A queued thread waits awake
-// for some tens of microseconds before it sleeps. Each caller returns once its
-// own line is written (or dropped with the others), so the lines of one
-// thread keep their order; the locks are contended only between processes.
-// A thread cancelled while it logs is cancelled once its line is written.
+// session id and sub-domain that setLogLevel sets are one immutable snapshot,
+// replaced whole under a mutex, and every line carries the snapshot it was
+// made with. A thread that finds no commit under way (and so nothing queued)
+// takes the per-user write lock and the file's lock and writes its own line
+// at once. Otherwise the threads of one process commit their lines in groups:
+// a thread queues its finished record, and the thread handed the next commit
+// writes every queued line in one write under both locks, releases them, wakes
+// the others and hands the next commit to the first line queued meanwhile. A
+// queued thread waits awake for some tens of microseconds before it sleeps.
+// Each caller returns once its own line is written (or dropped with the
+// others), so the lines of one thread keep their order; the locks are
+// contended only between processes. A thread cancelled while it logs is
+// cancelled once its line is written.
 
 #include <atomic>
 #include <condition_variable>
@@ -85,8 +88,9 @@ class Logger : public vorb::Logger {
 #pragma GCC diagnostic pop
 
   // The finished message to the target under the per-user write lock, past
-  // every gate, committed with the lines that other threads queued at the
-  // same time. False when the lock cannot be taken (the line is lost).
+  // every gate: at once when no commit is under way, else committed with the
+  // lines that other threads queued at the same time. False when the lock
+  // cannot be taken (the line is lost).
   bool sendMessageToVORBLogger(vorb::Log_Level level, const char* sessionId, const char* domain,
                                const char* subDomain, const char* component, const char* a,
                                const char* b, const char* message);
@@ -109,7 +113,7 @@ class Logger : public vorb::Logger {
   bool finalize();
 
   // The base's record (no gate, no per-user lock), with the session id and
-  // sub-domain read under their mutex.
+  // sub-domain of the snapshot in force.
   void logit(vorb::Log_Level level, const char* a, const char* b, const char* format,
              va_list arguments) override;
 
@@ -117,12 +121,29 @@ class Logger : public vorb::Logger {
   Logger();
   ~Logger();
 
+  // The session id and sub-domain of later lines; replaced whole, never changed.
+  struct Texts {
+    std::string sessionId;
+    std::string subDomain;
+  };
+
   // A gated line with the logger's session id, domain and sub-domain.
   void logGated(const std::atomic<bool>& gate, vorb::Log_Level level, const char* tag,
                 const char* format, va_list arguments);
+  // A line with the logger's session id, domain and sub-domain.
   void sendWithFields(vorb::Log_Level level, const char* tag, const char* message);
-  // The session id and sub-domain, read under their mutex.
-  void copyTexts(std::string& session, std::string& sub);
+  // A new snapshot with the texts that are not null, unless it would equal
+  // the one in force.
+  void replaceTexts(const char* tag, const char* sessionId);
+  // The snapshot in force.
+  std::shared_ptr<const Texts> currentTexts();
+  // Writes the record under both locks: at once when no commit is under way,
+  // else with the commit it is queued for. With `ownTexts`, its session id and
+  // sub-domain become those of the snapshot in force when it is taken on.
+  bool submit(vorb::QueuedRecord record, bool ownTexts);
+  // The records to the targets under the per-user write lock; false when the
+  // lock cannot be taken or the writing fails (the lines are lost).
+  bool writeUnderFlag(const vorb::QueuedRecord* records, size_t count);
 
   std::unique_ptr<vorb::LogTargetDefault> target;
   std::unique_ptr<ZVNLoggingFileOperationFlag> flag;
@@ -144,14 +165,16 @@ class Logger : public vorb::Logger {
     std::atomic<bool> leads{false};
   };
   // Writes the queued records (`mine`, the caller's, among them) under both
-  // locks, tells their callers and hands the next commit to the first record
-  // queued meanwhile; called and returning with `lock` held, which it
-  // releases while writing.
+  // locks, tells their callers and hands the next commit on; called and
+  // returning with `lock` held, which it releases while writing.
   void commitQueued(std::unique_lock<std::mutex>& lock, Pending& mine);
+  // After a commit, with queueMutex held: the first record queued meanwhile
+  // leads the next one; with none, no commit is under way any more.
+  void handOnCommit();
 
-  std::mutex textMutex;
-  // Guards the queue, the commit flag and the pending records.
+  // Guards the snapshot, the queue, the commit flag and the pending records.
   std::mutex queueMutex;
+  std::shared_ptr<const Texts> texts;
   std::vector<Pending*> queue;
   bool committing = false;
   // The group being written, touched only by the committing thread.

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "platform/files/FileContent.h"
@@ -41,6 +43,19 @@ bool MakeFolder(const std::string& path, const platform::UserAccount* owner) {
   if (int error = platform::MakeFolder(path, 0700)) return error == EEXIST;
   if (owner == nullptr) return true;
   return platform::SetFolderOwner(path, owner->uid, owner->gid) == 0;
+}
+
+// getUserFolder for the console user as `console` gives it.
+bool UserFolderOf(const std::optional<platform::UserAccount>& console, std::string& out) {
+  if (!console || console->uid == geteuid()) {
+    std::string home;
+    if (!getUserFolderPath(home) || !platform::IsUsableBaseFolder(home)) return false;
+    out = home;
+    return true;
+  }
+  if (!platform::IsUsableBaseFolder(console->home)) return false;
+  out = console->home;
+  return true;
 }
 
 }  // namespace
@@ -108,15 +123,27 @@ int getLogMessage(char* buffer, unsigned long size, const char* format, va_list*
 }
 
 namespace {
-thread_local std::string cachedThreadId;
+
+// The calling thread's id text. Trivially destructible, so that a thread that
+// has logged does not keep the library loaded after the host unloads it.
+struct ThreadIdText {
+  char digits[16];
+};
+thread_local ThreadIdText cachedThreadId = {{0}};
+
 }  // namespace
 
-const std::string& currentThreadIdText() {
+const char* currentThreadIdText() {
   static const bool resetInChildren =
-      pthread_atfork(nullptr, nullptr, [] { cachedThreadId.clear(); }) == 0;
+      pthread_atfork(nullptr, nullptr, [] { cachedThreadId.digits[0] = '\0'; }) == 0;
   (void)resetInChildren;
-  if (cachedThreadId.empty()) cachedThreadId = std::to_string(gettid());
-  return cachedThreadId;
+  char* digits = cachedThreadId.digits;
+  if (digits[0] == '\0') {
+    std::to_chars_result written = std::to_chars(digits, digits + sizeof cachedThreadId.digits - 1,
+                                                 static_cast<long long>(gettid()));
+    *written.ptr = '\0';
+  }
+  return digits;
 }
 
 std::string getStringFromInt(int value) { return std::to_string(value); }
@@ -128,25 +155,15 @@ bool getUserFolderPath(std::string& out) {
   return true;
 }
 
-bool getUserFolder(std::string& out) {
-  auto console = platform::ConsoleUser();
-  if (!console || console->uid == geteuid()) {
-    std::string home;
-    if (!getUserFolderPath(home) || !platform::IsUsableBaseFolder(home)) return false;
-    out = home;
-    return true;
-  }
-  if (!platform::IsUsableBaseFolder(console->home)) return false;
-  out = console->home;
-  return true;
-}
+bool getUserFolder(std::string& out) { return UserFolderOf(platform::ConsoleUser(), out); }
 
 bool getTempPath(std::string& out) {
+  // One lookup serves the home and the owner of the folders made in it.
+  const std::optional<platform::UserAccount> console = platform::ConsoleUser();
   std::string home;
-  if (!getUserFolder(home)) return false;
-  auto console = platform::ConsoleUser();
+  if (!UserFolderOf(console, home)) return false;
   const platform::UserAccount* owner = nullptr;
-  if (console && console->uid != geteuid() && console->home == home) owner = &*console;
+  if (console && console->uid != geteuid()) owner = &*console;
   std::string library = home + "/Library";
   if (!MakeFolder(library, owner)) return false;
   std::string logs = library + "/Logs";

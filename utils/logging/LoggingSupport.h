@@ -37,8 +37,9 @@ int getLogMessage(char* buffer, unsigned long size, const char* format, va_list*
 std::string getStringFromInt(int value);
 
 // The kernel's id of the calling thread in decimal, asked once per thread (a
-// child made by fork asks again). The text belongs to the calling thread.
-const std::string& currentThreadIdText();
+// child made by fork asks again). The text belongs to the calling thread and
+// lives as long as it.
+const char* currentThreadIdText();
 
 // Home folder of the effective user. False when there is none.
 bool getUserFolderPath(std::string& out);

@@ -5,7 +5,7 @@
 // Texts are byte strings in UTF-8; a "native" text is the same UTF-8 text on
 // this system. Most operations take a last untyped argument, the operation's
 // own logger (a vorb::Logger or null), first in the utility log chain
-// (utils/strings/UtilityLog.h); operations that never log accept it and ignore
+// (utils/logging/UtilityLog.h); operations that never log accept it and ignore
 // it. Every operation with an out string replaces its whole content.
 //
 // Thread-safe: nothing here keeps state.

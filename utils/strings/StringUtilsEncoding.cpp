@@ -6,9 +6,9 @@
 
 #include "platform/text/Utf8.h"
 #include "utils/logging/LogLevel.h"
+#include "utils/logging/UtilityLog.h"
 #include "utils/strings/Base64.h"
 #include "utils/strings/StringUtils.h"
-#include "utils/strings/UtilityLog.h"
 
 namespace {
 

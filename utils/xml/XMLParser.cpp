@@ -25,7 +25,7 @@
 #include "platform/system/ErrorText.h"
 #include "platform/text/Utf16.h"
 #include "utils/logging/LogLevel.h"
-#include "utils/strings/UtilityLog.h"
+#include "utils/logging/UtilityLog.h"
 #include "utils/xml/XMLAttributeScan.h"
 
 namespace VORBUtils {

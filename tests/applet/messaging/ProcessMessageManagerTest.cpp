@@ -13,7 +13,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SharedHold.h"
 #include "tests/support/TestEnv.h"
-#include "utils/strings/UtilityLog.h"
+#include "utils/logging/UtilityLog.h"
 
 namespace {
 

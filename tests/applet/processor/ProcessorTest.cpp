@@ -10,7 +10,7 @@
 
 #include "applet/entry/AppletGlobals.h"
 #include "tests/support/SharedHold.h"
-#include "utils/strings/UtilityLog.h"
+#include "utils/logging/UtilityLog.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "applet/entry/AppletGlobals.h"
 #include "applet/processor/KeyfoldBLMessageProcessor.h"
 #include "applet/session/QLTSessionData.h"
-#include "utils/strings/UtilityLog.h"
+#include "utils/logging/UtilityLog.h"
 
 namespace {
 

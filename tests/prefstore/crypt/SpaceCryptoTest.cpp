@@ -144,9 +144,12 @@ std::string RawCipher(const std::string& plain) {
   return encryptor.Encrypt();
 }
 
-// Decrypt of raw `cipher` under `key`: the plain text, or "error: <text>".
-std::string RawDecrypt(const std::string& cipher, const std::string& key = kKey32) {
+// Decrypt of raw `cipher` under `key`: the plain text, or "error: <text>";
+// with the keyed ciphers of `kept` when it is given.
+std::string RawDecrypt(const std::string& cipher, const std::string& key = kKey32,
+                       SpaceCrypto::Decryptions<CryptoPP::Rijndael>* kept = nullptr) {
   Aes decryptor;
+  decryptor.keepDecryptionsIn(kept);
   decryptor.setRawOutput(1);
   decryptor.setEncString(cipher);
   decryptor.setKey(key);
@@ -187,35 +190,51 @@ TEST_F(SpaceCryptoTest, PaddingIsCheckedByteForByteWithCryptoppsTexts) {
   EXPECT_EQ(RawDecrypt(whole, std::string(8, 'k')), "error: AES/CBC: 8 is not a valid key length");
 }
 
-// The keyed cipher is kept per key and thread, the vector is not: each text
-// is read with the vector in force, by every thread and key alike.
-TEST_F(SpaceCryptoTest, EveryTextIsReadWithTheVectorInForceOnEveryThread) {
-  const std::string key2 = FromHex("1f1e1d1c1b1a191817161514131211100f0e0d0c0b0a09080706050403020100");
+// Kept keyed ciphers are reused per key, the vector is not: each text is read
+// with the vector in force and its own key, also past the few keys kept, and
+// by every owner on its own thread.
+TEST_F(SpaceCryptoTest, KeptDecryptionsReadEveryTextWithTheVectorInForceAndItsKey) {
+  SpaceCrypto::Decryptions<CryptoPP::Rijndael> kept;
+  const std::string key2 =
+      FromHex("1f1e1d1c1b1a191817161514131211100f0e0d0c0b0a09080706050403020100");
   const std::string first = RawCipher("under the test vector");
-  EXPECT_EQ(RawDecrypt(first), "under the test vector");
-  EXPECT_EQ(RawDecrypt(first, key2).rfind("error: ", 0), 0u) << "another key's value";
+  EXPECT_EQ(RawDecrypt(first, kKey32, &kept), "under the test vector");
+  EXPECT_EQ(RawDecrypt(first, key2, &kept).rfind("error: ", 0), 0u) << "another key's value";
   {
     prefstore::StoreSettings other = crypttest::TestSettings();
     other.initialisationVector = std::string(16, '\x07');
     crypttest::ScopedStoreSettings changed(other);
     const std::string second = RawCipher("under another vector");
-    EXPECT_EQ(RawDecrypt(second), "under another vector");
-    EXPECT_NE(RawDecrypt(first), "under the test vector");
+    EXPECT_EQ(RawDecrypt(second, kKey32, &kept), "under another vector");
+    EXPECT_NE(RawDecrypt(first, kKey32, &kept), "under the test vector");
   }
   crypttest::ScopedStoreSettings back;
-  EXPECT_EQ(RawDecrypt(first), "under the test vector");
+  EXPECT_EQ(RawDecrypt(first, kKey32, &kept), "under the test vector");
+
+  std::vector<std::string> keys;
+  for (char fill = 'a'; fill < 'g'; ++fill) keys.push_back(std::string(32, fill));
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& key : keys) {
+      Aes encryptor;
+      encryptor.setRawOutput(1);
+      encryptor.setPlainString("under key " + key.substr(0, 1));
+      encryptor.setKey(key);
+      EXPECT_EQ(RawDecrypt(encryptor.Encrypt(), key, &kept), "under key " + key.substr(0, 1));
+    }
+  }
 
   std::vector<std::string> answers(8);
   std::vector<std::thread> threads;
   for (size_t t = 0; t < answers.size(); ++t) {
     threads.emplace_back([&, t] {
+      SpaceCrypto::Decryptions<CryptoPP::Rijndael> own;
       for (int i = 0; i < 200 && answers[t].empty(); ++i) {
         std::string plain = "thread " + std::to_string(t) + " value " + std::to_string(i);
         Aes encryptor;
         encryptor.setRawOutput(1);
         encryptor.setPlainString(plain);
         encryptor.setKey(t % 2 == 0 ? kKey32 : key2);
-        std::string got = RawDecrypt(encryptor.Encrypt(), t % 2 == 0 ? kKey32 : key2);
+        std::string got = RawDecrypt(encryptor.Encrypt(), t % 2 == 0 ? kKey32 : key2, &own);
         if (got != plain) answers[t] = plain + " read as " + got;
       }
     });

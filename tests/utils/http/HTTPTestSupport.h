@@ -12,7 +12,7 @@
 #include "tests/support/ScriptedHTTPServer.h"
 #include "tests/utils/UtilityLogCapture.h"
 #include "utils/http/HTTPConnector.h"
-#include "utils/strings/UtilityLog.h"
+#include "utils/logging/UtilityLog.h"
 
 namespace httptest {
 

@@ -356,6 +356,36 @@ TEST(HostLogger, LinesWrittenTogetherKeepTheirOwnChecksThreadAndOrder) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kLines) << "thread " << t;
 }
 
+// A level change gives later lines its session id and sub-domain together:
+// a line logged while others change them carries one pair, whole.
+TEST(HostLogger, LinesLoggedDuringLevelChangesCarryOneWholeSessionAndSubDomain) {
+  constexpr int kWriters = 3;
+  constexpr int kLines = 200;
+  constexpr int kChanges = 100;
+  HostRun run = RunHostLogger([](Logger& logger) {
+    logger.setLogLevel(LOGGER_INFO, "tag0", "session0");
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+      writers.emplace_back([&logger] {
+        for (int n = 0; n < kLines; ++n) logger.logInfo("T", "line %d", n);
+      });
+    }
+    for (int change = 1; change <= kChanges; ++change) {
+      const std::string number = std::to_string(change % 2);
+      logger.setLogLevel(LOGGER_INFO, ("tag" + number).c_str(), ("session" + number).c_str());
+    }
+    for (std::thread& writer : writers) writer.join();
+  });
+  ASSERT_EQ(run.status, 0);
+  int written = 0;
+  for (const Line& line : run.lines) {
+    ASSERT_EQ(line.sessionId.size(), 8u) << line.sessionId;
+    EXPECT_EQ(line.subDomain, "tag" + line.sessionId.substr(7)) << line.sessionId;
+    if (line.component == "T") ++written;
+  }
+  EXPECT_EQ(written, kWriters * kLines);
+}
+
 // A second target under the logger's identifier that runs out of memory
 // while the switch is on.
 class FailingTarget : public vorbtest::RecordingTarget {

@@ -276,6 +276,27 @@ TEST(LogTargetDefault, LevelMarkersInTheUserLogFolderDecideInTheirOrder) {
   }
 }
 
+// Nothing of a lookup is kept: a marker that comes or goes between two level
+// changes of one target decides the second.
+TEST(LogTargetDefault, EveryLevelChangeLooksForTheMarkersAgain) {
+  vorbtest::ScopedHome home;
+  std::string logs = home.logs();
+  vorb::LogTargetDefault target("T");
+  ASSERT_TRUE(target.setLogFile("Mivra.log", vorbtest::MakeTempDir("again").c_str()));
+  target.setLogLevel(vorb::INFO);
+  EXPECT_EQ(target.getLogLevel(), vorb::INFO);
+  vorbtest::WriteFile(logs + "/Mivra.debug", "");
+  target.setLogLevel(vorb::INFO);
+  EXPECT_EQ(target.getLogLevel(), vorb::DEBUG);
+  vorbtest::WriteFile(logs + "/rnq.trace", "");
+  ASSERT_EQ(unlink((logs + "/Mivra.debug").c_str()), 0);
+  target.setLogLevel(vorb::WARN);
+  EXPECT_EQ(target.getLogLevel(), vorb::TRACE);
+  ASSERT_EQ(unlink((logs + "/rnq.trace").c_str()), 0);
+  target.setLogLevel(vorb::WARN);
+  EXPECT_EQ(target.getLogLevel(), vorb::WARN);
+}
+
 TEST(LogTargetDefault, NewTargetLooksForTheMarkersOfItsDefaultName) {
   vorbtest::ScopedHome home;
   std::string logs = home.logs();

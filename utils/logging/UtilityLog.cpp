@@ -1,4 +1,4 @@
-#include "utils/strings/UtilityLog.h"
+#include "utils/logging/UtilityLog.h"
 
 extern "C" {
 VORB_EXPORT LogMessageFnPtr vorbUtilsLogMessageFnPtr = nullptr;

@@ -1,4 +1,4 @@
-#include "utils/strings/UtilityLog.h"
+#include "utils/logging/UtilityLog.h"
 
 #include <gtest/gtest.h>
 
