@@ -28,6 +28,14 @@
 #include "host/TestHost.h"
 #include "qltsignin/ResultStatus.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// On the sanitizer build: the runtime's reading of dynamic TLS blocks is off
+// (scripts/suite.sh says why), so a run never ends in its leak check's crash.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+  return "intercept_tls_get_addr=0";
+}
+#endif
+
 namespace {
 
 // Exit statuses.

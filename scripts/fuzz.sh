@@ -21,5 +21,6 @@ for fuzzer in "$build"/fuzz/fuzz_*; do
   dictionary=()
   if [ -f "$root/fuzz/${name#fuzz_}.dict" ]; then dictionary=(-dict="$root/fuzz/${name#fuzz_}.dict"); fi
   echo "== $name (${seconds}s)"
-  (cd "$build" && "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "${dictionary[@]}" "$corpus")
+  # intercept_tls_get_addr=0 for the reason scripts/suite.sh gives.
+  (cd "$build" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0" "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "${dictionary[@]}" "$corpus")
 done

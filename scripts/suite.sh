@@ -38,5 +38,10 @@ if grep -q '^VORB_TSAN:BOOL=ON$' "$top/CMakeCache.txt" 2>/dev/null; then
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
     exec setarch "$(uname -m)" -R "${ctest_command[@]}"
 fi
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
+# intercept_tls_get_addr=0: the compiler's sanitizer runtime takes a dynamic
+# TLS block that happens to start at a certain offset in its page for an old
+# glibc layout, reads a bogus range from it, and its leak check then dies at
+# exit ("Tracer caught signal 11") at random. Without the interception the
+# blocks are found as ordinary heap blocks, so the leak check still sees them.
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" exec "${ctest_command[@]}"

@@ -64,7 +64,7 @@ TEST(SuiteScript, GivesEachBuildItsSanitizerOptions) {
     std::string shown;
   };
   const Case cases[] = {
-      {false, "asan=detect_leaks=1:abort_on_error=1:strict_string_checks=1 tsan="},
+      {false, "asan=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0 tsan="},
       {true, "asan= tsan=halt_on_error=1:second_deadlock_stack=1:suppressions=" VORB_SOURCE_DIR
              "/scripts/tsan.supp"},
   };
