@@ -19,6 +19,7 @@ inline std::string MakeProgramFolder(const std::string& name) {
 // Removes the folder and everything below it, never following a link.
 inline void RemoveProgramFolder(const std::string& folder) {
   nftw(
-      folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
+      folder.c_str(),
+      [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
       FTW_DEPTH | FTW_PHYS);
 }

@@ -80,6 +80,6 @@ inline void PrintRatio(const RateReporter& reporter, const Ratio& ratio) {
   const double ours = reporter.rate(ratio.ours);
   const double baseline = reporter.rate(ratio.baseline);
   if (ours <= 0 || baseline <= 0) return;
-  std::printf("ratio %s: %.2fx (%.0f and %.0f per second)\n", ratio.what.c_str(), ours / baseline, ours,
-              baseline);
+  std::printf("ratio %s: %.2fx (%.0f and %.0f per second)\n", ratio.what.c_str(), ours / baseline,
+              ours, baseline);
 }

@@ -34,7 +34,9 @@ ProcessMessageFnPtr processMessageEntry = nullptr;
 FinalizeFnPtr finalizeEntry = nullptr;
 std::string startup;
 
-int QuietLog(int, const char*, const char*, const char*, const char*, const char*, ...) { return 0; }
+int QuietLog(int, const char*, const char*, const char*, const char*, const char*, ...) {
+  return 0;
+}
 
 const char* NoReply(MessageStruct*, ReleaseFnPtr* release) {
   if (release != nullptr) *release = nullptr;
@@ -97,7 +99,8 @@ void BM_Dispatch(benchmark::State& state) {
       churner = std::thread([&] {
         while (!go.load()) std::this_thread::yield();
         while (running.load() > 0) {
-          if (finalizeEntry("") != 1 || initializeEntry(startup.c_str(), &init) != 1) wrong.fetch_add(1);
+          if (finalizeEntry("") != 1 || initializeEntry(startup.c_str(), &init) != 1)
+            wrong.fetch_add(1);
           restarts.fetch_add(1);
         }
       });
@@ -147,11 +150,12 @@ int LoadAndRun(int argc, char** argv) {
   double sixteen = seconds("16/0", 16);
   double churned = seconds("16/1", 16);
   std::printf("\nUnknown messages through processMessage, 1M per thread (seconds):\n");
-  std::printf("  1 thread %.3f   16 threads %.3f   16 threads beside finalize/initialize %.3f\n", alone,
-              sixteen, churned);
+  std::printf("  1 thread %.3f   16 threads %.3f   16 threads beside finalize/initialize %.3f\n",
+              alone, sixteen, churned);
   if (alone > 0) {
-    std::printf("  ratio to one thread alone: 16 threads %.2fx   beside finalize/initialize %.2fx\n",
-                sixteen / alone, churned / alone);
+    std::printf(
+        "  ratio to one thread alone: 16 threads %.2fx   beside finalize/initialize %.2fx\n",
+        sixteen / alone, churned / alone);
   }
   finalizeEntry("");
   benchmark::Shutdown();

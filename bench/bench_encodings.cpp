@@ -45,7 +45,8 @@ void BM_CryptoppBase64(benchmark::State& state) {
   const std::string bytes = Bytes(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
     std::string text, back;
-    CryptoPP::StringSource(bytes, true, new CryptoPP::Base64Encoder(new CryptoPP::StringSink(text), false));
+    CryptoPP::StringSource(bytes, true,
+                           new CryptoPP::Base64Encoder(new CryptoPP::StringSink(text), false));
     CryptoPP::StringSource(text, true, new CryptoPP::Base64Decoder(new CryptoPP::StringSink(back)));
     benchmark::DoNotOptimize(back);
   }
@@ -92,11 +93,13 @@ int main(int argc, char** argv) {
   RunBenchmarks(argc, argv, 5, reporter);
   std::printf("\n");
   for (const std::string size : {"1024", "1048576"}) {
-    PrintRatio(reporter, {"StringUtils/Crypto++ base64 round trip of " + size + " bytes (bytes per second)",
-                          "BM_StringUtilsBase64/" + size, "BM_CryptoppBase64/" + size});
+    PrintRatio(reporter,
+               {"StringUtils/Crypto++ base64 round trip of " + size + " bytes (bytes per second)",
+                "BM_StringUtilsBase64/" + size, "BM_CryptoppBase64/" + size});
   }
-  PrintRatio(reporter, {"StringUtils/libcurl URL coding round trip of 1024 bytes (bytes per second)",
-                        "BM_StringUtilsURLCoding", "BM_CurlURLCoding"});
+  PrintRatio(reporter,
+             {"StringUtils/libcurl URL coding round trip of 1024 bytes (bytes per second)",
+              "BM_StringUtilsURLCoding", "BM_CurlURLCoding"});
   benchmark::Shutdown();
   curl_global_cleanup();
   return 0;

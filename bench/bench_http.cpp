@@ -74,26 +74,30 @@ void Answered(VORBUtils::HTTPConnectorResponse result, const std::map<std::strin
   benchmark::DoNotOptimize(body);
 }
 
-void BM_ConnectorAuthenticatedExchange(benchmark::State& state) { ConnectorBenchmark(state, SendOnThisThread); }
+void BM_ConnectorAuthenticatedExchange(benchmark::State& state) {
+  ConnectorBenchmark(state, SendOnThisThread);
+}
 
 void BM_ConnectorAsyncAuthenticatedExchange(benchmark::State& state) {
-  ConnectorBenchmark(state, [](VORBUtils::HTTPConnector& connector, const VORBUtils::HTTPRequest& request) {
-    int result = -1;
-    if (connector.sendHTTPRequestAsync(request, &result, Answered) != 0) return -1;
-    connector.waitForAsyncFinish();
-    return result;
-  });
+  ConnectorBenchmark(
+      state, [](VORBUtils::HTTPConnector& connector, const VORBUtils::HTTPRequest& request) {
+        int result = -1;
+        if (connector.sendHTTPRequestAsync(request, &result, Answered) != 0) return -1;
+        connector.waitForAsyncFinish();
+        return result;
+      });
 }
 
 // The baseline of the asynchronous send: the synchronous send, with the same
 // header map and body, on a thread of its own that is joined at once.
 void BM_ConnectorSyncOnNewThreadExchange(benchmark::State& state) {
-  ConnectorBenchmark(state, [](VORBUtils::HTTPConnector& connector, const VORBUtils::HTTPRequest& request) {
-    int result = -1;
-    std::thread exchange([&] { result = SendOnThisThread(connector, request); });
-    exchange.join();
-    return result;
-  });
+  ConnectorBenchmark(
+      state, [](VORBUtils::HTTPConnector& connector, const VORBUtils::HTTPRequest& request) {
+        int result = -1;
+        std::thread exchange([&] { result = SendOnThisThread(connector, request); });
+        exchange.join();
+        return result;
+      });
 }
 
 size_t Collect(char* data, size_t size, size_t count, void* body) {
@@ -166,10 +170,11 @@ int main(int argc, char** argv) {
   const char kAsync[] = "BM_ConnectorAsyncAuthenticatedExchange/real_time";
   PrintRatio(reporter, {"HTTPConnector/libcurl alone (requests per second)", kSync,
                         "BM_CurlAuthenticatedExchange/real_time"});
-  PrintRatio(reporter, {"asynchronous send/synchronous send on a new thread (requests per second)", kAsync,
-                        "BM_ConnectorSyncOnNewThreadExchange/real_time"});
-  PrintRatio(reporter, {"asynchronous send/synchronous send on the calling thread (requests per second)", kAsync,
-                        kSync});
+  PrintRatio(reporter, {"asynchronous send/synchronous send on a new thread (requests per second)",
+                        kAsync, "BM_ConnectorSyncOnNewThreadExchange/real_time"});
+  PrintRatio(reporter,
+             {"asynchronous send/synchronous send on the calling thread (requests per second)",
+              kAsync, kSync});
   benchmark::Shutdown();
   server.reset();
   vorbtest::CleanUpIsolation();

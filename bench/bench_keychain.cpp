@@ -34,11 +34,12 @@ using vorbtest::LibraryItemSchema;
 std::string Password(int64_t size) { return std::string(static_cast<size_t>(size), 'p'); }
 
 bool PlainStore(const std::string& password) {
-  SecretValue* value = secret_value_new(password.data(), static_cast<gssize>(password.size()), "application/octet-stream");
+  SecretValue* value = secret_value_new(password.data(), static_cast<gssize>(password.size()),
+                                        "application/octet-stream");
   GError* error = nullptr;
-  gboolean stored =
-      secret_password_store_binary_sync(LibraryItemSchema(), SECRET_COLLECTION_DEFAULT, kService, value, nullptr,
-                                        &error, kServiceAttribute, kService, kAccountAttribute, kAccount, nullptr);
+  gboolean stored = secret_password_store_binary_sync(
+      LibraryItemSchema(), SECRET_COLLECTION_DEFAULT, kService, value, nullptr, &error,
+      kServiceAttribute, kService, kAccountAttribute, kAccount, nullptr);
   if (error != nullptr) g_error_free(error);
   secret_value_unref(value);
   return stored != FALSE;
@@ -46,16 +47,18 @@ bool PlainStore(const std::string& password) {
 
 bool PlainClear() {
   GError* error = nullptr;
-  gboolean cleared = secret_password_clear_sync(LibraryItemSchema(), nullptr, &error, kServiceAttribute, kService,
-                                                kAccountAttribute, kAccount, nullptr);
+  gboolean cleared =
+      secret_password_clear_sync(LibraryItemSchema(), nullptr, &error, kServiceAttribute, kService,
+                                 kAccountAttribute, kAccount, nullptr);
   if (error != nullptr) g_error_free(error);
   return cleared != FALSE;
 }
 
 bool PlainExists() {
   GError* error = nullptr;
-  GList* found = secret_password_search_sync(LibraryItemSchema(), SECRET_SEARCH_ALL, nullptr, &error,
-                                             kServiceAttribute, kService, kAccountAttribute, kAccount, nullptr);
+  GList* found = secret_password_search_sync(LibraryItemSchema(), SECRET_SEARCH_ALL, nullptr,
+                                             &error, kServiceAttribute, kService, kAccountAttribute,
+                                             kAccount, nullptr);
   if (error != nullptr) g_error_free(error);
   bool exists = found != nullptr;
   g_list_free_full(found, g_object_unref);
@@ -65,7 +68,8 @@ bool PlainExists() {
 void A_Set(benchmark::State& state) {
   const std::string password = Password(state.range(0));
   for (auto _ : state) {
-    if (!KeyfoldOSUtilities::utilSaveProtectedStringInOSCred(password, kAccount, kService)) state.SkipWithError("set");
+    if (!KeyfoldOSUtilities::utilSaveProtectedStringInOSCred(password, kAccount, kService))
+      state.SkipWithError("set");
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -85,7 +89,8 @@ void A_Get(benchmark::State& state) {
   PlainStore(password);
   for (auto _ : state) {
     std::string out;
-    if (!KeyfoldOSUtilities::utilGetProtectedStringInOSCred(out, kAccount, kService) || out.size() != password.size())
+    if (!KeyfoldOSUtilities::utilGetProtectedStringInOSCred(out, kAccount, kService) ||
+        out.size() != password.size())
       state.SkipWithError("get");
   }
   state.SetItemsProcessed(state.iterations());
@@ -97,11 +102,13 @@ void B_Get(benchmark::State& state) {
   PlainStore(password);
   for (auto _ : state) {
     GError* error = nullptr;
-    SecretValue* value = secret_password_lookup_binary_sync(LibraryItemSchema(), nullptr, &error, kServiceAttribute,
-                                                            kService, kAccountAttribute, kAccount, nullptr);
+    SecretValue* value =
+        secret_password_lookup_binary_sync(LibraryItemSchema(), nullptr, &error, kServiceAttribute,
+                                           kService, kAccountAttribute, kAccount, nullptr);
     if (error != nullptr) g_error_free(error);
     gsize length = 0;
-    if (value == nullptr || (secret_value_get(value, &length), length != password.size())) state.SkipWithError("get");
+    if (value == nullptr || (secret_value_get(value, &length), length != password.size()))
+      state.SkipWithError("get");
     if (value != nullptr) secret_value_unref(value);
   }
   state.SetItemsProcessed(state.iterations());
@@ -113,7 +120,8 @@ void A_Delete(benchmark::State& state) {
     state.PauseTiming();
     PlainStore(password);
     state.ResumeTiming();
-    if (!KeyfoldOSUtilities::utilRemoveProtectedStringInOSCred(kAccount, kService)) state.SkipWithError("delete");
+    if (!KeyfoldOSUtilities::utilRemoveProtectedStringInOSCred(kAccount, kService))
+      state.SkipWithError("delete");
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -153,12 +161,17 @@ int main(int argc, char** argv) {
       if (bus != nullptr) g_dbus_connection_set_exit_on_close(bus, FALSE);
       RateReporter reporter;
       RunBenchmarks(argc, argv, 5, reporter);
-      std::printf("\nKeychain operations per second, A = KeyfoldOSUtilities, B = plain libsecret (goal A/B >= 0.8)\n");
+      std::printf(
+          "\nKeychain operations per second, A = KeyfoldOSUtilities, B = plain libsecret (goal A/B "
+          ">= 0.8)\n");
       for (const char* op : {"Set", "Get", "Delete"}) {
         for (const char* size : {"16", "4096"}) {
-          double a = reporter.rate(std::string("A_") + op + "/" + size + "/min_time:0.500/real_time");
-          double b = reporter.rate(std::string("B_") + op + "/" + size + "/min_time:0.500/real_time");
-          std::printf("  %-6s %5s B: A %9.0f/s  B %9.0f/s  A/B %.2f\n", op, size, a, b, b > 0 ? a / b : 0.0);
+          double a =
+              reporter.rate(std::string("A_") + op + "/" + size + "/min_time:0.500/real_time");
+          double b =
+              reporter.rate(std::string("B_") + op + "/" + size + "/min_time:0.500/real_time");
+          std::printf("  %-6s %5s B: A %9.0f/s  B %9.0f/s  A/B %.2f\n", op, size, a, b,
+                      b > 0 ? a / b : 0.0);
         }
       }
       PlainClear();

@@ -17,7 +17,6 @@
 #include <benchmark/benchmark.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,7 +150,8 @@ void BM_HostLoggerProcesses(benchmark::State& state) {
 
 void BM_SpdlogFairProcesses(benchmark::State& state) {
   StartEmpty(state, Folder() + "/Fair.log");
-  for (auto _ : state) state.SetIterationTime(TimeProcesses(static_cast<int>(state.range(0)), FairLine));
+  for (auto _ : state)
+    state.SetIterationTime(TimeProcesses(static_cast<int>(state.range(0)), FairLine));
   state.SetItemsProcessed(state.iterations() * state.range(0) * kLinesPerProcess);
 }
 
@@ -167,7 +167,8 @@ long StatusKiB(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string text;
   while (std::getline(status, text))
-    if (text.compare(0, std::strlen(field), field) == 0) return std::atol(text.c_str() + std::strlen(field) + 1);
+    if (text.compare(0, std::strlen(field), field) == 0)
+      return std::atol(text.c_str() + std::strlen(field) + 1);
   return -1;
 }
 
@@ -178,8 +179,9 @@ void PrintGrowth() {
   long before = StatusKiB("VmRSS:");
   for (int i = 0; i < 100000; ++i) logger->logInfo("NMB", "%s", kMessage);
   long after = StatusKiB("VmRSS:");
-  std::printf("\nRSS: %ld KiB after 1e4 lines, %ld KiB after 1e5 more (%+ld KiB); peak RSS %ld KiB\n", before,
-              after, after - before, StatusKiB("VmHWM:"));
+  std::printf(
+      "\nRSS: %ld KiB after 1e4 lines, %ld KiB after 1e5 more (%+ld KiB); peak RSS %ld KiB\n",
+      before, after, after - before, StatusKiB("VmHWM:"));
 }
 
 }  // namespace
@@ -219,14 +221,15 @@ int main(int argc, char** argv) {
     double baseline = rate("BM_Spdlog");
     double fair = rate("BM_SpdlogFair");
     if (baseline <= 0) continue;
-    std::printf("  %-9s Logger/fair %.2fx   Logger/spdlog %.2fx   LogTargetDefault/spdlog %.2fx\n", threads,
-                fair > 0 ? rate("BM_HostLogger") / fair : 0.0, rate("BM_HostLogger") / baseline,
-                rate("BM_LogTargetDefault") / baseline);
+    std::printf("  %-9s Logger/fair %.2fx   Logger/spdlog %.2fx   LogTargetDefault/spdlog %.2fx\n",
+                threads, fair > 0 ? rate("BM_HostLogger") / fair : 0.0,
+                rate("BM_HostLogger") / baseline, rate("BM_LogTargetDefault") / baseline);
   }
   std::printf("Writer processes of one thread each, all at once (Logger/fair):\n");
   for (int processes : {1, 4, 16}) {
     auto rate = [&](const char* name) {
-      return reporter.rate(std::string(name) + "/" + std::to_string(processes) + "/iterations:3/manual_time");
+      return reporter.rate(std::string(name) + "/" + std::to_string(processes) +
+                           "/iterations:3/manual_time");
     };
     double fair = rate("BM_SpdlogFairProcesses");
     if (fair <= 0) continue;

@@ -38,7 +38,8 @@ BENCHMARK(BM_UtilCreateProcessWithReturnCode)->UseRealTime();
 
 void BM_PosixSpawnAndWaitpid(benchmark::State& state) {
   std::vector<char*> argv = {const_cast<char*>(kProgram.c_str())};
-  for (const std::string& argument : kArguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const std::string& argument : kArguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   for (auto _ : state) {
     posix_spawn_file_actions_t actions;
@@ -76,8 +77,9 @@ int main(int argc, char** argv) {
   RateReporter reporter;
   RunBenchmarks(argc, argv, 5, reporter);
   std::printf("\n");
-  PrintRatio(reporter, {"utilCreateProcessWithReturnCode/posix_spawn + waitpid (programs run per second)",
-                        "BM_UtilCreateProcessWithReturnCode/real_time", "BM_PosixSpawnAndWaitpid/real_time"});
+  PrintRatio(reporter,
+             {"utilCreateProcessWithReturnCode/posix_spawn + waitpid (programs run per second)",
+              "BM_UtilCreateProcessWithReturnCode/real_time", "BM_PosixSpawnAndWaitpid/real_time"});
   benchmark::Shutdown();
   vorbtest::CleanUpIsolation();
   return 0;

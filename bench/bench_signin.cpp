@@ -46,12 +46,13 @@ std::string Between(const std::string& text, const std::string& open, const std:
 }
 
 std::string OpenSession() {
-  return Between(host->Process("OpenSession",
-                               "<zelArgs><sessionType>1</sessionType><callerID>com.zorvan.Bench</callerID>"
-                               "<callerVersion>1.0</callerVersion><callerInstanceID>bench-1</callerInstanceID>"
-                               "<callerType>Applet</callerType></zelArgs>")
-                     .text,
-                 "<sessionID>", "</sessionID>");
+  return Between(
+      host->Process("OpenSession",
+                    "<zelArgs><sessionType>1</sessionType><callerID>com.zorvan.Bench</callerID>"
+                    "<callerVersion>1.0</callerVersion><callerInstanceID>bench-1</callerInstanceID>"
+                    "<callerType>Applet</callerType></zelArgs>")
+          .text,
+      "<sessionID>", "</sessionID>");
 }
 
 void BM_AuthorizeThroughProcessMessage(benchmark::State& state) {
@@ -139,21 +140,23 @@ void BM_SameWorkDirectly(benchmark::State& state) {
       break;
     }
     sqlite3* db = Open();
-    benchmark::DoNotOptimize(Run(db, "SELECT value FROM nmb_data WHERE domain = ? AND subDomain = ? AND key = ?",
-                                 {"VORB", "ProxyCredentials", "ProxyUsername"}));
+    benchmark::DoNotOptimize(
+        Run(db, "SELECT value FROM nmb_data WHERE domain = ? AND subDomain = ? AND key = ?",
+            {"VORB", "ProxyCredentials", "ProxyUsername"}));
     sqlite3_close(db);
 
     db = Open();
-    std::string record = Run(db, "SELECT value FROM nmb_data WHERE domain = ? AND subDomain = ? AND key = ?",
-                             {"VORB", "QLTSignIn", kUserGUID});
+    std::string record =
+        Run(db, "SELECT value FROM nmb_data WHERE domain = ? AND subDomain = ? AND key = ?",
+            {"VORB", "QLTSignIn", kUserGUID});
     Run(db, "DELETE FROM nmb_data WHERE domain = ? AND subDomain = ? AND key = ?",
         {"VORB", "QLTSignIn", kUserGUID});
     sqlite3_close(db);
     size_t separator = record.rfind("{|}");
     if (separator != std::string::npos) {
       std::string oldAccount = record.substr(separator + 3);
-      secret_password_clear_sync(vorbtest::LibraryItemSchema(), nullptr, nullptr, "service", "Zorvan Safe Storage",
-                                 "account", oldAccount.c_str(), nullptr);
+      secret_password_clear_sync(vorbtest::LibraryItemSchema(), nullptr, nullptr, "service",
+                                 "Zorvan Safe Storage", "account", oldAccount.c_str(), nullptr);
     }
 
     const std::string account = "ITEM-" + std::to_string(++item);
@@ -161,11 +164,11 @@ void BM_SameWorkDirectly(benchmark::State& state) {
     Run(db, "INSERT OR REPLACE INTO nmb_data (domain, subDomain, key, value) VALUES (?, ?, ?, ?)",
         {"VORB", "QLTSignIn", kUserGUID, std::string(kUser) + "{|}" + account});
     sqlite3_close(db);
-    secret_password_clear_sync(vorbtest::LibraryItemSchema(), nullptr, nullptr, "service", "Zorvan Safe Storage",
-                               "account", account.c_str(), nullptr);
-    if (!secret_password_store_sync(vorbtest::LibraryItemSchema(), SECRET_COLLECTION_DEFAULT, "Zorvan Safe Storage",
-                                    kPassword, nullptr, nullptr, "service", "Zorvan Safe Storage",
-                                    "account", account.c_str(), nullptr)) {
+    secret_password_clear_sync(vorbtest::LibraryItemSchema(), nullptr, nullptr, "service",
+                               "Zorvan Safe Storage", "account", account.c_str(), nullptr);
+    if (!secret_password_store_sync(vorbtest::LibraryItemSchema(), SECRET_COLLECTION_DEFAULT,
+                                    "Zorvan Safe Storage", kPassword, nullptr, nullptr, "service",
+                                    "Zorvan Safe Storage", "account", account.c_str(), nullptr)) {
       state.SkipWithError("the keychain refused the item");
       break;
     }
@@ -176,9 +179,8 @@ void BM_SameWorkDirectly(benchmark::State& state) {
 void BM_OpenAndCloseSession(benchmark::State& state) {
   for (auto _ : state) {
     std::string id = OpenSession();
-    std::string closed = host->Process("CloseSession", "<zelArgs><sessionID>" + id +
-                                                           "</sessionID></zelArgs>")
-                             .text;
+    std::string closed =
+        host->Process("CloseSession", "<zelArgs><sessionID>" + id + "</sessionID></zelArgs>").text;
     if (id.empty() || Between(closed, "<status>", "</status>") != "0") {
       state.SkipWithError("a session did not open and close");
       break;
@@ -212,16 +214,18 @@ int main(int argc, char** argv) {
       sessionID = OpenSession();
       directStore = vorbtest::MakeTempDir("direct") + "/nmb.db";
       sqlite3* db = Open();
-      Run(db, "CREATE TABLE IF NOT EXISTS nmb_data ( domain varchar(25), subDomain varchar(25), key "
-              "varchar(100), value TEXT, PRIMARY KEY (domain, subDomain, key) )",
+      Run(db,
+          "CREATE TABLE IF NOT EXISTS nmb_data ( domain varchar(25), subDomain varchar(25), key "
+          "varchar(100), value TEXT, PRIMARY KEY (domain, subDomain, key) )",
           {});
       sqlite3_close(db);
 
       RateReporter reporter;
       RunBenchmarks(argc, argv, 5, reporter);
       std::printf("\n");
-      PrintRatio(reporter, {"processMessage/same work directly (sign-ins per second)",
-                            "BM_AuthorizeThroughProcessMessage/real_time", "BM_SameWorkDirectly/real_time"});
+      PrintRatio(reporter,
+                 {"processMessage/same work directly (sign-ins per second)",
+                  "BM_AuthorizeThroughProcessMessage/real_time", "BM_SameWorkDirectly/real_time"});
       std::printf("OpenSession+CloseSession pairs per second: 1 thread %.0f, 4 threads %.0f\n",
                   reporter.rate("BM_OpenAndCloseSession/real_time/threads:1"),
                   reporter.rate("BM_OpenAndCloseSession/real_time/threads:4"));

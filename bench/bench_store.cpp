@@ -61,15 +61,18 @@ const char kKey[] = "key";
 constexpr int kListed = 20;
 
 const char kCreateData[] =
-    "CREATE TABLE IF NOT EXISTS nmb_data ( domain varchar(25), subDomain varchar(25), key varchar(100), value "
+    "CREATE TABLE IF NOT EXISTS nmb_data ( domain varchar(25), subDomain varchar(25), key "
+    "varchar(100), value "
     "TEXT, PRIMARY KEY (domain, subDomain, key) );";
 const char kCreateMeta[] =
-    "CREATE TABLE IF NOT EXISTS nmb_meta ( key varchar(25), value TEXT, constraint pk PRIMARY KEY (key) );"
+    "CREATE TABLE IF NOT EXISTS nmb_meta ( key varchar(25), value TEXT, constraint pk PRIMARY KEY "
+    "(key) );"
     "INSERT OR REPLACE INTO nmb_meta (key,value) VALUES ('schema_version', '1');"
     "INSERT OR REPLACE INTO nmb_meta (key,value) VALUES ('schema_compatibility_version', '1');";
 const char kBegin[] = "BEGIN TRANSACTION \"setValueTransaction\"";
 const char kEnd[] = "END TRANSACTION \"setValueTransaction\"";
-const char kInsert[] = "INSERT OR REPLACE INTO nmb_data (domain, subDomain, key, value) VALUES (?, ?, ?, ?)";
+const char kInsert[] =
+    "INSERT OR REPLACE INTO nmb_data (domain, subDomain, key, value) VALUES (?, ?, ?, ?)";
 const char kSelect[] = "SELECT value FROM nmb_data WHERE domain = ? AND subDomain = ? AND key = ?";
 const char kList[] = "SELECT key FROM nmb_data WHERE domain = ? AND subDomain = ?";
 const char kDelete[] = "DELETE FROM nmb_data WHERE domain = ? AND subDomain = ? AND key = ?";
@@ -115,7 +118,8 @@ void PrepareStore(const std::string& path, Op op, const std::string& value) {
   nmb_setValueForKey(ref, kDomain, kSubDomain, kKey, value.c_str());
   if (op == Op::kList) {
     for (int i = 0; i < kListed; ++i)
-      nmb_setValueForKey(ref, kDomain, kSubDomain, ("k" + std::to_string(i)).c_str(), value.c_str());
+      nmb_setValueForKey(ref, kDomain, kSubDomain, ("k" + std::to_string(i)).c_str(),
+                         value.c_str());
   }
   Release(ref);
 }
@@ -193,18 +197,22 @@ struct Statements {
            Prepare(kSelect, &select) && Prepare(kList, &list) && Prepare(kDelete, &remove);
   }
   void Close() {
-    for (sqlite3_stmt* statement : {begin, end, insert, select, list, remove}) sqlite3_finalize(statement);
+    for (sqlite3_stmt* statement : {begin, end, insert, select, list, remove})
+      sqlite3_finalize(statement);
     sqlite3_close(db);
     *this = Statements();
   }
-  bool Prepare(const char* sql, sqlite3_stmt** out) { return sqlite3_prepare_v2(db, sql, -1, out, nullptr) == SQLITE_OK; }
+  bool Prepare(const char* sql, sqlite3_stmt** out) {
+    return sqlite3_prepare_v2(db, sql, -1, out, nullptr) == SQLITE_OK;
+  }
 
   // Binds the texts from the first parameter on, steps to the end, resets;
   // each row's first column is read. False unless it ended with SQLITE_DONE.
   static bool Run(sqlite3_stmt* statement, std::initializer_list<const std::string*> texts) {
     int index = 0;
     for (const std::string* text : texts)
-      sqlite3_bind_text(statement, ++index, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
+      sqlite3_bind_text(statement, ++index, text->data(), static_cast<int>(text->size()),
+                        SQLITE_STATIC);
     int code;
     while ((code = sqlite3_step(statement)) == SQLITE_ROW)
       benchmark::DoNotOptimize(sqlite3_column_text(statement, 0));
@@ -298,9 +306,10 @@ std::string EncryptedLike(const std::string& plain) {
   CryptoPP::CBC_Mode<CryptoPP::Rijndael>::Encryption encryptor;
   encryptor.SetKeyWithIV(CipherBytes(kCipherKey), kCipherKey.size(), CipherBytes(kCipherVector));
   std::string stored;
-  CryptoPP::StringSource(plain, true,
-                         new CryptoPP::StreamTransformationFilter(
-                             encryptor, new CryptoPP::HexEncoder(new CryptoPP::StringSink(stored), true)));
+  CryptoPP::StringSource(
+      plain, true,
+      new CryptoPP::StreamTransformationFilter(
+          encryptor, new CryptoPP::HexEncoder(new CryptoPP::StringSink(stored), true)));
   return stored;
 }
 
@@ -342,7 +351,8 @@ bool DecryptingGet(Statements& s, CryptoPP::CBC_Mode<CryptoPP::Rijndael>::Decryp
   std::string bytes;
   if (ok) {
     const unsigned char* stored = sqlite3_column_text(select, 0);
-    ok = stored != nullptr && DecodeHex(stored, static_cast<size_t>(sqlite3_column_bytes(select, 0)), bytes) &&
+    ok = stored != nullptr &&
+         DecodeHex(stored, static_cast<size_t>(sqlite3_column_bytes(select, 0)), bytes) &&
          !bytes.empty() && bytes.size() % CryptoPP::Rijndael::BLOCKSIZE == 0;
   }
   sqlite3_reset(select);
@@ -397,10 +407,11 @@ bool PrepareMany(const std::string& path, int64_t records, bool byStore) {
   }
   sqlite3* db = nullptr;
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return false;
-  const std::string sql = "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                          std::to_string(records) +
-                          ") INSERT OR REPLACE INTO nmb_data SELECT 'bench', 'many', 'key-' || i, '" + StoredLike(16) +
-                          "' FROM n; COMMIT;";
+  const std::string sql =
+      "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(records) +
+      ") INSERT OR REPLACE INTO nmb_data SELECT 'bench', 'many', 'key-' || i, '" + StoredLike(16) +
+      "' FROM n; COMMIT;";
   bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(db);
   return ok;
@@ -414,7 +425,8 @@ void StoreListMany(benchmark::State& state) {
   NMBLibStruct* ref = Reference(path);
   for (auto _ : state) {
     NMBData** list = nullptr;
-    if (ref == nullptr || nmb_getRecordsForFields(ref, "key", kDomain, kManySubDomain, nullptr, &list) != 0) {
+    if (ref == nullptr ||
+        nmb_getRecordsForFields(ref, "key", kDomain, kManySubDomain, nullptr, &list) != 0) {
       state.SkipWithError("store listing failed");
       break;
     }
@@ -444,29 +456,46 @@ void RawListMany(benchmark::State& state) {
 void BM_HostLogLine(benchmark::State& state) {
   Logger* logger = Logger::getInstance();
   for (auto _ : state) {
-    logger->logInfo("NMB", "Successfully updated nmb.db for fields domain:%s subdomain:%s key:%s in nmb_setValueForKey",
+    logger->logInfo("NMB",
+                    "Successfully updated nmb.db for fields domain:%s subdomain:%s key:%s in "
+                    "nmb_setValueForKey",
                     kDomain, kSubDomain, kKey);
   }
   state.SetItemsProcessed(state.iterations());
 }
 
 const char* const kOpNames[] = {"set", "get", "list", "delete"};
-const char* const kModes[] = {"A_StoreRefPerOp", "B_StoreRefHeld", "C_SqlitePrepared", "D_SqliteOpenPerOp"};
+const char* const kModes[] = {"A_StoreRefPerOp", "B_StoreRefHeld", "C_SqlitePrepared",
+                              "D_SqliteOpenPerOp"};
 
-std::string BenchmarkName(int mode, int op) { return std::string(kModes[mode]) + "/" + kOpNames[op]; }
+std::string BenchmarkName(int mode, int op) {
+  return std::string(kModes[mode]) + "/" + kOpNames[op];
+}
 
 const char kDecryptingGet[] = "E_SqliteDecrypting/get";
 const char kManyNames[2][32] = {"B_StoreRefHeld/listMany", "C_SqlitePrepared/listMany"};
 const int kManyCounts[] = {1000, 10000, 100000};
 
 void RegisterAll() {
-  benchmark::RegisterBenchmark("HostLogLine", BM_HostLogLine)->Unit(benchmark::kMicrosecond)->UseRealTime();
+  benchmark::RegisterBenchmark("HostLogLine", BM_HostLogLine)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("A_StoreRefPerOp/getConsoleUser", StoreGetWithConsoleUser)
-      ->Arg(16)->Unit(benchmark::kMicrosecond)->UseRealTime();
+      ->Arg(16)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark(kManyNames[0], StoreListMany)
-      ->Arg(kManyCounts[0])->Arg(kManyCounts[1])->Arg(kManyCounts[2])->Unit(benchmark::kMillisecond)->UseRealTime();
+      ->Arg(kManyCounts[0])
+      ->Arg(kManyCounts[1])
+      ->Arg(kManyCounts[2])
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark(kManyNames[1], RawListMany)
-      ->Arg(kManyCounts[0])->Arg(kManyCounts[1])->Arg(kManyCounts[2])->Unit(benchmark::kMillisecond)->UseRealTime();
+      ->Arg(kManyCounts[0])
+      ->Arg(kManyCounts[1])
+      ->Arg(kManyCounts[2])
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark(kDecryptingGet, DecryptingBenchmark)
       ->Arg(16)
       ->Arg(256)
@@ -501,8 +530,10 @@ void TimeFirstReference() {
   for (int i = 0; i < kLater; ++i) Release(Reference(path));
   auto laterDone = std::chrono::steady_clock::now();
   using Micro = std::chrono::duration<double, std::micro>;
-  std::printf("First reference of the process (key derivation, new file): %.0f us; later references: %.0f us\n\n",
-              Micro(firstDone - start).count(), Micro(laterDone - laterStart).count() / kLater);
+  std::printf(
+      "First reference of the process (key derivation, new file): %.0f us; later references: %.0f "
+      "us\n\n",
+      Micro(firstDone - start).count(), Micro(laterDone - laterStart).count() / kLater);
 }
 
 // A "Vm..." field of /proc/self/status in KiB; -1 when it cannot be read.
@@ -510,7 +541,8 @@ long StatusKiB(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.compare(0, std::strlen(field), field) == 0) return std::atol(line.c_str() + std::strlen(field) + 1);
+    if (line.compare(0, std::strlen(field), field) == 0)
+      return std::atol(line.c_str() + std::strlen(field) + 1);
   }
   return -1;
 }
@@ -529,8 +561,10 @@ void PrintGrowth(Op op, int size) {
   for (int i = 0; i < 100000 && ok; ++i) ok = StoreOp(ref, op, value, buffer);
   long after = StatusKiB("VmRSS:");
   Release(ref);
-  std::printf("  %-5s %4d B: RSS %ld KiB after 1e4 warm-up operations, %ld KiB after 1e5 more (%+ld KiB)%s\n",
-              kOpNames[static_cast<int>(op)], size, before, after, after - before, ok ? "" : " FAILED");
+  std::printf(
+      "  %-5s %4d B: RSS %ld KiB after 1e4 warm-up operations, %ld KiB after 1e5 more (%+ld "
+      "KiB)%s\n",
+      kOpNames[static_cast<int>(op)], size, before, after, after - before, ok ? "" : " FAILED");
 }
 
 // Rates of a benchmark run, as "<name> <rate>" lines.
@@ -544,10 +578,13 @@ std::vector<std::string> LogComparedNames() {
   std::vector<std::string> names;
   for (int op : {1, 2})
     for (int mode : {1, 2})
-      for (int size : {16, 256, 4096}) names.push_back(BenchmarkName(mode, op) + "/" + std::to_string(size) + "/real_time");
-  for (int size : {16, 256, 4096}) names.push_back(std::string(kDecryptingGet) + "/" + std::to_string(size) + "/real_time");
+      for (int size : {16, 256, 4096})
+        names.push_back(BenchmarkName(mode, op) + "/" + std::to_string(size) + "/real_time");
+  for (int size : {16, 256, 4096})
+    names.push_back(std::string(kDecryptingGet) + "/" + std::to_string(size) + "/real_time");
   for (const char* name : kManyNames)
-    for (int count : kManyCounts) names.push_back(std::string(name) + "/" + std::to_string(count) + "/real_time");
+    for (int count : kManyCounts)
+      names.push_back(std::string(name) + "/" + std::to_string(count) + "/real_time");
   return names;
 }
 
@@ -583,7 +620,8 @@ std::map<std::string, double> RatesWithTheLogOff(int argc, char** argv) {
   }
   std::string text;
   char chunk[4096];
-  for (ssize_t got; (got = read(pipeEnds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(got));
+  for (ssize_t got; (got = read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+    text.append(chunk, static_cast<size_t>(got));
   close(pipeEnds[0]);
   int status = 0;
   waitpid(child, &status, 0);
@@ -604,13 +642,15 @@ void PrintLogComparison(const RateReporter& on, const std::map<std::string, doub
     return rate(baseline) > 0 ? rate(ours) / rate(baseline) : 0.0;
   };
   std::printf("\nGet and list, B/C and (get only) B/E with the log on and with the log off:\n");
-  std::printf("  %-7s %6s %10s %10s %10s %10s\n", "op", "value", "B/C on", "B/C off", "B/E on", "B/E off");
+  std::printf("  %-7s %6s %10s %10s %10s %10s\n", "op", "value", "B/C on", "B/C off", "B/E on",
+              "B/E off");
   for (int op : {1, 2}) {
     for (int size : {16, 256, 4096}) {
       const std::string suffix = "/" + std::to_string(size) + "/real_time";
       const std::string b = BenchmarkName(1, op) + suffix;
       const std::string c = BenchmarkName(2, op) + suffix;
-      std::printf("  %-7s %6d %10.2f %10.2f", kOpNames[op], size, ratio(onRate, b, c), ratio(offRate, b, c));
+      std::printf("  %-7s %6d %10.2f %10.2f", kOpNames[op], size, ratio(onRate, b, c),
+                  ratio(offRate, b, c));
       if (op == 1) {
         const std::string e = kDecryptingGet + suffix;
         std::printf(" %10.2f %10.2f", ratio(onRate, b, e), ratio(offRate, b, e));
@@ -618,7 +658,9 @@ void PrintLogComparison(const RateReporter& on, const std::map<std::string, doub
       std::printf("\n");
     }
   }
-  std::printf("\nListings of many records, microseconds per record (B store, C SQLite), B/C, log on | log off:\n");
+  std::printf(
+      "\nListings of many records, microseconds per record (B store, C SQLite), B/C, log on | log "
+      "off:\n");
   std::printf("  %8s %8s %8s %6s | %8s %8s %6s\n", "records", "B", "C", "B/C", "B", "C", "B/C");
   double firstOn = 0, firstOff = 0, lastOn = 0, lastOff = 0;
   for (int count : kManyCounts) {
@@ -626,14 +668,15 @@ void PrintLogComparison(const RateReporter& on, const std::map<std::string, doub
     double bOn = on.rate(kManyNames[0] + suffix), cOn = on.rate(kManyNames[1] + suffix);
     double bOff = offRate(kManyNames[0] + suffix), cOff = offRate(kManyNames[1] + suffix);
     if (bOn <= 0 || cOn <= 0) continue;
-    std::printf("  %8d %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f\n", count, 1e6 / bOn, 1e6 / cOn, bOn / cOn,
-                bOff > 0 ? 1e6 / bOff : 0.0, cOff > 0 ? 1e6 / cOff : 0.0, cOff > 0 ? bOff / cOff : 0.0);
+    std::printf("  %8d %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f\n", count, 1e6 / bOn, 1e6 / cOn,
+                bOn / cOn, bOff > 0 ? 1e6 / bOff : 0.0, cOff > 0 ? 1e6 / cOff : 0.0,
+                cOff > 0 ? bOff / cOff : 0.0);
     if (firstOn == 0) firstOn = bOn, firstOff = bOff;
     lastOn = bOn, lastOff = bOff;
   }
   if (lastOn > 0 && lastOff > 0)
-    std::printf("  store cost per record at %d over %d records: %.2f (log on), %.2f (log off)\n", kManyCounts[2],
-                kManyCounts[0], firstOn / lastOn, firstOff / lastOff);
+    std::printf("  store cost per record at %d over %d records: %.2f (log on), %.2f (log off)\n",
+                kManyCounts[2], kManyCounts[0], firstOn / lastOn, firstOff / lastOff);
   auto peak = off.find("peak_rss_kib");
   if (peak != off.end()) std::printf("\nPeak RSS of the log-off process: %.0f KiB\n", peak->second);
 }
@@ -663,29 +706,37 @@ int main(int argc, char** argv) {
   RateReporter reporter;
   RunBenchmarks(argc, argv, 3, reporter);
 
-  std::printf("\nOperations per second (A ref per op, B ref held, C SQLite prepared, D SQLite open per op):\n");
-  std::printf("  %-7s %6s %10s %10s %10s %10s %7s %7s\n", "op", "value", "A", "B", "C", "D", "B/C", "A/D");
+  std::printf(
+      "\nOperations per second (A ref per op, B ref held, C SQLite prepared, D SQLite open per "
+      "op):\n");
+  std::printf("  %-7s %6s %10s %10s %10s %10s %7s %7s\n", "op", "value", "A", "B", "C", "D", "B/C",
+              "A/D");
   for (int op = 0; op < 4; ++op) {
     for (int size : {16, 256, 4096}) {
       double rates[4];
       for (int mode = 0; mode < 4; ++mode)
-        rates[mode] = reporter.rate(BenchmarkName(mode, op) + "/" + std::to_string(size) + "/real_time");
+        rates[mode] =
+            reporter.rate(BenchmarkName(mode, op) + "/" + std::to_string(size) + "/real_time");
       if (rates[2] <= 0 || rates[3] <= 0) continue;
-      std::printf("  %-7s %6d %10.0f %10.0f %10.0f %10.0f %7.2f %7.2f\n", kOpNames[op], size, rates[0], rates[1],
-                  rates[2], rates[3], rates[1] / rates[2], rates[0] / rates[3]);
+      std::printf("  %-7s %6d %10.0f %10.0f %10.0f %10.0f %7.2f %7.2f\n", kOpNames[op], size,
+                  rates[0], rates[1], rates[2], rates[3], rates[1] / rates[2], rates[0] / rates[3]);
     }
   }
-  std::printf("\nGet with a reference held (B) against SQLite prepared plus the store's decoding (E):\n");
+  std::printf(
+      "\nGet with a reference held (B) against SQLite prepared plus the store's decoding (E):\n");
   for (const std::string size : {"16", "256", "4096"}) {
-    PrintRatio(reporter, {"store get (log on)/SQLite + hex + AES-256-CBC get of " + size + " B (gets per second)",
+    PrintRatio(reporter, {"store get (log on)/SQLite + hex + AES-256-CBC get of " + size +
+                              " B (gets per second)",
                           BenchmarkName(1, 1) + "/" + size + "/real_time",
                           std::string(kDecryptingGet) + "/" + size + "/real_time"});
   }
   double line = reporter.rate("HostLogLine/real_time");
   if (line > 0) {
-    std::printf("\nOne INFO line of the host-style log: %.1f us. Every operation above writes two; a reference\n"
-                "made and freed (A) writes four more.\n",
-                1e6 / line);
+    std::printf(
+        "\nOne INFO line of the host-style log: %.1f us. Every operation above writes two; a "
+        "reference\n"
+        "made and freed (A) writes four more.\n",
+        1e6 / line);
   }
   PrintLogComparison(reporter, logOff);
   std::printf("\nRSS over 1e5 operations with one reference held (log on):\n");

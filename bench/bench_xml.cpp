@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
   RateReporter reporter;
   RunBenchmarks(argc, argv, 5, reporter);
   std::printf("\n");
-  PrintRatio(reporter, {"XMLParser/libxml2 alone (payloads read per second)", "BM_XMLParserReadPayload/real_time",
-                        "BM_Libxml2ReadPayload/real_time"});
+  PrintRatio(reporter, {"XMLParser/libxml2 alone (payloads read per second)",
+                        "BM_XMLParserReadPayload/real_time", "BM_Libxml2ReadPayload/real_time"});
   benchmark::Shutdown();
   return 0;
 }

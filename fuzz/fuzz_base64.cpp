@@ -8,8 +8,8 @@
 #include <iterator>
 #include <string>
 
-#include "utils/strings/Base64.h"
 #include "utils/native/NativeBase64.h"
+#include "utils/strings/Base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* text = reinterpret_cast<const char*>(data);

@@ -4,12 +4,12 @@
 // or the writer must have answered "<undefined/>", which it may only do for
 // a text an XML document cannot hold or a payload with a document type of
 // its own. Any XML form read back must also give the same message again.
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-#include <fuzzer/FuzzedDataProvider.h>
 
 #include "applet/messaging/MessageObject.h"
 #include "platform/text/Utf8.h"
@@ -35,7 +35,7 @@ void Require(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   MessageObject out;
-  std::string* texts[] = {&out.requestID,     &out.targetType,    &out.targetID,
+  std::string* texts[] = {&out.requestID,     &out.targetType,       &out.targetID,
                           &out.targetVersion, &out.targetInstanceID, &out.sourceID,
                           &out.sourceVersion, &out.sourceInstanceID, &out.message};
   uint8_t flags = input.ConsumeIntegral<uint8_t>();
@@ -59,12 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   MessageObject in(xml);
   for (size_t i = 0; i < sizeof texts / sizeof texts[0]; ++i) {
-    std::string* back[] = {&in.requestID,     &in.targetType,    &in.targetID,
+    std::string* back[] = {&in.requestID,     &in.targetType,       &in.targetID,
                            &in.targetVersion, &in.targetInstanceID, &in.sourceID,
                            &in.sourceVersion, &in.sourceInstanceID, &in.message};
     Require(*back[i] == *texts[i]);
   }
-  Require(in.isAsync == out.isAsync && in.enableLog == out.enableLog && in.mainThread == out.mainThread);
+  Require(in.isAsync == out.isAsync && in.enableLog == out.enableLog &&
+          in.mainThread == out.mainThread);
   Require(!in.isMsgExternal);
   if (payloadIsXML) {
     std::string backForm;

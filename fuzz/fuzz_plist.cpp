@@ -25,6 +25,7 @@ void Check(const VORBUtils::PropertyList& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VORBUtils::PropertyList value;
-  if (VORBUtils::PropertyList::Parse(std::string(reinterpret_cast<const char*>(data), size), value)) Check(value);
+  if (VORBUtils::PropertyList::Parse(std::string(reinterpret_cast<const char*>(data), size), value))
+    Check(value);
   return 0;
 }

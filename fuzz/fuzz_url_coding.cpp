@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text = input;
   if (StringUtils::GetURLDecodedString(text)) {
     const std::string decoded = text;
-    if (!StringUtils::GetURLEncodedString(text) || !StringUtils::GetURLDecodedString(text) || text != decoded)
+    if (!StringUtils::GetURLEncodedString(text) || !StringUtils::GetURLDecodedString(text) ||
+        text != decoded)
       std::abort();
   } else if (text != input) {
     std::abort();

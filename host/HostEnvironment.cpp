@@ -8,8 +8,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstddef>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -26,7 +26,8 @@ std::string Environment(const char* name) {
 std::string Unescape(const std::string& value) {
   std::string out;
   for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '%' && i + 2 < value.size() && std::isxdigit(static_cast<unsigned char>(value[i + 1])) &&
+    if (value[i] == '%' && i + 2 < value.size() &&
+        std::isxdigit(static_cast<unsigned char>(value[i + 1])) &&
         std::isxdigit(static_cast<unsigned char>(value[i + 2]))) {
       out += static_cast<char>(std::stoi(value.substr(i + 1, 2), nullptr, 16));
       i += 2;
@@ -77,8 +78,10 @@ std::string SessionBusProblem() {
     std::string runtime = Environment("XDG_RUNTIME_DIR");
     struct stat info {};
     std::string socketPath = runtime + "/bus";
-    if (runtime.empty() || runtime[0] != '/' || stat(socketPath.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))
-      return "no session bus: DBUS_SESSION_BUS_ADDRESS is unset and there is no $XDG_RUNTIME_DIR/bus";
+    if (runtime.empty() || runtime[0] != '/' || stat(socketPath.c_str(), &info) != 0 ||
+        !S_ISSOCK(info.st_mode))
+      return "no session bus: DBUS_SESSION_BUS_ADDRESS is unset and there is no "
+             "$XDG_RUNTIME_DIR/bus";
     addresses = "unix:path=" + socketPath;
   }
   std::string problem;
@@ -96,7 +99,8 @@ std::string SessionBusProblem() {
       tried = true;
       int error = ConnectUnix(Unescape(pair.substr(equals + 1)), key == "abstract");
       if (error == 0) return "";
-      if (problem.empty()) problem = "no session bus answers at " + address + ": " + std::strerror(error);
+      if (problem.empty())
+        problem = "no session bus answers at " + address + ": " + std::strerror(error);
     }
     if (!tried) return "";
   }
@@ -107,8 +111,8 @@ std::string OwnHomeNote() {
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-      found->pw_dir == nullptr || found->pw_dir[0] != '/')
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+      found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/')
     return "";
   std::string own = found->pw_dir;
   std::string home = Environment("HOME");

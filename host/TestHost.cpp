@@ -79,12 +79,23 @@ std::string EscapeXml(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -345,7 +356,8 @@ std::string TestHost::CheckReleases() const {
   std::string report;
   for (const std::string& problem : state_->problems) report += problem + "\n";
   if (!state_->heldReplies.empty())
-    report += std::to_string(state_->heldReplies.size()) + " reply(ies) of the library not released\n";
+    report +=
+        std::to_string(state_->heldReplies.size()) + " reply(ies) of the library not released\n";
   if (!state_->liveHostReplies.empty())
     report += std::to_string(state_->liveHostReplies.size()) +
               " host reply(ies) handed out with a release function not released by the library\n";
@@ -449,7 +461,8 @@ void TestHost::Deliver(const SentMessage& message, bool reentrant) {
 
 bool TestHost::IsAppletsOwn(const SentMessage& message) const {
   return message.isAsync != 0 && message.targetType == "Applet" &&
-         message.targetID == state_->appletID && message.targetInstanceID == state_->appletInstanceID;
+         message.targetID == state_->appletID &&
+         message.targetInstanceID == state_->appletInstanceID;
 }
 
 const char* TestHost::SendCallback(MessageStruct* message, ReleaseFnPtr* release) {

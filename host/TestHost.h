@@ -80,8 +80,8 @@ struct SentMessage {
   std::string message, xmlData, requestID;
   uint8_t isAsync = 0, enableLog = 0, mainThread = 0, isMsgExternal = 0;
   std::vector<std::string> nullTexts;  // field names, e.g. "requestID"
-  int depth = 0;          // calls into the library in progress on the sending thread
-  uint64_t sequence = 0;  // order among all records of the host
+  int depth = 0;                       // calls into the library in progress on the sending thread
+  uint64_t sequence = 0;               // order among all records of the host
 
   bool IsNull(const std::string& field) const;
 };
@@ -108,8 +108,8 @@ struct LibraryReply {
   std::string text;
   const char* pointer = nullptr;
   bool withRelease = false;
-  bool released = false;      // the release function was called
-  bool releaseResult = false; // what it returned
+  bool released = false;       // the release function was called
+  bool releaseResult = false;  // what it returned
 };
 
 // How the host answers one message of the library: a text, or null; with a

@@ -65,10 +65,18 @@ std::string OneLine(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           char hex[8];
@@ -103,10 +111,12 @@ std::optional<long> ElementNumber(const std::string& xml, const std::string& nam
 std::string Glosses(const std::string& xml) {
   std::string glosses;
   if (auto status = ElementNumber(xml, "status"))
-    glosses += "status " + std::to_string(*status) + " (" + qlt_status_gloss(static_cast<int>(*status)) + ")";
+    glosses += "status " + std::to_string(*status) + " (" +
+               qlt_status_gloss(static_cast<int>(*status)) + ")";
   if (auto auth = ElementNumber(xml, "authStatus")) {
     if (!glosses.empty()) glosses += ", ";
-    glosses += "authStatus " + std::to_string(*auth) + " (" + qlt_auth_status_gloss(static_cast<int>(*auth)) + ")";
+    glosses += "authStatus " + std::to_string(*auth) + " (" +
+               qlt_auth_status_gloss(static_cast<int>(*auth)) + ")";
   }
   return glosses.empty() ? "" : " => " + glosses;
 }
@@ -135,8 +145,8 @@ class Printer : public vorbhost::HostObserver {
  public:
   void OnLogLine(const vorbhost::LogLine& line) override {
     std::cout << "log " << line.level << " [" << OneLine(line.module) << "|"
-              << OneLine(line.component) << "|" << OneLine(line.text1) << "|"
-              << OneLine(line.text2) << "] " << OneLine(line.message) << std::endl;
+              << OneLine(line.component) << "|" << OneLine(line.text1) << "|" << OneLine(line.text2)
+              << "] " << OneLine(line.message) << std::endl;
   }
 
   void OnMessage(const vorbhost::SentMessage& m) override {
@@ -439,7 +449,8 @@ int main(int argc, char** argv) {
     }
   }
   std::string bus = vorbhost::SessionBusProblem();
-  if (!bus.empty()) std::cerr << "qlt_host: no keychain: passwords will not be kept (" << bus << ")" << std::endl;
+  if (!bus.empty())
+    std::cerr << "qlt_host: no keychain: passwords will not be kept (" << bus << ")" << std::endl;
   std::string home = vorbhost::OwnHomeNote();
   if (!home.empty()) std::cerr << "qlt_host: " << home << std::endl;
 
@@ -451,7 +462,8 @@ int main(int argc, char** argv) {
   // The library stays mapped until the process ends, also after the host
   // has unloaded it: LeakSanitizer scans every thread's thread-local storage
   // at exit, the library's included, and must not meet unmapped memory there.
-  if (void* pin = dlopen(options.library.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(pin);
+  if (void* pin = dlopen(options.library.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+    dlclose(pin);
   Printer printer;
   host.SetObserver(&printer);
   host.SetDeliveryMode(options.delivery);

@@ -14,7 +14,8 @@ CredentialStorage* CredentialStorage::GetInstance(StorageType_e type) {
       if (sOSCredentialStorageObj == nullptr) sOSCredentialStorageObj = new OSCredentialStorage();
       return sOSCredentialStorageObj;
     case kStorageTypeNMB:
-      if (sNMBCredentialStorageObj == nullptr) sNMBCredentialStorageObj = new NMBCredentialStorage();
+      if (sNMBCredentialStorageObj == nullptr)
+        sNMBCredentialStorageObj = new NMBCredentialStorage();
       return sNMBCredentialStorageObj;
   }
   return nullptr;

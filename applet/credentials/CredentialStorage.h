@@ -22,7 +22,8 @@ class CredentialStorage {
   virtual int SetValueForKeyInSubDomain(const std::string& value, const std::string& key,
                                         const std::string& subDomain) = 0;
   // `value` is written only on success.
-  virtual int ValueForKeyInSubDomain(std::string& value, const std::string& key, const std::string& subDomain) = 0;
+  virtual int ValueForKeyInSubDomain(std::string& value, const std::string& key,
+                                     const std::string& subDomain) = 0;
   virtual int RemoveKeyInSubDomain(const std::string& key, const std::string& subDomain) = 0;
   virtual ~CredentialStorage();
 

@@ -26,9 +26,11 @@ class KeyfoldNMBWrapper {
   // it; false with the reference kept otherwise.
   bool NMBFreeLibRef();
   // Stores the value (encrypted) under the three names.
-  bool NMBSetValueForKey(std::string& domain, std::string& subDomain, std::string& key, std::string& value);
+  bool NMBSetValueForKey(std::string& domain, std::string& subDomain, std::string& key,
+                         std::string& value);
   // `value` = the decrypted value; left as it was on failure.
-  bool NMBGetValueForKey(std::string& domain, std::string& subDomain, std::string& key, std::string& value);
+  bool NMBGetValueForKey(std::string& domain, std::string& subDomain, std::string& key,
+                         std::string& value);
   // Appends the keys of the sub-domain's records to `keys`.
   bool NMBGetKeyList(std::string& domain, std::string& subDomain, std::vector<std::string>& keys);
   // Deletes the key's record; an empty key goes to the store as an empty

@@ -22,7 +22,8 @@ std::string ToUTF8(const std::string& text) { return StringUtils::NativeToUTF8(t
 
 NMBCredentialStorage::~NMBCredentialStorage() = default;
 
-int NMBCredentialStorage::SetValueForKeyInSubDomain(const std::string& value, const std::string& key,
+int NMBCredentialStorage::SetValueForKeyInSubDomain(const std::string& value,
+                                                    const std::string& key,
                                                     const std::string& subDomain) {
   std::string domain = kDomain;
   std::string storedValue = ToUTF8(value);
@@ -48,7 +49,8 @@ int NMBCredentialStorage::ValueForKeyInSubDomain(std::string& value, const std::
   });
 }
 
-int NMBCredentialStorage::RemoveKeyInSubDomain(const std::string& key, const std::string& subDomain) {
+int NMBCredentialStorage::RemoveKeyInSubDomain(const std::string& key,
+                                               const std::string& subDomain) {
   std::string domain = kDomain;
   std::string storedKey = ToUTF8(key);
   std::string storedSubDomain = ToUTF8(subDomain);

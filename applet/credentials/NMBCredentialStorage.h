@@ -15,7 +15,8 @@ class NMBCredentialStorage final : public CredentialStorage {
 
   int SetValueForKeyInSubDomain(const std::string& value, const std::string& key,
                                 const std::string& subDomain) override;
-  int ValueForKeyInSubDomain(std::string& value, const std::string& key, const std::string& subDomain) override;
+  int ValueForKeyInSubDomain(std::string& value, const std::string& key,
+                             const std::string& subDomain) override;
   int RemoveKeyInSubDomain(const std::string& key, const std::string& subDomain) override;
   ~NMBCredentialStorage() override;
 };

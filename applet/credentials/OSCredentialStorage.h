@@ -11,7 +11,8 @@ class OSCredentialStorage final : public CredentialStorage {
  public:
   int SetValueForKeyInSubDomain(const std::string& value, const std::string& key,
                                 const std::string& subDomain) override;
-  int ValueForKeyInSubDomain(std::string& value, const std::string& key, const std::string& subDomain) override;
+  int ValueForKeyInSubDomain(std::string& value, const std::string& key,
+                             const std::string& subDomain) override;
   int RemoveKeyInSubDomain(const std::string& key, const std::string& subDomain) override;
   ~OSCredentialStorage() override;
 };

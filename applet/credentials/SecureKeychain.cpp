@@ -21,7 +21,8 @@ SecureKeychainQuery SecureKeychain::_queryForService(const Text& service, const 
   return query;
 }
 
-SecureKeychain::Text SecureKeychain::getPasswordForService(const Text& service, const Text& account) {
+SecureKeychain::Text SecureKeychain::getPasswordForService(const Text& service,
+                                                           const Text& account) {
   return getPasswordForService(service, account, nullptr);
 }
 
@@ -34,11 +35,13 @@ SecureKeychain::Text SecureKeychain::getPasswordForService(const Text& service, 
   return text;
 }
 
-SecureKeychain::Bytes SecureKeychain::getPasswordDataForService(const Text& service, const Text& account) {
+SecureKeychain::Bytes SecureKeychain::getPasswordDataForService(const Text& service,
+                                                                const Text& account) {
   return getPasswordDataForService(service, account, nullptr);
 }
 
-SecureKeychain::Bytes SecureKeychain::getPasswordDataForService(const Text& service, const Text& account,
+SecureKeychain::Bytes SecureKeychain::getPasswordDataForService(const Text& service,
+                                                                const Text& account,
                                                                 SecureKeychainError* error) {
   if (!service || !account) {
     Fail(error, kMissingArgument);
@@ -80,12 +83,13 @@ bool SecureKeychain::setPassword(const Text& password, const Text& service, cons
   return setPasswordData(bytes, service, account, error);
 }
 
-bool SecureKeychain::setPasswordData(const Bytes& password, const Text& service, const Text& account) {
+bool SecureKeychain::setPasswordData(const Bytes& password, const Text& service,
+                                     const Text& account) {
   return setPasswordData(password, service, account, nullptr);
 }
 
-bool SecureKeychain::setPasswordData(const Bytes& password, const Text& service, const Text& account,
-                                     SecureKeychainError* error) {
+bool SecureKeychain::setPasswordData(const Bytes& password, const Text& service,
+                                     const Text& account, SecureKeychainError* error) {
   int status = kMissingArgument;
   if (password && service && account) {
     // The pair's old item goes first, so the add never meets it.

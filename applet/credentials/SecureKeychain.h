@@ -45,16 +45,19 @@ class SecureKeychain {
   // The item's value as UTF-8 text; none when there is no item, its value is
   // empty or not UTF-8, or an argument is missing.
   static Text getPasswordForService(const Text& service, const Text& account);
-  static Text getPasswordForService(const Text& service, const Text& account, SecureKeychainError* error);
+  static Text getPasswordForService(const Text& service, const Text& account,
+                                    SecureKeychainError* error);
 
   // The item's value, every byte of it; none on failure.
   static Bytes getPasswordDataForService(const Text& service, const Text& account);
-  static Bytes getPasswordDataForService(const Text& service, const Text& account, SecureKeychainError* error);
+  static Bytes getPasswordDataForService(const Text& service, const Text& account,
+                                         SecureKeychainError* error);
 
   // true when the keychain removed the pair's item; false otherwise, a missing
   // item included.
   static bool deletePasswordForService(const Text& service, const Text& account);
-  static bool deletePasswordForService(const Text& service, const Text& account, SecureKeychainError* error);
+  static bool deletePasswordForService(const Text& service, const Text& account,
+                                       SecureKeychainError* error);
 
   // The text's UTF-8 bytes through setPasswordData.
   static bool setPassword(const Text& password, const Text& service, const Text& account);

@@ -8,20 +8,23 @@ using StorageServiceImplNS::StorageServiceImpl;
 
 void* StorageServiceCreateRef() { return StorageServiceImpl::GetInstance(); }
 
-int StorageServiceSetValueForKeyInSubDomain(void* handle, const std::string& value, const std::string& key,
-                                            const std::string& subDomain, StorageType_e type) {
+int StorageServiceSetValueForKeyInSubDomain(void* handle, const std::string& value,
+                                            const std::string& key, const std::string& subDomain,
+                                            StorageType_e type) {
   if (handle == nullptr) return StorageResult::kNullHandle;
-  return static_cast<StorageServiceImpl*>(handle)->SetValueForKeyInSubDomain(value, key, subDomain, type);
+  return static_cast<StorageServiceImpl*>(handle)->SetValueForKeyInSubDomain(value, key, subDomain,
+                                                                             type);
 }
 
 int StorageServiceValueForKeyInSubDomain(void* handle, std::string& value, const std::string& key,
                                          const std::string& subDomain, StorageType_e type) {
   if (handle == nullptr) return StorageResult::kNullHandle;
-  return static_cast<StorageServiceImpl*>(handle)->ValueForKeyInSubDomain(value, key, subDomain, type);
+  return static_cast<StorageServiceImpl*>(handle)->ValueForKeyInSubDomain(value, key, subDomain,
+                                                                          type);
 }
 
-int StorageServiceRemoveKeyInSubDomain(void* handle, const std::string& key, const std::string& subDomain,
-                                       StorageType_e type) {
+int StorageServiceRemoveKeyInSubDomain(void* handle, const std::string& key,
+                                       const std::string& subDomain, StorageType_e type) {
   if (handle == nullptr) return StorageResult::kNullHandle;
   return static_cast<StorageServiceImpl*>(handle)->RemoveKeyInSubDomain(key, subDomain, type);
 }

@@ -17,13 +17,14 @@ namespace StorageServiceNS {
 
 // A new handle (a StorageServiceImplNS::StorageServiceImpl).
 void* StorageServiceCreateRef();
-int StorageServiceSetValueForKeyInSubDomain(void* handle, const std::string& value, const std::string& key,
-                                            const std::string& subDomain, StorageType_e type);
+int StorageServiceSetValueForKeyInSubDomain(void* handle, const std::string& value,
+                                            const std::string& key, const std::string& subDomain,
+                                            StorageType_e type);
 // `value` is written only on success.
 int StorageServiceValueForKeyInSubDomain(void* handle, std::string& value, const std::string& key,
                                          const std::string& subDomain, StorageType_e type);
-int StorageServiceRemoveKeyInSubDomain(void* handle, const std::string& key, const std::string& subDomain,
-                                       StorageType_e type);
+int StorageServiceRemoveKeyInSubDomain(void* handle, const std::string& key,
+                                       const std::string& subDomain, StorageType_e type);
 // Releases the handle and sets *handle to null; a null slot or handle is ignored.
 void StorageServiceReleaseRef(void** handle);
 

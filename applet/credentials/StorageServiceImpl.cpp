@@ -16,7 +16,8 @@ void StorageServiceImpl::ReleaseInstance(StorageServiceImpl** slot) {
 }
 
 int StorageServiceImpl::SetValueForKeyInSubDomain(const std::string& value, const std::string& key,
-                                                  const std::string& subDomain, StorageType_e type) {
+                                                  const std::string& subDomain,
+                                                  StorageType_e type) {
   CredentialStorage* storage = CredentialStorage::GetInstance(type);
   if (storage == nullptr) return StorageResult::kFailed;
   return storage->SetValueForKeyInSubDomain(value, key, subDomain);

@@ -24,11 +24,12 @@ class StorageServiceImpl {
   // the object go, and *slot becomes null. Else nothing.
   static void ReleaseInstance(StorageServiceImpl** slot);
 
-  int SetValueForKeyInSubDomain(const std::string& value, const std::string& key, const std::string& subDomain,
-                                StorageType_e type);
-  int ValueForKeyInSubDomain(std::string& value, const std::string& key, const std::string& subDomain,
-                             StorageType_e type);
-  int RemoveKeyInSubDomain(const std::string& key, const std::string& subDomain, StorageType_e type);
+  int SetValueForKeyInSubDomain(const std::string& value, const std::string& key,
+                                const std::string& subDomain, StorageType_e type);
+  int ValueForKeyInSubDomain(std::string& value, const std::string& key,
+                             const std::string& subDomain, StorageType_e type);
+  int RemoveKeyInSubDomain(const std::string& key, const std::string& subDomain,
+                           StorageType_e type);
 };
 
 }  // namespace StorageServiceImplNS

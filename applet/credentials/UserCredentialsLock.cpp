@@ -21,8 +21,8 @@ std::mutex& ThreadsMutex() {
 // missing (as the store makes it); false when there is no such folder.
 bool LockFilePath(std::string& out) {
   std::string folder;
-  if (!_nmb_getPrefsFilePathForType(folder, NMB_PATH_USER) || !utilRemoveFileSpec(folder) || folder.empty() ||
-      !utilCreateDirectoryPath(folder))
+  if (!_nmb_getPrefsFilePathForType(folder, NMB_PATH_USER) || !utilRemoveFileSpec(folder) ||
+      folder.empty() || !utilCreateDirectoryPath(folder))
     return false;
   out = folder + "/" + kLockFileName;
   return true;
@@ -34,7 +34,8 @@ bool SlotOf(const std::string& userGUID, std::uint64_t& slot) {
   CryptEngine engine(CE_ENCRYPTION_DEFAULT, "");
   std::string digest;
   unsigned char bytes[8];
-  if (engine.getHashStringForType(CE_HASH_SHA256, userGUID, digest) != CE_SUCCESS || digest.size() < 2 * sizeof bytes)
+  if (engine.getHashStringForType(CE_HASH_SHA256, userGUID, digest) != CE_SUCCESS ||
+      digest.size() < 2 * sizeof bytes)
     return false;
   utilHexStr2CharStr(digest.c_str(), bytes, sizeof bytes);
   slot = 0;

@@ -9,10 +9,10 @@
 // time, and processMessage reads what they write under a reader lock, never
 // half-written, without waiting for other processMessage calls.
 
+#include <type_traits>
+
 #include "qltsignin/Export.h"
 #include "qltsignin/HostInterface.h"
-
-#include <type_traits>
 
 extern "C" {
 
@@ -38,4 +38,5 @@ static_assert(std::is_same<decltype(&initialize), InitializeFnPtr>::value,
               "initialize has the type InitializeFnPtr");
 static_assert(std::is_same<decltype(&processMessage), ProcessMessageFnPtr>::value,
               "processMessage has the type ProcessMessageFnPtr");
-static_assert(std::is_same<decltype(&finalize), FinalizeFnPtr>::value, "finalize has the type FinalizeFnPtr");
+static_assert(std::is_same<decltype(&finalize), FinalizeFnPtr>::value,
+              "finalize has the type FinalizeFnPtr");

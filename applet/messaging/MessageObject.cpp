@@ -171,7 +171,8 @@ std::string MessageObject::ConvertToXMLString() const {
     if (!xmlData.empty()) {
       VORBUtils::XMLParser payload;
       void* payloadRoot = nullptr;
-      if (payload.initWithXMLString(xmlData) && payload.getRootNode(payloadRoot) && payloadRoot != nullptr) {
+      if (payload.initWithXMLString(xmlData) && payload.getRootNode(payloadRoot) &&
+          payloadRoot != nullptr) {
         if (!document.addChildToNode(payloadRoot, payloadElement)) return kUndefinedXML;
         embedded = true;
       } else {

@@ -1,15 +1,15 @@
 #include "applet/messaging/ProcessMessageManager.h"
 
+#include <algorithm>
+#include <mutex>
+#include <shared_mutex>
+
 #include "applet/entry/AppletGlobals.h"
 #include "utils/files/FileUtils.h"
 #include "utils/logging/LogLevel.h"
 #include "utils/logging/UtilityLog.h"
 #include "utils/strings/StringUtils.h"
 #include "utils/xml/XMLParser.h"
-
-#include <algorithm>
-#include <mutex>
-#include <shared_mutex>
 
 std::map<std::string, ProcessMessageManager::PayloadFunctionMapper::ClassData>
     ProcessMessageManager::mFunctionMapper;
@@ -90,8 +90,7 @@ bool ProcessMessageManager::processMessage(const std::string& message, const std
   ProcessMessageOutput reply;
   bool handled = false;
   if (payloadHandler.method != nullptr) {
-    ProcessMessageManager* target =
-        payloadHandler.object != nullptr ? payloadHandler.object : this;
+    ProcessMessageManager* target = payloadHandler.object != nullptr ? payloadHandler.object : this;
     reply = (target->*(payloadHandler.method))(xmlData);
     handled = true;
   } else if (objectHandler.method != nullptr && objectHandler.object == nullptr) {

@@ -47,9 +47,11 @@ class KeyfoldOSUtilities {
                                               const std::string& subDomain);
   // `out` = the item's password; false when there is no item or its value
   // is empty or not UTF-8.
-  static bool utilGetProtectedStringInOSCred(std::string& out, const std::string& key, const std::string& subDomain);
+  static bool utilGetProtectedStringInOSCred(std::string& out, const std::string& key,
+                                             const std::string& subDomain);
   // True when an item was removed.
-  static bool utilRemoveProtectedStringInOSCred(const std::string& key, const std::string& subDomain);
+  static bool utilRemoveProtectedStringInOSCred(const std::string& key,
+                                                const std::string& subDomain);
 
   // --- Files and folders ------------------------------------------------------
 
@@ -130,11 +132,12 @@ class KeyfoldOSUtilities {
   // desktop's launcher (asking for a new instance unless `newInstance` is
   // false), else directly, with `callback` run on a detached thread with the
   // process ID. False for an empty path, nothing at `path`, or a failed start.
-  static bool utilCreateProcess(const std::string& path, const std::vector<std::string>& args, bool foreground);
-  static bool utilCreateProcess(const std::string& path, const std::vector<std::string>& args, bool foreground,
-                                void* (*callback)(void*));
-  static bool utilCreateProcess(const std::string& path, const std::vector<std::string>& args, bool foreground,
-                                bool newInstance, void* (*callback)(void*));
+  static bool utilCreateProcess(const std::string& path, const std::vector<std::string>& args,
+                                bool foreground);
+  static bool utilCreateProcess(const std::string& path, const std::vector<std::string>& args,
+                                bool foreground, void* (*callback)(void*));
+  static bool utilCreateProcess(const std::string& path, const std::vector<std::string>& args,
+                                bool foreground, bool newInstance, void* (*callback)(void*));
   // The parent process ID of `pid`; 0 when there is no such process or it
   // cannot be read.
   static unsigned long utilGetParentProcessId(unsigned long pid);
@@ -158,8 +161,8 @@ class KeyfoldOSUtilities {
   // the image gives the first "mount-point" of its "system-entities". False
   // when that run fails or its listing does not read; true with `mountPoint`
   // "" when no entity has one. Operands that start with "-" go as "./-...".
-  static bool utilMountDmgAtPath(const std::string& image, std::string& wantedMountPoint, std::string& mountPoint,
-                                 bool browse, bool& attachFailed);
+  static bool utilMountDmgAtPath(const std::string& image, std::string& wantedMountPoint,
+                                 std::string& mountPoint, bool browse, bool& attachFailed);
   // Attaches the image at the wanted mount point ("attach", image,
   // "-noverify", "-noautoopen", "-nobrowse", "-noautofsck", "-readonly",
   // "-quiet", "-mountpoint", mount point): on success `mountPoint` = it and

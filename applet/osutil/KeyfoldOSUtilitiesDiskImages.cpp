@@ -29,9 +29,12 @@ bool AttachedMountPoint(const std::string& listing, std::string& mountPoint) {
 }  // namespace
 
 bool KeyfoldOSUtilities::utilMountDmgAtPath(const std::string& image, std::string& wantedMountPoint,
-                                            std::string& mountPoint, bool browse, bool& attachFailed) {
-  std::vector<std::string> attach = {"attach",       platform::ToolOperand(image), "-noverify", "-noautoopen",
-                                     "-noautofsck", "-readonly",                  "-quiet"};
+                                            std::string& mountPoint, bool browse,
+                                            bool& attachFailed) {
+  std::vector<std::string> attach = {"attach",      platform::ToolOperand(image),
+                                     "-noverify",   "-noautoopen",
+                                     "-noautofsck", "-readonly",
+                                     "-quiet"};
   if (!wantedMountPoint.empty()) {
     attach.push_back("-mountpoint");
     attach.push_back(platform::ToolOperand(wantedMountPoint));
@@ -41,15 +44,18 @@ bool KeyfoldOSUtilities::utilMountDmgAtPath(const std::string& image, std::strin
 
   mountPoint = "";
   std::string listing;
-  if (!VORBUtils::RunDiskImageTool({"attach", "-plist", platform::ToolOperand(image)}, &listing)) return false;
+  if (!VORBUtils::RunDiskImageTool({"attach", "-plist", platform::ToolOperand(image)}, &listing))
+    return false;
   return AttachedMountPoint(listing, mountPoint);
 }
 
-bool KeyfoldOSUtilities::utilMountDmgAtPathNoBrowse(const std::string& image, std::string& wantedMountPoint,
-                                                    std::string& mountPoint, bool, bool& newlyMounted) {
-  if (VORBUtils::RunDiskImageTool({"attach", platform::ToolOperand(image), "-noverify", "-noautoopen", "-nobrowse",
-                                   "-noautofsck", "-readonly", "-quiet", "-mountpoint",
-                                   platform::ToolOperand(wantedMountPoint)})) {
+bool KeyfoldOSUtilities::utilMountDmgAtPathNoBrowse(const std::string& image,
+                                                    std::string& wantedMountPoint,
+                                                    std::string& mountPoint, bool,
+                                                    bool& newlyMounted) {
+  if (VORBUtils::RunDiskImageTool({"attach", platform::ToolOperand(image), "-noverify",
+                                   "-noautoopen", "-nobrowse", "-noautofsck", "-readonly", "-quiet",
+                                   "-mountpoint", platform::ToolOperand(wantedMountPoint)})) {
     mountPoint = wantedMountPoint;
     newlyMounted = true;
     return !mountPoint.empty();

@@ -16,7 +16,9 @@ namespace {
 // New folders get every permission the umask leaves.
 constexpr mode_t kDefaultFolderMode = 0777;
 
-bool SomethingAt(const std::string& path) { return utilFileExitsAtPath(path) || utilFolderExitsAtPath(path); }
+bool SomethingAt(const std::string& path) {
+  return utilFileExitsAtPath(path) || utilFolderExitsAtPath(path);
+}
 
 std::string MachineTemporaryFolder() { return platform::MachinePath("/tmp"); }
 
@@ -27,12 +29,15 @@ std::string NewIdentifier() {
 }
 
 bool LocalUtilitiesFolder(std::string& out) {
-  return platform::FindFolder(platform::FolderDomain::kLocal, platform::FolderKind::kUtilities, true, out) == 0;
+  return platform::FindFolder(platform::FolderDomain::kLocal, platform::FolderKind::kUtilities,
+                              true, out) == 0;
 }
 
 }  // namespace
 
-bool KeyfoldOSUtilities::isFilePresent(const char* path) { return path != nullptr && SomethingAt(path); }
+bool KeyfoldOSUtilities::isFilePresent(const char* path) {
+  return path != nullptr && SomethingAt(path);
+}
 
 bool KeyfoldOSUtilities::utilDeleteFile(const std::string& path, unsigned& errorCode, bool) {
   if (path.empty()) {

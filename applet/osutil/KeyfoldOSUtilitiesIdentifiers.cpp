@@ -1,8 +1,7 @@
-#include "applet/osutil/KeyfoldOSUtilities.h"
-
 #include <optional>
 
 #include "applet/credentials/SecureKeychain.h"
+#include "applet/osutil/KeyfoldOSUtilities.h"
 #include "platform/text/Utf8.h"
 #include "platform/uuid/UUID.h"
 
@@ -38,7 +37,8 @@ bool KeyfoldOSUtilities::utilGetUnProtectedString(const std::string& in, std::st
   return true;
 }
 
-bool KeyfoldOSUtilities::utilSaveProtectedStringInOSCred(const std::string& value, const std::string& key,
+bool KeyfoldOSUtilities::utilSaveProtectedStringInOSCred(const std::string& value,
+                                                         const std::string& key,
                                                          const std::string& subDomain) {
   SecureKeychainError error;
   return SecureKeychain::setPassword(ValueText(value), NameText(subDomain), NameText(key), &error);
@@ -47,13 +47,15 @@ bool KeyfoldOSUtilities::utilSaveProtectedStringInOSCred(const std::string& valu
 bool KeyfoldOSUtilities::utilGetProtectedStringInOSCred(std::string& out, const std::string& key,
                                                         const std::string& subDomain) {
   SecureKeychainError error;
-  std::optional<std::string> password = SecureKeychain::getPasswordForService(NameText(subDomain), NameText(key), &error);
+  std::optional<std::string> password =
+      SecureKeychain::getPasswordForService(NameText(subDomain), NameText(key), &error);
   if (!password) return false;
   out = *password;
   return true;
 }
 
-bool KeyfoldOSUtilities::utilRemoveProtectedStringInOSCred(const std::string& key, const std::string& subDomain) {
+bool KeyfoldOSUtilities::utilRemoveProtectedStringInOSCred(const std::string& key,
+                                                           const std::string& subDomain) {
   SecureKeychainError error;
   return SecureKeychain::deletePasswordForService(NameText(subDomain), NameText(key), &error);
 }

@@ -13,25 +13,28 @@ constexpr bool kQuiet = true;
 
 // A process ID as the kernel's type; nothing for one that no process can have.
 bool ToPid(unsigned long value, pid_t& pid) {
-  if (value == 0 || value > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return false;
+  if (value == 0 || value > static_cast<unsigned long>(std::numeric_limits<pid_t>::max()))
+    return false;
   pid = static_cast<pid_t>(value);
   return true;
 }
 
 }  // namespace
 
-bool KeyfoldOSUtilities::utilCreateProcess(const std::string& path, const std::vector<std::string>& args,
-                                           bool foreground) {
+bool KeyfoldOSUtilities::utilCreateProcess(const std::string& path,
+                                           const std::vector<std::string>& args, bool foreground) {
   return utilStartProcess(path, args, foreground, true, nullptr, kQuiet);
 }
 
-bool KeyfoldOSUtilities::utilCreateProcess(const std::string& path, const std::vector<std::string>& args,
-                                           bool foreground, void* (*callback)(void*)) {
+bool KeyfoldOSUtilities::utilCreateProcess(const std::string& path,
+                                           const std::vector<std::string>& args, bool foreground,
+                                           void* (*callback)(void*)) {
   return utilStartProcess(path, args, foreground, true, callback, kQuiet);
 }
 
-bool KeyfoldOSUtilities::utilCreateProcess(const std::string& path, const std::vector<std::string>& args,
-                                           bool foreground, bool newInstance, void* (*callback)(void*)) {
+bool KeyfoldOSUtilities::utilCreateProcess(const std::string& path,
+                                           const std::vector<std::string>& args, bool foreground,
+                                           bool newInstance, void* (*callback)(void*)) {
   return utilStartProcess(path, args, foreground, newInstance, callback, kQuiet);
 }
 

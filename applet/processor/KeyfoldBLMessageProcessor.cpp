@@ -67,8 +67,8 @@ using CommandEntry = ProcessMessageManager::PayloadFunctionMapper::ClassData;
 template <typename Handler>
 CommandEntry Entry(Handler handler) {
   CommandEntry data;
-  data.method = static_cast<ProcessMessageOutput (ProcessMessageManager::*)(const std::string&)>(
-      handler);
+  data.method =
+      static_cast<ProcessMessageOutput (ProcessMessageManager::*)(const std::string&)>(handler);
   data.object = nullptr;
   return data;
 }
@@ -163,14 +163,14 @@ int KeyfoldBLMessageProcessor::finalize(const std::string&) {
 }
 
 ProcessMessageOutput KeyfoldBLMessageProcessor::OpenSession(const std::string& xml) {
-  Arguments arguments = ReadArguments(
-      xml, {"//zelArgs/sessionType", "//zelArgs/callerID", "//zelArgs/callerVersion",
-            "//zelArgs/callerInstanceID", "//zelArgs/callerType"});
+  Arguments arguments =
+      ReadArguments(xml, {"//zelArgs/sessionType", "//zelArgs/callerID", "//zelArgs/callerVersion",
+                          "//zelArgs/callerInstanceID", "//zelArgs/callerType"});
   std::string sessionID;
   if (arguments.status == kStatusDone) {
     PlatformLock::Guard guard(sessionLock);
-    SignInSession_Type type =
-        static_cast<SignInSession_Type>(StringUtils::NativeStringToInt(arguments.values[0], nullptr));
+    SignInSession_Type type = static_cast<SignInSession_Type>(
+        StringUtils::NativeStringToInt(arguments.values[0], nullptr));
     SignInSession* session = SignInSession::GetInstance(type, xml);
     if (session == nullptr) {
       arguments.status = kStatusNoSession;
@@ -186,9 +186,8 @@ ProcessMessageOutput KeyfoldBLMessageProcessor::OpenSession(const std::string& x
 ProcessMessageOutput KeyfoldBLMessageProcessor::SignOutUser(const std::string& xml) {
   Arguments arguments = ReadArguments(xml, {"//zelArgs/sessionID"});
   if (arguments.status == kStatusDone &&
-      !RunInSession(arguments.values[0], [&](SignInSession& session) {
-        arguments.status = session.SignOutUser(xml);
-      })) {
+      !RunInSession(arguments.values[0],
+                    [&](SignInSession& session) { arguments.status = session.SignOutUser(xml); })) {
     arguments.status = kStatusUnknownSession;
   }
   return ResultDocument(arguments.status);
@@ -216,7 +215,8 @@ ProcessMessageOutput KeyfoldBLMessageProcessor::AuthenticateQLTUserAsync(const s
       return ProcessMessageOutput(kFailure);
     }
     if (!parser.stringValueForXQuery("//zelArgs/sessionID", sessionID) || sessionID.empty()) {
-      AppletLog(vorb::ERROR, kModuleName, "AuthenticateQLTUserAsync::session could not be retrieved");
+      AppletLog(vorb::ERROR, kModuleName,
+                "AuthenticateQLTUserAsync::session could not be retrieved");
       return ProcessMessageOutput(kFailure);
     }
   }

@@ -60,7 +60,8 @@ static_assert(QLT_AUTH_UNKNOWN_ROOT_CERTIFICATE == VORBUtils::kHTTPConnectorUnkn
 static_assert(QLT_AUTH_NO_ROOT_CERTIFICATE == VORBUtils::kHTTPConnectorNoRootCertificate);
 static_assert(QLT_AUTH_CERTIFICATE_EXPIRED == VORBUtils::kHTTPConnectorCertificateExpired);
 static_assert(QLT_AUTH_PROXY_AUTH_REQUIRED == VORBUtils::kHTTPConnectorProxyAuthenticationRequired);
-static_assert(QLT_AUTH_PROXY_CREDENTIALS_REFUSED == VORBUtils::kHTTPConnectorProxyCredentialsRefused);
+static_assert(QLT_AUTH_PROXY_CREDENTIALS_REFUSED ==
+              VORBUtils::kHTTPConnectorProxyCredentialsRefused);
 static_assert(QLT_AUTH_UNAUTHORIZED == VORBUtils::kHTTPConnectorUnauthorized);
 
 void Debug(const char* text) { AppletLog(vorb::DEBUG, kModuleName, text); }
@@ -118,8 +119,7 @@ void QLTSignInSession::ReleaseSession(QLTSignInSession** slot) {
   delete *slot;
 }
 
-QLTSignInSession::QLTSignInSession(SignInSessionDataNS::SessionData* data)
-    : SignInSession(data) {}
+QLTSignInSession::QLTSignInSession(SignInSessionDataNS::SessionData* data) : SignInSession(data) {}
 
 QLTSignInSession::~QLTSignInSession() = default;
 

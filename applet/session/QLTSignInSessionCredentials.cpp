@@ -70,7 +70,8 @@ enum class Lock { kTake, kHeld };
 int DeleteCredentials(const std::string& userGUID, Lock lock);
 
 // The operations use no state of the session; the members below hand over.
-int StoreCredentials(const std::string& userGUID, const std::string& userName, const std::string& password) {
+int StoreCredentials(const std::string& userGUID, const std::string& userName,
+                     const std::string& password) {
   Debug("store user credentials for PGUID....");
   if (userGUID.empty()) return kEmptyUserGUID;
   UserCredentialsLock lock(userGUID);
@@ -84,12 +85,13 @@ int StoreCredentials(const std::string& userGUID, const std::string& userName, c
   KeyfoldOSUtilities::utilGetUUIDString(itemID);
   KeyfoldOSUtilities::utilGetProtectedString(password, protectedPassword);
   if (itemID.empty() || protectedPassword.empty()) return kStoreFailed;
-  if (StorageServiceNS::StorageServiceSetValueForKeyInSubDomain(storage.get(), userName + kCredentialSeparator + itemID,
-                                                                userGUID, kQLTSubDomain, kStorageTypeNMB) != 0)
+  if (StorageServiceNS::StorageServiceSetValueForKeyInSubDomain(
+          storage.get(), userName + kCredentialSeparator + itemID, userGUID, kQLTSubDomain,
+          kStorageTypeNMB) != 0)
     return kStoreFailed;
   // The user record stays written even when the keychain refuses the password.
-  if (StorageServiceNS::StorageServiceSetValueForKeyInSubDomain(storage.get(), protectedPassword, itemID,
-                                                                kKeychainService, kStorageTypeOS) != 0)
+  if (StorageServiceNS::StorageServiceSetValueForKeyInSubDomain(
+          storage.get(), protectedPassword, itemID, kKeychainService, kStorageTypeOS) != 0)
     return kStoreFailed;
   return kDone;
 }
@@ -105,20 +107,22 @@ int RetrieveCredentials(const std::string& userGUID, std::string& userName, std:
   StorageHandle storage;
   if (storage.get() == nullptr) return kRetrieveFailed;
   std::string record;
-  if (StorageServiceNS::StorageServiceValueForKeyInSubDomain(storage.get(), record, userGUID, kQLTSubDomain,
-                                                             kStorageTypeNMB) != 0 ||
+  if (StorageServiceNS::StorageServiceValueForKeyInSubDomain(storage.get(), record, userGUID,
+                                                             kQLTSubDomain, kStorageTypeNMB) != 0 ||
       record.empty())
     return kRetrieveFailed;
   std::string storedName;
   std::string itemID;
-  if (!SplitRecord(record, storedName, itemID) || storedName.empty() || itemID.empty()) return kRetrieveFailed;
+  if (!SplitRecord(record, storedName, itemID) || storedName.empty() || itemID.empty())
+    return kRetrieveFailed;
   std::string protectedPassword;
-  if (StorageServiceNS::StorageServiceValueForKeyInSubDomain(storage.get(), protectedPassword, itemID,
-                                                             kKeychainService, kStorageTypeOS) != 0 ||
+  if (StorageServiceNS::StorageServiceValueForKeyInSubDomain(
+          storage.get(), protectedPassword, itemID, kKeychainService, kStorageTypeOS) != 0 ||
       protectedPassword.empty())
     return kRetrieveFailed;
   std::string plainPassword;
-  if (!KeyfoldOSUtilities::utilGetUnProtectedString(protectedPassword, plainPassword)) return kRetrieveFailed;
+  if (!KeyfoldOSUtilities::utilGetUnProtectedString(protectedPassword, plainPassword))
+    return kRetrieveFailed;
   userName = storedName;
   password = plainPassword;
   return kDone;
@@ -136,31 +140,33 @@ int DeleteCredentials(const std::string& userGUID, Lock lock) {
   StorageHandle storage;
   if (storage.get() == nullptr) return kDeleteFailed;
   std::string record;
-  if (StorageServiceNS::StorageServiceValueForKeyInSubDomain(storage.get(), record, userGUID, kQLTSubDomain,
-                                                             kStorageTypeNMB) != 0 ||
+  if (StorageServiceNS::StorageServiceValueForKeyInSubDomain(storage.get(), record, userGUID,
+                                                             kQLTSubDomain, kStorageTypeNMB) != 0 ||
       record.empty())
     return kDeleteFailed;
   std::string storedName;
   std::string itemID;
   if (!SplitRecord(record, storedName, itemID) || itemID.empty()) return kDeleteFailed;
   // A record that cannot be removed keeps its password item.
-  if (StorageServiceNS::StorageServiceRemoveKeyInSubDomain(storage.get(), userGUID, kQLTSubDomain, kStorageTypeNMB) !=
-      0)
+  if (StorageServiceNS::StorageServiceRemoveKeyInSubDomain(storage.get(), userGUID, kQLTSubDomain,
+                                                           kStorageTypeNMB) != 0)
     return kDeleteFailed;
-  if (StorageServiceNS::StorageServiceRemoveKeyInSubDomain(storage.get(), itemID, kKeychainService, kStorageTypeOS) !=
-      0)
+  if (StorageServiceNS::StorageServiceRemoveKeyInSubDomain(storage.get(), itemID, kKeychainService,
+                                                           kStorageTypeOS) != 0)
     return kDeleteFailed;
   return kDone;
 }
 
 }  // namespace
 
-int QLTSignInSession::StoreUserCredentialsForPGUID(const std::string& userGUID, const std::string& userName,
+int QLTSignInSession::StoreUserCredentialsForPGUID(const std::string& userGUID,
+                                                   const std::string& userName,
                                                    const std::string& password) {
   return StoreCredentials(userGUID, userName, password);
 }
 
-int QLTSignInSession::RetrieveUserCredentialsForPGUID(const std::string& userGUID, std::string& userName,
+int QLTSignInSession::RetrieveUserCredentialsForPGUID(const std::string& userGUID,
+                                                      std::string& userName,
                                                       std::string& password) {
   return RetrieveCredentials(userGUID, userName, password);
 }

@@ -96,8 +96,10 @@ QLTSIGNIN_STATIC_ASSERT(offsetof(MessageStruct, enableLog) == 41, "enableLog at 
 QLTSIGNIN_STATIC_ASSERT(offsetof(MessageStruct, mainThread) == 42, "mainThread at 42");
 QLTSIGNIN_STATIC_ASSERT(offsetof(MessageStruct, requestID) == 44, "requestID at 44");
 QLTSIGNIN_STATIC_ASSERT(offsetof(MessageStruct, isMsgExternal) == 48, "isMsgExternal at 48");
-QLTSIGNIN_STATIC_ASSERT(offsetof(InitializationStructure, sendMessageFnPtr) == 4, "send callback at 4");
-QLTSIGNIN_STATIC_ASSERT(offsetof(InitializationStructure, logMessageFnPtr) == 8, "log callback at 8");
+QLTSIGNIN_STATIC_ASSERT(offsetof(InitializationStructure, sendMessageFnPtr) == 4,
+                        "send callback at 4");
+QLTSIGNIN_STATIC_ASSERT(offsetof(InitializationStructure, logMessageFnPtr) == 8,
+                        "log callback at 8");
 QLTSIGNIN_STATIC_ASSERT(offsetof(InitializationStructure, word3) == 12, "word3 at 12");
 QLTSIGNIN_STATIC_ASSERT(offsetof(InitializationStructure, word4) == 16, "word4 at 16");
 #elif defined(__x86_64__)
@@ -109,8 +111,10 @@ QLTSIGNIN_STATIC_ASSERT(offsetof(MessageStruct, enableLog) == 81, "enableLog at 
 QLTSIGNIN_STATIC_ASSERT(offsetof(MessageStruct, mainThread) == 82, "mainThread at 82");
 QLTSIGNIN_STATIC_ASSERT(offsetof(MessageStruct, requestID) == 88, "requestID at 88");
 QLTSIGNIN_STATIC_ASSERT(offsetof(MessageStruct, isMsgExternal) == 96, "isMsgExternal at 96");
-QLTSIGNIN_STATIC_ASSERT(offsetof(InitializationStructure, sendMessageFnPtr) == 8, "send callback at 8");
-QLTSIGNIN_STATIC_ASSERT(offsetof(InitializationStructure, logMessageFnPtr) == 16, "log callback at 16");
+QLTSIGNIN_STATIC_ASSERT(offsetof(InitializationStructure, sendMessageFnPtr) == 8,
+                        "send callback at 8");
+QLTSIGNIN_STATIC_ASSERT(offsetof(InitializationStructure, logMessageFnPtr) == 16,
+                        "log callback at 16");
 QLTSIGNIN_STATIC_ASSERT(offsetof(InitializationStructure, word3) == 24, "word3 at 24");
 QLTSIGNIN_STATIC_ASSERT(offsetof(InitializationStructure, word4) == 28, "word4 at 28");
 #endif

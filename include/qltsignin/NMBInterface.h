@@ -55,26 +55,28 @@ VORB_EXPORT int nmb_freeLibRef(void** ref);
  * fill the *size bytes of *valueBuf; a smaller buffer gives NMB_BUFFER_TOO_SMALL and the
  * needed size in *size. NMB_OK, NMB_ERROR, NMB_INVALID_ARGUMENT,
  * NMB_BUFFER_TOO_SMALL, NMB_NO_RECORD, NMB_UNDECRYPTABLE. */
-VORB_EXPORT int nmb_getValueForKey(struct NMBLibStruct* ref, const char* domain, const char* subDomain,
-                                   const char* key, char** valueBuf, unsigned int* size, bool decrypt);
+VORB_EXPORT int nmb_getValueForKey(struct NMBLibStruct* ref, const char* domain,
+                                   const char* subDomain, const char* key, char** valueBuf,
+                                   unsigned int* size, bool decrypt);
 
 /* Stores (or replaces) one record; an empty value is stored empty. NMB_OK,
  * NMB_ERROR, NMB_INVALID_ARGUMENT. */
-VORB_EXPORT int nmb_setValueForKey(struct NMBLibStruct* ref, const char* domain, const char* subDomain,
-                                   const char* key, const char* value);
+VORB_EXPORT int nmb_setValueForKey(struct NMBLibStruct* ref, const char* domain,
+                                   const char* subDomain, const char* key, const char* value);
 
 /* Lists the one column fieldName ("domain", "subDomain", "key" or "value")
  * of the records of the domain and sub-domain (and key, when not null) into
  * *out. Values come back as stored. NMB_OK, NMB_ERROR,
  * NMB_INVALID_ARGUMENT, NMB_NO_RECORD. */
-VORB_EXPORT int nmb_getRecordsForFields(struct NMBLibStruct* ref, const char* fieldName, const char* domain,
-                                        const char* subDomain, const char* key, NMBData*** out);
+VORB_EXPORT int nmb_getRecordsForFields(struct NMBLibStruct* ref, const char* fieldName,
+                                        const char* domain, const char* subDomain, const char* key,
+                                        NMBData*** out);
 
 /* Deletes the record of the key, or with key null every record of the
  * domain and sub-domain; nothing to delete is a success. NMB_OK,
  * NMB_ERROR, NMB_INVALID_ARGUMENT, NMB_DELETE_FAILED. */
-VORB_EXPORT int nmb_deleteRecordForFields(struct NMBLibStruct* ref, const char* domain, const char* subDomain,
-                                          const char* key);
+VORB_EXPORT int nmb_deleteRecordForFields(struct NMBLibStruct* ref, const char* domain,
+                                          const char* subDomain, const char* key);
 
 /* Does nothing. */
 VORB_EXPORT void nmb_shutdown(void);

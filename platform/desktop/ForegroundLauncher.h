@@ -28,7 +28,7 @@ class ForegroundLauncher {
   // when one runs already (no difference on Linux). When it started, *pid
   // (when given) gets its process ID.
   virtual Answer Launch(const std::string& program, const std::vector<std::string>& arguments,
-                      bool newInstance, pid_t* pid) = 0;
+                        bool newInstance, pid_t* pid) = 0;
 
   static ForegroundLauncher& Current();
   static void Install(ForegroundLauncher* launcher);  // null: the Linux one

@@ -10,7 +10,9 @@ namespace {
 class LinuxRunLoop : public RunLoop {
  public:
   Clock::time_point Now() override { return Clock::now(); }
-  void RunFor(std::chrono::milliseconds interval) override { std::this_thread::sleep_for(interval); }
+  void RunFor(std::chrono::milliseconds interval) override {
+    std::this_thread::sleep_for(interval);
+  }
 };
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/posix/UniqueFd.h"
 #include "platform/paths/PathRules.h"
+#include "platform/posix/UniqueFd.h"
 #include "platform/uuid/UUID.h"
 
 namespace platform {

@@ -61,7 +61,8 @@ int CopyFile(const std::string& from, const std::string& to, const CopyOptions& 
   if (!in.valid()) return errno;
   if (fstat(in.get(), &info) != 0) return errno;
   if (!S_ISREG(info.st_mode)) return EINVAL;
-  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (options.emptyExistingTarget ? O_TRUNC : O_EXCL);
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC |
+              (options.emptyExistingTarget ? O_TRUNC : O_EXCL);
   UniqueFd out(open(to.c_str(), flags, options.newTargetMode));
   if (!out.valid()) return errno;
   int error = CopyContent(in.get(), out.get(), options.blockSize);

@@ -31,6 +31,7 @@ struct CopyOptions {
   bool removeFailedCopy = false;
 };
 
-[[nodiscard]] int CopyFile(const std::string& from, const std::string& to, const CopyOptions& options);
+[[nodiscard]] int CopyFile(const std::string& from, const std::string& to,
+                           const CopyOptions& options);
 
 }  // namespace platform

@@ -38,7 +38,8 @@ int CreateNewFile(const std::string& path, mode_t mode) {
 
 int SetFileMode(const std::string& path, mode_t mode) {
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid() && errno == EACCES) fd.reset(open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid() && errno == EACCES)
+    fd.reset(open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return errno;
   struct stat info;
   if (fstat(fd.get(), &info) != 0) return errno;
@@ -49,7 +50,9 @@ int SetFileMode(const std::string& path, mode_t mode) {
 
 int SetDescriptorMode(int fd, mode_t mode) { return fchmod(fd, mode) == 0 ? 0 : errno; }
 
-int MakeFolder(const std::string& path, mode_t mode) { return mkdir(path.c_str(), mode) == 0 ? 0 : errno; }
+int MakeFolder(const std::string& path, mode_t mode) {
+  return mkdir(path.c_str(), mode) == 0 ? 0 : errno;
+}
 
 int SetFolderOwner(const std::string& path, uid_t owner, gid_t group) {
   UniqueFd fd(open(path.c_str(), kFolderItself));

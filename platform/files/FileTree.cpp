@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -64,7 +64,8 @@ bool InsideItself(const std::string& from, const std::string& to) {
   std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
   char source[PATH_MAX];
   char target[PATH_MAX];
-  if (realpath(from.c_str(), source) == nullptr || realpath(parent.c_str(), target) == nullptr) return false;
+  if (realpath(from.c_str(), source) == nullptr || realpath(parent.c_str(), target) == nullptr)
+    return false;
   std::string outer = std::string(source) == "/" ? "/" : std::string(source) + "/";
   return (std::string(target) + "/").compare(0, outer.size(), outer) == 0;
 }
@@ -128,7 +129,8 @@ int MakeFolderPath(const std::string& path, mode_t mode) {
 int SetTreeOwner(const std::string& path, uid_t owner, gid_t group,
                  const std::function<void(const std::string& entry, int error)>& failed) {
   char* roots[] = {const_cast<char*>(path.c_str()), nullptr};
-  FTS* walk = fts_open(roots, FTS_NOCHDIR | FTS_NOSTAT | FTS_PHYSICAL | FTS_XDEV | FTS_WHITEOUT, nullptr);
+  FTS* walk =
+      fts_open(roots, FTS_NOCHDIR | FTS_NOSTAT | FTS_PHYSICAL | FTS_XDEV | FTS_WHITEOUT, nullptr);
   if (walk == nullptr) return errno;
   while (FTSENT* entry = fts_read(walk)) {
     if (lchown(entry->fts_path, owner, group) != 0) failed(entry->fts_path, errno);

@@ -9,16 +9,14 @@
 
 #include <sys/types.h>
 
-#include <sys/types.h>
-
 #include <functional>
 #include <string>
 
 namespace platform {
 
 // Removes whatever `path` names: a file or link itself (also when named with
-// a trailing "/"), or a folder with all it holds. When one entry cannot be removed the walk goes on with the others
-// and the first error is returned (the folders above it then stay).
+// a trailing "/"), or a folder with all it holds. When one entry cannot be removed the walk goes on
+// with the others and the first error is returned (the folders above it then stay).
 [[nodiscard]] int RemoveTree(const std::string& path);
 
 // Copies one file or symbolic link to `to`, which must not exist yet (EEXIST).
@@ -52,7 +50,8 @@ namespace platform {
 // `owner` and `group`. `failed` hears of each entry that could not be
 // changed, with its errno value, and the walk goes on. 0, else the errno
 // value of a walk that cannot start.
-[[nodiscard]] int SetTreeOwner(const std::string& path, uid_t owner, gid_t group,
-                               const std::function<void(const std::string& entry, int error)>& failed);
+[[nodiscard]] int SetTreeOwner(
+    const std::string& path, uid_t owner, gid_t group,
+    const std::function<void(const std::string& entry, int error)>& failed);
 
 }  // namespace platform

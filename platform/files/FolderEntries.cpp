@@ -20,7 +20,8 @@ bool IsDotOrDotDot(const char* name) {
 }
 
 // Lists the folder open on `fd` into out, each entry prefixed.
-void ListFolder(const UniqueFd& fd, const std::string& prefix, int depthLeft, std::vector<std::string>& out) {
+void ListFolder(const UniqueFd& fd, const std::string& prefix, int depthLeft,
+                std::vector<std::string>& out) {
   std::vector<std::string> names;
   if (ListFolderNamesAt(fd.get(), NameOrder::kAsStored, names) != 0) return;
   for (const std::string& name : names) {

@@ -19,7 +19,8 @@ enum class NameOrder {
 
 // The names in the folder at `path`, opened as named (a link to a folder is
 // followed); `names` is replaced.
-[[nodiscard]] int ListFolderNames(const std::string& path, NameOrder order, std::vector<std::string>& names);
+[[nodiscard]] int ListFolderNames(const std::string& path, NameOrder order,
+                                  std::vector<std::string>& names);
 
 // The names in the folder open on `folderFd`, which stays open and the
 // caller's; its offset is left at the end.

@@ -32,7 +32,8 @@ std::string DocumentsFolder(const std::string& home, const std::string& configFo
   // Read without waiting and only so far: a pipe or a device put there must
   // neither hang the lookup nor be read without end.
   std::string content;
-  if (ReadFileStart(configFolder + "/user-dirs.dirs", kMaxUserDirsBytes, content) != 0) content.clear();
+  if (ReadFileStart(configFolder + "/user-dirs.dirs", kMaxUserDirsBytes, content) != 0)
+    content.clear();
   std::istringstream dirs(content);
   std::string line;
   const std::string key = "XDG_DOCUMENTS_DIR=";
@@ -40,7 +41,8 @@ std::string DocumentsFolder(const std::string& home, const std::string& configFo
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
     std::string value = line.substr(start + key.size());
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) value.pop_back();
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+      value.pop_back();
     if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
     value = value.substr(1, value.size() - 2);
     if (value == "$HOME" || value.compare(0, 6, "$HOME/") == 0) {
@@ -112,7 +114,8 @@ int MakeFolderChain(const std::string& path, mode_t mode, const UserAccount* own
   return 0;
 }
 
-int FindAt(const std::string& place, mode_t mode, bool create, const UserAccount* owner, std::string& path) {
+int FindAt(const std::string& place, mode_t mode, bool create, const UserAccount* owner,
+           std::string& path) {
   if (!IsUsableBaseFolder(place)) return ENOENT;
   struct stat info;
   int error = 0;
@@ -163,19 +166,25 @@ bool WithRightsOf(const UserAccount& user, Work work) {
 }  // namespace
 
 int FindFolder(FolderDomain domain, FolderKind kind, bool create, std::string& path) {
-  return FindAt(PlaceOf(domain, kind), domain == FolderDomain::kUser ? 0700 : 0755, create, nullptr, path);
+  return FindAt(PlaceOf(domain, kind), domain == FolderDomain::kUser ? 0700 : 0755, create, nullptr,
+                path);
 }
 
 int FindUserFolder(const UserAccount& user, FolderKind kind, bool create, std::string& path) {
   // Another user's home is never made here: without it there is no folder.
   struct stat info;
-  if (!IsUsableBaseFolder(user.home) || stat(user.home.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return ENOENT;
-  if (geteuid() != 0 || user.uid == 0) return FindAt(UserPlace(user.home, kind, false), 0700, create, &user, path);
+  if (!IsUsableBaseFolder(user.home) || stat(user.home.c_str(), &info) != 0 ||
+      !S_ISDIR(info.st_mode))
+    return ENOENT;
+  if (geteuid() != 0 || user.uid == 0)
+    return FindAt(UserPlace(user.home, kind, false), 0700, create, &user, path);
   // As root, the user's own files (user-dirs.dirs, links in the home) must
   // not get a folder made where the user could not make one.
   int error = EPERM;
   std::string found;
-  if (!WithRightsOf(user, [&] { error = FindAt(UserPlace(user.home, kind, false), 0700, create, nullptr, found); }))
+  if (!WithRightsOf(user, [&] {
+        error = FindAt(UserPlace(user.home, kind, false), 0700, create, nullptr, found);
+      }))
     return EPERM;
   if (error == 0) path = found;
   return error;

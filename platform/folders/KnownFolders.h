@@ -52,6 +52,7 @@ struct UserAccount;
 // user's; otherwise folders it makes are handed to that user (through
 // descriptors opened without following links). A home that does not exist is
 // never made (ENOENT); EPERM when the user's rights cannot be taken.
-[[nodiscard]] int FindUserFolder(const UserAccount& user, FolderKind kind, bool create, std::string& path);
+[[nodiscard]] int FindUserFolder(const UserAccount& user, FolderKind kind, bool create,
+                                 std::string& path);
 
 }  // namespace platform

@@ -22,18 +22,23 @@ bool IsValidKeychainName(const std::string& text) {
   return text.find('\0') == std::string::npos && IsValidUtf8(text);
 }
 
-int Keychain::Add(const std::string& service, const std::string& account, const std::string& secret) {
-  if (!IsValidKeychainName(service) || !IsValidKeychainName(account)) return keychain::kBadParameter;
+int Keychain::Add(const std::string& service, const std::string& account,
+                  const std::string& secret) {
+  if (!IsValidKeychainName(service) || !IsValidKeychainName(account))
+    return keychain::kBadParameter;
   return AddItem(service, account, secret);
 }
 
-int Keychain::CopyMatching(const std::string& service, const std::string& account, std::string& secret) {
-  if (!IsValidKeychainName(service) || !IsValidKeychainName(account)) return keychain::kBadParameter;
+int Keychain::CopyMatching(const std::string& service, const std::string& account,
+                           std::string& secret) {
+  if (!IsValidKeychainName(service) || !IsValidKeychainName(account))
+    return keychain::kBadParameter;
   return CopyItem(service, account, secret);
 }
 
 int Keychain::Delete(const std::string& service, const std::string& account) {
-  if (!IsValidKeychainName(service) || !IsValidKeychainName(account)) return keychain::kBadParameter;
+  if (!IsValidKeychainName(service) || !IsValidKeychainName(account))
+    return keychain::kBadParameter;
   return DeleteItems(service, account);
 }
 

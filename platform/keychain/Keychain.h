@@ -33,15 +33,18 @@ class Keychain {
   Keychain& operator=(const Keychain&) = delete;
   virtual ~Keychain();
 
-  [[nodiscard]] int Add(const std::string& service, const std::string& account, const std::string& secret);
-  [[nodiscard]] int CopyMatching(const std::string& service, const std::string& account, std::string& secret);
+  [[nodiscard]] int Add(const std::string& service, const std::string& account,
+                        const std::string& secret);
+  [[nodiscard]] int CopyMatching(const std::string& service, const std::string& account,
+                                 std::string& secret);
   [[nodiscard]] int Delete(const std::string& service, const std::string& account);
 
  protected:
   // The operations on names that have passed the checks above.
   [[nodiscard]] virtual int AddItem(const std::string& service, const std::string& account,
                                     const std::string& secret) = 0;
-  [[nodiscard]] virtual int CopyItem(const std::string& service, const std::string& account, std::string& secret) = 0;
+  [[nodiscard]] virtual int CopyItem(const std::string& service, const std::string& account,
+                                     std::string& secret) = 0;
   [[nodiscard]] virtual int DeleteItems(const std::string& service, const std::string& account) = 0;
 };
 

@@ -25,7 +25,8 @@ std::string KeychainLock::Path() {
   if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode))
     return std::string(runtime) + kLockFileName;
   std::string folder;
-  if (FindFolder(FolderDomain::kUser, FolderKind::kApplicationSupport, true, folder) != 0) return "";
+  if (FindFolder(FolderDomain::kUser, FolderKind::kApplicationSupport, true, folder) != 0)
+    return "";
   return folder + kLockFileName;
 }
 

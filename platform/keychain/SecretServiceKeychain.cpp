@@ -100,8 +100,11 @@ void PinClientLibrary() {
   static std::once_flag once;
   std::call_once(once, [] {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&secret_service_search), &info) == 0 || info.dli_fname == nullptr) return;
-    if (void* handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
+    if (dladdr(reinterpret_cast<void*>(&secret_service_search), &info) == 0 ||
+        info.dli_fname == nullptr)
+      return;
+    if (void* handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+      dlclose(handle);
   });
 }
 
@@ -167,7 +170,8 @@ int StatusOf(const GError* error, const Deadline& deadline) {
     if (error->code == SECRET_ERROR_NO_SUCH_OBJECT) return keychain::kItemNotFound;
   }
   // An item that another process removed meanwhile.
-  if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT)) return keychain::kItemNotFound;
+  if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT))
+    return keychain::kItemNotFound;
   if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED) ||
       g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_AUTH_FAILED))
     return keychain::kLockedOrDenied;
@@ -177,8 +181,10 @@ int StatusOf(const GError* error, const Deadline& deadline) {
 AttributesPtr ItemAttributes(const std::string& service, const std::string& account) {
   // The texts are not copied: the table lives only while the caller's strings do.
   GHashTable* table = g_hash_table_new(g_str_hash, g_str_equal);
-  g_hash_table_insert(table, const_cast<char*>(keychain::kServiceAttribute), const_cast<char*>(service.c_str()));
-  g_hash_table_insert(table, const_cast<char*>(keychain::kAccountAttribute), const_cast<char*>(account.c_str()));
+  g_hash_table_insert(table, const_cast<char*>(keychain::kServiceAttribute),
+                      const_cast<char*>(service.c_str()));
+  g_hash_table_insert(table, const_cast<char*>(keychain::kAccountAttribute),
+                      const_cast<char*>(account.c_str()));
   return AttributesPtr(table);
 }
 
@@ -199,7 +205,8 @@ struct SecretServiceKeychain::State {
   ObjectPtr<GDBusConnection> watchedBus;
 
   void ForgetCollection() {
-    if (collectionWatch != 0) g_dbus_connection_signal_unsubscribe(watchedBus.get(), collectionWatch);
+    if (collectionWatch != 0)
+      g_dbus_connection_signal_unsubscribe(watchedBus.get(), collectionWatch);
     collectionWatch = 0;
     watchedBus.reset();
     defaultCollection.clear();
@@ -217,8 +224,8 @@ struct SecretServiceKeychain::State {
     }
   }
 
-  static void CollectionChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                                GVariant* parameters, gpointer data) {
+  static void CollectionChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                const gchar*, GVariant* parameters, gpointer data) {
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
     VariantPtr changed(g_variant_get_child_value(parameters, 1));
     VariantPtr invalidated(g_variant_get_child_value(parameters, 2));
@@ -227,13 +234,15 @@ struct SecretServiceKeychain::State {
     GVariantIter names;
     const gchar* name = nullptr;
     g_variant_iter_init(&names, invalidated.get());
-    while (!named && g_variant_iter_next(&names, "&s", &name)) named = g_strcmp0(name, "Locked") == 0;
+    while (!named && g_variant_iter_next(&names, "&s", &name))
+      named = g_strcmp0(name, "Locked") == 0;
     if (named) static_cast<State*>(data)->collectionUnlocked = false;
   }
 
   // Follows the Locked property of the collection at `defaultCollection`.
   void WatchCollection() {
-    watchedBus.reset(G_DBUS_CONNECTION(g_object_ref(g_dbus_proxy_get_connection(G_DBUS_PROXY(service.get())))));
+    watchedBus.reset(
+        G_DBUS_CONNECTION(g_object_ref(g_dbus_proxy_get_connection(G_DBUS_PROXY(service.get())))));
     collectionWatch = g_dbus_connection_signal_subscribe(
         watchedBus.get(), kServiceName, "org.freedesktop.DBus.Properties", "PropertiesChanged",
         defaultCollection.c_str(), "org.freedesktop.Secret.Collection", G_DBUS_SIGNAL_FLAGS_NONE,
@@ -255,8 +264,8 @@ struct SecretServiceKeychain::State {
       bool cached = !defaultCollection.empty();
       if (!cached) {
         auto found = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
-          secret_service_read_alias_dbus_path(service.get(), SECRET_COLLECTION_DEFAULT, deadline.cancellable(), ready,
-                                              data);
+          secret_service_read_alias_dbus_path(service.get(), SECRET_COLLECTION_DEFAULT,
+                                              deadline.cancellable(), ready, data);
         });
         GError* raw = nullptr;
         TextPtr read(secret_service_read_alias_dbus_path_finish(service.get(), found.get(), &raw));
@@ -275,19 +284,19 @@ struct SecretServiceKeychain::State {
       }
       ForgetCollection();
       // A collection that went since the alias was read: read it again.
-      if (!(cached && status == keychain::kItemNotFound)) return status == keychain::kItemNotFound
-                                                                 ? keychain::kNotAvailable
-                                                                 : status;
+      if (!(cached && status == keychain::kItemNotFound))
+        return status == keychain::kItemNotFound ? keychain::kNotAvailable : status;
     }
     return keychain::kNotAvailable;
   }
 
   // One call to the bus itself; its reply, or null.
-  GVariant* AskBus(Deadline& deadline, GDBusConnection* bus, const char* method, GVariant* arguments,
-                   const GVariantType* replyType) {
+  GVariant* AskBus(Deadline& deadline, GDBusConnection* bus, const char* method,
+                   GVariant* arguments, const GVariantType* replyType) {
     auto answered = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
-      g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
-                             arguments, replyType, G_DBUS_CALL_FLAGS_NONE, -1, deadline.cancellable(), ready, data);
+      g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus", method, arguments, replyType,
+                             G_DBUS_CALL_FLAGS_NONE, -1, deadline.cancellable(), ready, data);
     });
     GError* raw = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(bus, answered.get(), &raw);
@@ -298,19 +307,22 @@ struct SecretServiceKeychain::State {
   // Whether something serves the Secret Service on the bus, or the bus can
   // start it.
   bool Served(Deadline& deadline, GDBusConnection* bus) {
-    GVariant* owned = AskBus(deadline, bus, "NameHasOwner", g_variant_new("(s)", kServiceName), G_VARIANT_TYPE("(b)"));
+    GVariant* owned = AskBus(deadline, bus, "NameHasOwner", g_variant_new("(s)", kServiceName),
+                             G_VARIANT_TYPE("(b)"));
     if (owned == nullptr) return false;
     gboolean hasOwner = FALSE;
     g_variant_get(owned, "(b)", &hasOwner);
     g_variant_unref(owned);
     if (hasOwner) return true;
-    GVariant* names = AskBus(deadline, bus, "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"));
+    GVariant* names =
+        AskBus(deadline, bus, "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"));
     if (names == nullptr) return false;
     GVariantIter* iter = nullptr;
     const gchar* name = nullptr;
     bool activatable = false;
     g_variant_get(names, "(as)", &iter);
-    while (!activatable && g_variant_iter_next(iter, "&s", &name)) activatable = g_strcmp0(name, kServiceName) == 0;
+    while (!activatable && g_variant_iter_next(iter, "&s", &name))
+      activatable = g_strcmp0(name, kServiceName) == 0;
     g_variant_iter_free(iter);
     g_variant_unref(names);
     return activatable;
@@ -323,7 +335,8 @@ struct SecretServiceKeychain::State {
       Forget();
       return keychain::kNotAvailable;
     }
-    if (service && !g_dbus_connection_is_closed(g_dbus_proxy_get_connection(G_DBUS_PROXY(service.get()))))
+    if (service &&
+        !g_dbus_connection_is_closed(g_dbus_proxy_get_connection(G_DBUS_PROXY(service.get()))))
       return keychain::kSuccess;
     Forget();
     PinClientLibrary();
@@ -340,8 +353,8 @@ struct SecretServiceKeychain::State {
     g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
     if (!Served(deadline, bus.get())) return keychain::kNotAvailable;
     auto opened = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
-      secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, deadline.cancellable(), ready,
-                          data);
+      secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION,
+                          deadline.cancellable(), ready, data);
     });
     raw = nullptr;
     service.reset(secret_service_open_finish(opened.get(), &raw));
@@ -352,19 +365,19 @@ struct SecretServiceKeychain::State {
 
   // The object paths of the pair's items, unlocked and locked; kSuccess or
   // the status that ends the operation.
-  int Search(Deadline& deadline, const std::string& itemService, const std::string& account, PathsPtr& unlocked,
-             PathsPtr& locked) {
+  int Search(Deadline& deadline, const std::string& itemService, const std::string& account,
+             PathsPtr& unlocked, PathsPtr& locked) {
     AttributesPtr attributes = ItemAttributes(itemService, account);
     // No schema: an item is named by the pair alone, whichever program made it.
     auto searched = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
-      secret_service_search_for_dbus_paths(service.get(), nullptr, attributes.get(), deadline.cancellable(), ready,
-                                           data);
+      secret_service_search_for_dbus_paths(service.get(), nullptr, attributes.get(),
+                                           deadline.cancellable(), ready, data);
     });
     GError* raw = nullptr;
     gchar** unlockedPaths = nullptr;
     gchar** lockedPaths = nullptr;
-    gboolean done =
-        secret_service_search_for_dbus_paths_finish(service.get(), searched.get(), &unlockedPaths, &lockedPaths, &raw);
+    gboolean done = secret_service_search_for_dbus_paths_finish(service.get(), searched.get(),
+                                                                &unlockedPaths, &lockedPaths, &raw);
     unlocked.reset(unlockedPaths);
     locked.reset(lockedPaths);
     ErrorPtr error(raw);
@@ -379,7 +392,8 @@ struct SecretServiceKeychain::State {
     auto answered = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
       g_dbus_connection_call(bus, kServiceName, path, "org.freedesktop.DBus.Properties", "Get",
                              g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
-                             G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, deadline.cancellable(), ready, data);
+                             G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                             deadline.cancellable(), ready, data);
     });
     GError* raw = nullptr;
     VariantPtr reply(g_dbus_connection_call_finish(bus, answered.get(), &raw));
@@ -405,7 +419,8 @@ struct SecretServiceKeychain::State {
     DrainSignals();
     int status = Open(deadline);
     if (status == keychain::kSuccess) status = body(deadline);
-    if (status != keychain::kSuccess && status != keychain::kDuplicateItem && status != keychain::kItemNotFound)
+    if (status != keychain::kSuccess && status != keychain::kDuplicateItem &&
+        status != keychain::kItemNotFound)
       ForgetCollection();
     if (status == keychain::kNotAvailable && !deadline.expired()) Forget();
     // Signals of the service that arrived meanwhile are handled now, so none
@@ -454,19 +469,23 @@ int SecretServiceKeychain::AddItem(const std::string& service, const std::string
     g_variant_builder_add(&names, "{ss}", keychain::kServiceAttribute, service.c_str());
     g_variant_builder_add(&names, "{ss}", keychain::kAccountAttribute, account.c_str());
     g_variant_builder_add(&names, "{ss}", "xdg:schema", keychain::kSchemaName);
-    AttributesPtr properties(g_hash_table_new_full(g_str_hash, g_str_equal, nullptr,
-                                                   reinterpret_cast<GDestroyNotify>(g_variant_unref)));
+    AttributesPtr properties(g_hash_table_new_full(
+        g_str_hash, g_str_equal, nullptr, reinterpret_cast<GDestroyNotify>(g_variant_unref)));
     g_hash_table_insert(properties.get(), const_cast<char*>("org.freedesktop.Secret.Item.Label"),
                         g_variant_ref_sink(g_variant_new_string(service.c_str())));
-    g_hash_table_insert(properties.get(), const_cast<char*>("org.freedesktop.Secret.Item.Attributes"),
+    g_hash_table_insert(properties.get(),
+                        const_cast<char*>("org.freedesktop.Secret.Item.Attributes"),
                         g_variant_ref_sink(g_variant_builder_end(&names)));
-    ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream"));
+    ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()),
+                                    "application/octet-stream"));
     auto created = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
-      secret_service_create_item_dbus_path(state_->service.get(), collection.c_str(), properties.get(), value.get(),
-                                           SECRET_ITEM_CREATE_NONE, deadline.cancellable(), ready, data);
+      secret_service_create_item_dbus_path(state_->service.get(), collection.c_str(),
+                                           properties.get(), value.get(), SECRET_ITEM_CREATE_NONE,
+                                           deadline.cancellable(), ready, data);
     });
     GError* raw = nullptr;
-    TextPtr item(secret_service_create_item_dbus_path_finish(state_->service.get(), created.get(), &raw));
+    TextPtr item(
+        secret_service_create_item_dbus_path_finish(state_->service.get(), created.get(), &raw));
     ErrorPtr error(raw);
     if (!item) {
       // A collection that went meanwhile is no place to keep the item.
@@ -477,19 +496,23 @@ int SecretServiceKeychain::AddItem(const std::string& service, const std::string
   });
 }
 
-int SecretServiceKeychain::CopyItem(const std::string& service, const std::string& account, std::string& secret) {
+int SecretServiceKeychain::CopyItem(const std::string& service, const std::string& account,
+                                    std::string& secret) {
   return state_->Run([&](Deadline& deadline) {
     PathsPtr unlocked;
     PathsPtr locked;
     int status = state_->Search(deadline, service, account, unlocked, locked);
     if (status != keychain::kSuccess) return status;
-    if (NoPaths(unlocked)) return NoPaths(locked) ? keychain::kItemNotFound : keychain::kLockedOrDenied;
+    if (NoPaths(unlocked))
+      return NoPaths(locked) ? keychain::kItemNotFound : keychain::kLockedOrDenied;
     const gchar* path = unlocked.get()[0];
     auto loaded = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
-      secret_service_get_secret_for_dbus_path(state_->service.get(), path, deadline.cancellable(), ready, data);
+      secret_service_get_secret_for_dbus_path(state_->service.get(), path, deadline.cancellable(),
+                                              ready, data);
     });
     GError* raw = nullptr;
-    ValuePtr value(secret_service_get_secret_for_dbus_path_finish(state_->service.get(), loaded.get(), &raw));
+    ValuePtr value(
+        secret_service_get_secret_for_dbus_path_finish(state_->service.get(), loaded.get(), &raw));
     ErrorPtr error(raw);
     if (error) return StatusOf(error.get(), deadline);
     // An item removed between the search and the read.
@@ -512,13 +535,16 @@ int SecretServiceKeychain::DeleteItems(const std::string& service, const std::st
     if (NoPaths(unlocked)) return keychain::kItemNotFound;
     for (gchar** path = unlocked.get(); *path != nullptr; ++path) {
       auto deleted = deadline.Await([&](GAsyncReadyCallback ready, gpointer data) {
-        secret_service_delete_item_dbus_path(state_->service.get(), *path, deadline.cancellable(), ready, data);
+        secret_service_delete_item_dbus_path(state_->service.get(), *path, deadline.cancellable(),
+                                             ready, data);
       });
       GError* raw = nullptr;
-      gboolean done = secret_service_delete_item_dbus_path_finish(state_->service.get(), deleted.get(), &raw);
+      gboolean done =
+          secret_service_delete_item_dbus_path_finish(state_->service.get(), deleted.get(), &raw);
       ErrorPtr error(raw);
       // An item that is gone already counts as removed.
-      if (!done && StatusOf(error.get(), deadline) != keychain::kItemNotFound) return StatusOf(error.get(), deadline);
+      if (!done && StatusOf(error.get(), deadline) != keychain::kItemNotFound)
+        return StatusOf(error.get(), deadline);
     }
     return keychain::kSuccess;
   });

@@ -43,8 +43,10 @@ class SecretServiceKeychain final : public Keychain {
   ~SecretServiceKeychain() override;
 
  protected:
-  [[nodiscard]] int AddItem(const std::string& service, const std::string& account, const std::string& secret) override;
-  [[nodiscard]] int CopyItem(const std::string& service, const std::string& account, std::string& secret) override;
+  [[nodiscard]] int AddItem(const std::string& service, const std::string& account,
+                            const std::string& secret) override;
+  [[nodiscard]] int CopyItem(const std::string& service, const std::string& account,
+                             std::string& secret) override;
   [[nodiscard]] int DeleteItems(const std::string& service, const std::string& account) override;
 
  private:

@@ -64,7 +64,8 @@ std::string DeletingPathExtension(const std::string& path) {
   return dot == std::string::npos ? cleaned : cleaned.substr(0, dot);
 }
 
-std::optional<std::string> AppendingPathExtension(const std::string& path, const std::string& extension) {
+std::optional<std::string> AppendingPathExtension(const std::string& path,
+                                                  const std::string& extension) {
   if (extension.find('/') != std::string::npos) return std::nullopt;
   std::string cleaned = CleanPath(path);
   if (cleaned.empty() || cleaned == "/") return std::nullopt;
@@ -104,7 +105,8 @@ bool IsUsableBaseFolder(const std::string& path) {
 }
 
 bool IsPlainFileName(const std::string& name) {
-  return !name.empty() && name.find('/') == std::string::npos && name.find("..") == std::string::npos;
+  return !name.empty() && name.find('/') == std::string::npos &&
+         name.find("..") == std::string::npos;
 }
 
 std::string ExpandingTildeInPath(const std::string& path) {

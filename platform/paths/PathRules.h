@@ -33,7 +33,8 @@ std::string DeletingPathExtension(const std::string& path);
 // "/tmp/x" + "tiff" -> "/tmp/x.tiff"; "/tmp/" + "tiff" -> "/tmp.tiff".
 // Nothing when the extension holds a "/" or the path has no name to extend
 // ("", "/").
-std::optional<std::string> AppendingPathExtension(const std::string& path, const std::string& extension);
+std::optional<std::string> AppendingPathExtension(const std::string& path,
+                                                  const std::string& extension);
 
 // POSIX dirname and basename, as the C library's libgen functions answer
 // (without touching their argument): "a/b/" -> "a" and "b"; "a" -> "." and

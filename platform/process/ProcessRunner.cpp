@@ -164,8 +164,8 @@ int SetAttributes(posix_spawnattr_t* attr, bool ownGroup) {
 
 // Starts the child with argv[0] = program, then `arguments`, in the caller's
 // environment. 0 with `pid` set, or the error number of the failing step.
-int Spawn(const std::string& program, const std::vector<std::string>& arguments, const ProcessOptions& options,
-          bool ownGroup, int writeEnd, pid_t& pid) {
+int Spawn(const std::string& program, const std::vector<std::string>& arguments,
+          const ProcessOptions& options, bool ownGroup, int writeEnd, pid_t& pid) {
   SpawnActions actions;
   SpawnAttributes attributes;
   if (!actions.ok || !attributes.ok) return ENOMEM;
@@ -178,14 +178,16 @@ int Spawn(const std::string& program, const std::vector<std::string>& arguments,
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  return posix_spawn(&pid, program.c_str(), &actions.actions, &attributes.attributes, argv.data(), environ);
+  return posix_spawn(&pid, program.c_str(), &actions.actions, &attributes.attributes, argv.data(),
+                     environ);
 }
 
 // Reads the captured output (`readFd`, -1 for none) to its end, then, under a
 // time limit, waits for the child to end. When the limit passes first, the
 // outcome is TimedOut: the child's process group is killed and what output
 // is left is drained for a short while. The child is not reaped.
-void AwaitChild(pid_t pid, int readFd, const ProcessOptions& options, bool limited, ProcessResult& result) {
+void AwaitChild(pid_t pid, int readFd, const ProcessOptions& options, bool limited,
+                ProcessResult& result) {
   Clock::time_point deadline = Clock::now() + options.timeLimit;
   const Clock::time_point* until = limited ? &deadline : nullptr;
   bool inTime = true;

@@ -63,7 +63,8 @@ struct ProcessResult {
 // then `arguments`. The environment is the caller's. Without a time limit a
 // waiting call returns once the output has ended and the child has exited,
 // so a grandchild that keeps the output open keeps the call waiting.
-[[nodiscard]] ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         const ProcessOptions& options = ProcessOptions());
+[[nodiscard]] ProcessResult RunProcess(const std::string& program,
+                                       const std::vector<std::string>& arguments,
+                                       const ProcessOptions& options = ProcessOptions());
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/process/ProcessTable.h"
 
-
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -11,7 +10,9 @@
 namespace platform {
 namespace {
 
-std::string ProcFile(pid_t pid, const char* name) { return "/proc/" + std::to_string(pid) + "/" + name; }
+std::string ProcFile(pid_t pid, const char* name) {
+  return "/proc/" + std::to_string(pid) + "/" + name;
+}
 
 std::optional<std::string> ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

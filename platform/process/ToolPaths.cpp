@@ -10,6 +10,8 @@ std::string DittoPath() { return SettingOr(platform::settings::kDittoPath); }
 
 std::string GioPath() { return SettingOr(platform::settings::kGioPath); }
 
-std::string ToolOperand(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
+std::string ToolOperand(const std::string& path) {
+  return !path.empty() && path[0] == '-' ? "./" + path : path;
+}
 
 }  // namespace platform

@@ -48,13 +48,18 @@ void ResetSetting(const std::string& name) {
   Overrides().erase(name);
 }
 
-std::optional<std::string> GetSetting(const Setting& setting) { return GetSetting(std::string(setting.name)); }
-
-std::string SettingOr(const Setting& setting) {
-  return SettingOr(std::string(setting.name), setting.defaultValue != nullptr ? setting.defaultValue : "");
+std::optional<std::string> GetSetting(const Setting& setting) {
+  return GetSetting(std::string(setting.name));
 }
 
-void SetSetting(const Setting& setting, const std::string& value) { SetSetting(std::string(setting.name), value); }
+std::string SettingOr(const Setting& setting) {
+  return SettingOr(std::string(setting.name),
+                   setting.defaultValue != nullptr ? setting.defaultValue : "");
+}
+
+void SetSetting(const Setting& setting, const std::string& value) {
+  SetSetting(std::string(setting.name), value);
+}
 
 void ResetSetting(const Setting& setting) { ResetSetting(std::string(setting.name)); }
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/posix/UniqueFd.h"
 #include "platform/paths/PathRules.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace platform {
 
@@ -18,7 +18,8 @@ std::string ExecutablePath() {
   for (;;) {
     ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length < 0) return "";
-    if (static_cast<size_t>(length) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(length));
+    if (static_cast<size_t>(length) < buffer.size())
+      return std::string(buffer.data(), static_cast<size_t>(length));
     if (buffer.size() >= (1u << 16)) return "";
     buffer.resize(buffer.size() * 2);
   }
@@ -50,8 +51,9 @@ bool ReadElfIdentity(const std::string& path, ElfIdentity& identity) {
   // e_type (2 bytes) follows e_ident, then e_machine (2 bytes).
   const unsigned char* machine = header + EI_NIDENT + 2;
   identity.is64Bit = header[EI_CLASS] == ELFCLASS64;
-  identity.machine = header[EI_DATA] == ELFDATA2MSB ? static_cast<uint16_t>((machine[0] << 8) | machine[1])
-                                                    : static_cast<uint16_t>((machine[1] << 8) | machine[0]);
+  identity.machine = header[EI_DATA] == ELFDATA2MSB
+                         ? static_cast<uint16_t>((machine[0] << 8) | machine[1])
+                         : static_cast<uint16_t>((machine[1] << 8) | machine[0]);
   return true;
 }
 

@@ -19,8 +19,8 @@ std::string ExecutablePath();
 std::string BundlePathOfExecutable(const std::string& executable);
 
 struct ElfIdentity {
-  bool is64Bit = false;    // ELFCLASS64
-  uint16_t machine = 0;    // e_machine, in the file's byte order
+  bool is64Bit = false;  // ELFCLASS64
+  uint16_t machine = 0;  // e_machine, in the file's byte order
 };
 
 // Reads the identification and machine fields of an ELF file. False when the

@@ -10,12 +10,14 @@ std::optional<std::string> Utf16ToUtf8(const char* data, size_t length) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
   bool bigEndian = true;
   size_t i = 0;
-  if (length >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE))) {
+  if (length >= 2 &&
+      ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE))) {
     bigEndian = bytes[0] == 0xFE;
     i = 2;
   }
   auto unitAt = [&](size_t at) -> uint32_t {
-    return bigEndian ? (uint32_t{bytes[at]} << 8) | bytes[at + 1] : (uint32_t{bytes[at + 1]} << 8) | bytes[at];
+    return bigEndian ? (uint32_t{bytes[at]} << 8) | bytes[at + 1]
+                     : (uint32_t{bytes[at + 1]} << 8) | bytes[at];
   };
   std::string out;
   out.reserve(length);

@@ -44,7 +44,8 @@ bool IsXmlDocumentText(const std::string& text) {
     unsigned char byte = bytes[i];
     if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return false;
     // U+FFFE and U+FFFF are EF BF BE and EF BF BF.
-    if (byte == 0xEF && i + 2 < text.size() && bytes[i + 1] == 0xBF && (bytes[i + 2] & 0xFE) == 0xBE)
+    if (byte == 0xEF && i + 2 < text.size() && bytes[i + 1] == 0xBF &&
+        (bytes[i + 2] & 0xFE) == 0xBE)
       return false;
   }
   return true;

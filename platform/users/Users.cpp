@@ -58,13 +58,15 @@ std::optional<UserAccount> LookupUser(const std::string& nameOrUid) {
     errno = 0;
     char* end = nullptr;
     unsigned long value = std::strtoul(nameOrUid.c_str(), &end, 10);
-    if (errno == 0 && *end == '\0' && value <= static_cast<unsigned long>(static_cast<uid_t>(-1) - 1))
+    if (errno == 0 && *end == '\0' &&
+        value <= static_cast<unsigned long>(static_cast<uid_t>(-1) - 1))
       return LookupUser(static_cast<uid_t>(value));
     return std::nullopt;
   }
-  return ReadPasswd([&nameOrUid](struct passwd* entry, char* buf, size_t len, struct passwd** result) {
-    return getpwnam_r(nameOrUid.c_str(), entry, buf, len, result);
-  });
+  return ReadPasswd(
+      [&nameOrUid](struct passwd* entry, char* buf, size_t len, struct passwd** result) {
+        return getpwnam_r(nameOrUid.c_str(), entry, buf, len, result);
+      });
 }
 
 std::optional<gid_t> LookupGroup(const std::string& nameOrGid) {
@@ -78,7 +80,8 @@ std::optional<gid_t> LookupGroup(const std::string& nameOrGid) {
       errno = 0;
       char* end = nullptr;
       unsigned long value = std::strtoul(nameOrGid.c_str(), &end, 10);
-      if (errno != 0 || *end != '\0' || value > static_cast<unsigned long>(static_cast<gid_t>(-1) - 1))
+      if (errno != 0 || *end != '\0' ||
+          value > static_cast<unsigned long>(static_cast<gid_t>(-1) - 1))
         return std::nullopt;
       rc = getgrgid_r(static_cast<gid_t>(value), &entry, buffer.data(), buffer.size(), &result);
     } else {

@@ -98,7 +98,8 @@ int DisplayComponentsOfPath(const std::string& path, std::vector<std::string>& c
   MountEntry mount;
   if (int error = MountOfPath(resolved, mount)) return error;
   std::string mountPoint = CleanPath(mount.mountPoint);
-  std::string below = mountPoint == "/" ? resolved : std::string(resolved).substr(mountPoint.size());
+  std::string below =
+      mountPoint == "/" ? resolved : std::string(resolved).substr(mountPoint.size());
   std::vector<std::string> names{VolumeNameOfMountPoint(mount.mountPoint)};
   size_t start = 0;
   while (start < below.size()) {
@@ -113,10 +114,10 @@ int DisplayComponentsOfPath(const std::string& path, std::vector<std::string>& c
 
 bool IsNetworkFileSystemType(const std::string& fileSystemType) {
   static const std::set<std::string> kNetworkTypes = {
-      "nfs",         "nfs4",        "cifs",           "smb3",      "smbfs",      "afs",
-      "9p",          "ceph",        "glusterfs",      "davfs",     "ncpfs",      "coda",
-      "lustre",      "afpfs",       "sshfs",          "fuse.sshfs", "fuse.davfs2", "fuse.glusterfs",
-      "fuse.ceph",   "fuse.s3fs",   "fuse.rclone",    "fuse.afpfs",
+      "nfs",       "nfs4",      "cifs",        "smb3",       "smbfs",       "afs",
+      "9p",        "ceph",      "glusterfs",   "davfs",      "ncpfs",       "coda",
+      "lustre",    "afpfs",     "sshfs",       "fuse.sshfs", "fuse.davfs2", "fuse.glusterfs",
+      "fuse.ceph", "fuse.s3fs", "fuse.rclone", "fuse.afpfs",
   };
   return kNetworkTypes.count(fileSystemType) != 0;
 }

@@ -40,7 +40,8 @@ std::optional<std::vector<MountEntry>> ReadMountTable();
 // volume that holds it (VolumeNameOfMountPoint), then the names of the
 // resolved path below that volume's mount point. A relative path is taken
 // from the working folder. 0, or an errno value as MountOfPath gives.
-[[nodiscard]] int DisplayComponentsOfPath(const std::string& path, std::vector<std::string>& components);
+[[nodiscard]] int DisplayComponentsOfPath(const std::string& path,
+                                          std::vector<std::string>& components);
 
 // True for the file-system types of network drives: nfs, nfs4, cifs, smb3,
 // smbfs, afs, 9p, ceph, glusterfs, davfs, ncpfs, coda, lustre, afpfs and the

@@ -39,7 +39,9 @@ StoreKeys CurrentKeys() {
 void DeriveMissingKeys() {
   KeysLockGuard guard;
   CryptEngine::GenerateHDSerialList();
-  if (!NMBLibStruct::Key1.empty() && !NMBLibStruct::Key2.empty() && !NMBLibStruct::KeyDefault.empty()) return;
+  if (!NMBLibStruct::Key1.empty() && !NMBLibStruct::Key2.empty() &&
+      !NMBLibStruct::KeyDefault.empty())
+    return;
   CryptEngine engine(CE_ENCRYPTION_DEFAULT, "");
   std::string key;
   if (NMBLibStruct::Key1.empty()) {
@@ -81,7 +83,8 @@ int DecryptStoredValue(NMBLibStruct* ref, const std::string& domain, const std::
   engine.keepDecryptionsIn(&ref->decryptions);
   if (keys.key1.empty()) {
     NMB_LOG_WARN("key1 is empty");
-  } else if (engine.initialize(CE_ENCRYPTION_DEFAULT, keys.key1) && engine.decrypt(stored, out) == CE_SUCCESS) {
+  } else if (engine.initialize(CE_ENCRYPTION_DEFAULT, keys.key1) &&
+             engine.decrypt(stored, out) == CE_SUCCESS) {
     NMB_LOG_TRACE("decrypted using a1 in nmb_getValueForKey");
     return NMB_OK;
   } else {
@@ -91,13 +94,14 @@ int DecryptStoredValue(NMBLibStruct* ref, const std::string& domain, const std::
     NMB_LOG_ERROR("key2 is empty");
     return NMB_ERROR;
   }
-  if (engine.initialize(CE_ENCRYPTION_DEFAULT, keys.key2) && engine.decrypt(stored, out) == CE_SUCCESS) {
+  if (engine.initialize(CE_ENCRYPTION_DEFAULT, keys.key2) &&
+      engine.decrypt(stored, out) == CE_SUCCESS) {
     NMB_LOG_TRACE("decrypted using a2 in nmb_getValueForKey");
     return NMB_OK;
   }
   NMB_LOG_ERROR("Failed to decrypt in nmb_getValueForKey using Key2");
-  NMB_LOG_INFO("Deleting record with fields domain:%s subDomain:%s key:%s", domain.c_str(), subDomain.c_str(),
-               key.c_str());
+  NMB_LOG_INFO("Deleting record with fields domain:%s subDomain:%s key:%s", domain.c_str(),
+               subDomain.c_str(), key.c_str());
   ref->database.nmd_deleteRecordWithFields(domain, subDomain, key);
   return NMB_UNDECRYPTABLE;
 }
@@ -117,8 +121,8 @@ void TakeFirstValue(void* context, const nmbDataCells& row) {
 
 // What one operation logs while it checks its arguments and its reference.
 struct ArgumentChecks {
-  Log_Level missingLevel;      // WARN or ERROR, for `missing`
-  const char* missing;         // a pointer that the operation needs is null
+  Log_Level missingLevel;  // WARN or ERROR, for `missing`
+  const char* missing;     // a pointer that the operation needs is null
   const char* emptyDomain;
   const char* emptySubDomain;
   const char* emptyKey;        // a key that was given is empty
@@ -131,8 +135,9 @@ struct ArgumentChecks {
 // (the caller's test of its own pointers), the texts are not empty and the
 // reference has a database; otherwise NMB_INVALID_ARGUMENT or NMB_ERROR after
 // the line that says why. `key` and `fieldName` may be null.
-int CheckArguments(const ArgumentChecks& checks, bool othersMissing, NMBLibStruct* ref, const char* domain,
-                   const char* subDomain, const char* key, const char* fieldName = nullptr) {
+int CheckArguments(const ArgumentChecks& checks, bool othersMissing, NMBLibStruct* ref,
+                   const char* domain, const char* subDomain, const char* key,
+                   const char* fieldName = nullptr) {
   if (ref == nullptr || domain == nullptr || subDomain == nullptr || othersMissing) {
     if (checks.missingLevel == LOGGER_WARN) {
       NMB_LOG_WARN("%s", checks.missing);
@@ -192,18 +197,20 @@ NmdStatus CallWithRecovery(NMBLibStruct* ref, const RetryLines& lines, Call call
   return CallWithRecovery(ref, lines, call, [] {});
 }
 
-int GetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key, char** valueBuf,
-                   unsigned int* size, bool decrypt) {
+int GetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key,
+                   char** valueBuf, unsigned int* size, bool decrypt) {
   NMB_LOG_TRACE("Performing get value for Key ...in nmb_getValueForKey");
-  static const ArgumentChecks kChecks = {LOGGER_WARN,
-                                         "Invalid arguments in get value for key...in nmb_getValueForKey",
-                                         "Invalid domain to getValForKey",
-                                         "Invalid sub domain to getValForKey",
-                                         "Invalid key to getValForKey",
-                                         nullptr,
-                                         "nmb_getValueForkey called with inRef=%p",
-                                         "NMB db is not initialized, can not proceed for getValForKey"};
-  const bool missing = key == nullptr || size == nullptr || (valueBuf != nullptr && *valueBuf == nullptr);
+  static const ArgumentChecks kChecks = {
+      LOGGER_WARN,
+      "Invalid arguments in get value for key...in nmb_getValueForKey",
+      "Invalid domain to getValForKey",
+      "Invalid sub domain to getValForKey",
+      "Invalid key to getValForKey",
+      nullptr,
+      "nmb_getValueForkey called with inRef=%p",
+      "NMB db is not initialized, can not proceed for getValForKey"};
+  const bool missing =
+      key == nullptr || size == nullptr || (valueBuf != nullptr && *valueBuf == nullptr);
   if (int refused = CheckArguments(kChecks, missing, ref, domain, subDomain, key)) return refused;
   static const std::vector<std::string> kValueColumn = {"value"};
   FirstValue found;
@@ -211,12 +218,13 @@ int GetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain,
   const NmdStatus status = CallWithRecovery(
       ref, kListRetry,
       [&] {
-        return ref->database.nmd_listRecordsWithFields(kValueColumn, domainText, subDomainText, keyText,
-                                                       TakeFirstValue, &found);
+        return ref->database.nmd_listRecordsWithFields(kValueColumn, domainText, subDomainText,
+                                                       keyText, TakeFirstValue, &found);
       },
       [&] { found = FirstValue(); });
   if (status != NMD_OK) {
-    NMB_LOG_WARN("Failed in getting records for fields in nmb_getValueForKey with error as: %d", status);
+    NMB_LOG_WARN("Failed in getting records for fields in nmb_getValueForKey with error as: %d",
+                 status);
     return NMB_ERROR;
   }
   if (!found.found) {
@@ -241,23 +249,26 @@ int GetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain,
     return NMB_BUFFER_TOO_SMALL;
   }
   std::strncpy(*valueBuf, value.c_str(), *size);
-  NMB_LOG_INFO("Successfully retreived value from nmb domain:%s subdomain:%s key:%s in nmb_getValueForKey", domain,
-               subDomain, key);
+  NMB_LOG_INFO(
+      "Successfully retreived value from nmb domain:%s subdomain:%s key:%s in nmb_getValueForKey",
+      domain, subDomain, key);
   return NMB_OK;
 }
 
 int SetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key,
                    const char* value) {
   NMB_LOG_TRACE("Performing set value for key ...");
-  static const ArgumentChecks kChecks = {LOGGER_ERROR,
-                                         "Invalid arguments in set value for key...",
-                                         "Invalid domain to setValForKey",
-                                         "Invalid sub domain to setValForKey",
-                                         "Invalid key to setValForKey",
-                                         nullptr,
-                                         "nmb_setValueForkey called with inRef=%p",
-                                         "NMB db is not initialized, can not proceed for setValForKey"};
-  if (int refused = CheckArguments(kChecks, key == nullptr || value == nullptr, ref, domain, subDomain, key))
+  static const ArgumentChecks kChecks = {
+      LOGGER_ERROR,
+      "Invalid arguments in set value for key...",
+      "Invalid domain to setValForKey",
+      "Invalid sub domain to setValForKey",
+      "Invalid key to setValForKey",
+      nullptr,
+      "nmb_setValueForkey called with inRef=%p",
+      "NMB db is not initialized, can not proceed for setValForKey"};
+  if (int refused =
+          CheckArguments(kChecks, key == nullptr || value == nullptr, ref, domain, subDomain, key))
     return refused;
   std::string stored;
   if (*value != '\0') {
@@ -285,11 +296,13 @@ int SetValueForKey(NMBLibStruct* ref, const char* domain, const char* subDomain,
   static const RetryLines kRetry = {
       "Initial call to nmd_setValueWithFields was a failure, retrying after recovery",
       "Retried call to nmd_setValueWithFields failed with error: %d"};
-  const NmdStatus status = CallWithRecovery(
-      ref, kRetry, [&] { return ref->database.nmd_setValueWithFields(domain, subDomain, key, stored); });
+  const NmdStatus status = CallWithRecovery(ref, kRetry, [&] {
+    return ref->database.nmd_setValueWithFields(domain, subDomain, key, stored);
+  });
   if (status != NMD_OK) return NMB_ERROR;
-  NMB_LOG_INFO("Successfully updated nmb.db for fields domain:%s subdomain:%s key:%s in nmb_setValueForKey", domain,
-               subDomain, key);
+  NMB_LOG_INFO(
+      "Successfully updated nmb.db for fields domain:%s subdomain:%s key:%s in nmb_setValueForKey",
+      domain, subDomain, key);
   return NMB_OK;
 }
 
@@ -302,13 +315,16 @@ struct FieldCopy {
 };
 
 const FieldCopy kFieldCopies[] = {
-    {&nmbDataCells::domain, &NMBData::domain, "Failed in copying domain to recordData in nmb_getRecords",
+    {&nmbDataCells::domain, &NMBData::domain,
+     "Failed in copying domain to recordData in nmb_getRecords",
      "Copied domain data at record index :%d in nmb_getRecords"},
-    {&nmbDataCells::subDomain, &NMBData::subDomain, "Failed in copying subDomain to recordData in nmb_getRecords",
+    {&nmbDataCells::subDomain, &NMBData::subDomain,
+     "Failed in copying subDomain to recordData in nmb_getRecords",
      "Copied subDomain data at record index :%d in nmb_getRecords"},
     {&nmbDataCells::key, &NMBData::key, "Failed in copying key to recordData in nmb_getRecords",
      "Copied key data at record index :%d in nmb_getRecords"},
-    {&nmbDataCells::value, &NMBData::value, "Failed in copying value to recordData in nmb_getRecords",
+    {&nmbDataCells::value, &NMBData::value,
+     "Failed in copying value to recordData in nmb_getRecords",
      "Copied value data at record index :%d in nmb_getRecords"},
 };
 
@@ -322,7 +338,9 @@ class RecordListBuilder {
   RecordListBuilder(const RecordListBuilder&) = delete;
   RecordListBuilder& operator=(const RecordListBuilder&) = delete;
 
-  static void Take(void* context, const nmbDataCells& row) { static_cast<RecordListBuilder*>(context)->add(row); }
+  static void Take(void* context, const nmbDataCells& row) {
+    static_cast<RecordListBuilder*>(context)->add(row);
+  }
 
   // Frees what was built; the builder starts afresh.
   void discard() {
@@ -394,19 +412,20 @@ class RecordListBuilder {
   std::string text;
 };
 
-int GetRecordsForFields(NMBLibStruct* ref, const char* fieldName, const char* domain, const char* subDomain,
-                        const char* key, NMBData*** out) {
+int GetRecordsForFields(NMBLibStruct* ref, const char* fieldName, const char* domain,
+                        const char* subDomain, const char* key, NMBData*** out) {
   NMB_LOG_INFO("Performing nmb_getRecords...");
-  static const ArgumentChecks kChecks = {LOGGER_ERROR,
-                                         "Invalid arguments to nmb_getRecords...",
-                                         "Invalid domain to nmb_getRecordsForFields",
-                                         "Invalid subDomain to nmb_getRecordsForFields",
-                                         "Invalid key to nmb_getRecordsForFields",
-                                         "Invalid fieldname to nmb_getRecordsForFields",
-                                         "nmb_getRecordsForFeilds called with inRef=%p",
-                                         "NMB db is not initialized, can not proceed for nmb_getRecordsForFields"};
-  if (int refused =
-          CheckArguments(kChecks, out == nullptr || fieldName == nullptr, ref, domain, subDomain, key, fieldName))
+  static const ArgumentChecks kChecks = {
+      LOGGER_ERROR,
+      "Invalid arguments to nmb_getRecords...",
+      "Invalid domain to nmb_getRecordsForFields",
+      "Invalid subDomain to nmb_getRecordsForFields",
+      "Invalid key to nmb_getRecordsForFields",
+      "Invalid fieldname to nmb_getRecordsForFields",
+      "nmb_getRecordsForFeilds called with inRef=%p",
+      "NMB db is not initialized, can not proceed for nmb_getRecordsForFields"};
+  if (int refused = CheckArguments(kChecks, out == nullptr || fieldName == nullptr, ref, domain,
+                                   subDomain, key, fieldName))
     return refused;
   RecordListBuilder records;
   if (ref->records != nullptr) {
@@ -431,7 +450,8 @@ int GetRecordsForFields(NMBLibStruct* ref, const char* fieldName, const char* do
       },
       [&] { records.discard(); });
   if (status != NMD_OK) {
-    NMB_LOG_WARN("Failed in getting records for fields in nmb_getRecords with error as : %d", status);
+    NMB_LOG_WARN("Failed in getting records for fields in nmb_getRecords with error as : %d",
+                 status);
     return NMB_ERROR;
   }
   if (records.outOfMemory()) return NMB_ERROR;
@@ -447,28 +467,35 @@ int GetRecordsForFields(NMBLibStruct* ref, const char* fieldName, const char* do
   return NMB_OK;
 }
 
-int DeleteRecordForFields(NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key) {
-  static const ArgumentChecks kChecks = {LOGGER_ERROR,
-                                         "Invalid arguments to nmb_deleteRecordForFields...",
-                                         "Invalid domain to nmb_deleteRecordForFields",
-                                         "Invalid subDomain to nmb_deleteRecordForFields",
-                                         "Invalid key to nmb_deleteRecordForFields",
-                                         nullptr,
-                                         "nmb_deleteRecordForFeilds called with inRef=%p",
-                                         "NMB db is not initialized, can not proceed for nmb_deleteRecordForFields"};
+int DeleteRecordForFields(NMBLibStruct* ref, const char* domain, const char* subDomain,
+                          const char* key) {
+  static const ArgumentChecks kChecks = {
+      LOGGER_ERROR,
+      "Invalid arguments to nmb_deleteRecordForFields...",
+      "Invalid domain to nmb_deleteRecordForFields",
+      "Invalid subDomain to nmb_deleteRecordForFields",
+      "Invalid key to nmb_deleteRecordForFields",
+      nullptr,
+      "nmb_deleteRecordForFeilds called with inRef=%p",
+      "NMB db is not initialized, can not proceed for nmb_deleteRecordForFields"};
   if (int refused = CheckArguments(kChecks, false, ref, domain, subDomain, key)) return refused;
   const std::string keyText = key != nullptr ? key : "";
   static const RetryLines kRetry = {
       "Initial call to nmd_deleteRecordWithFields was a failure, retrying after recovery",
       "Retried call to nmd_deleteRecordWithFields was a failure"};
-  const NmdStatus status = CallWithRecovery(
-      ref, kRetry, [&] { return ref->database.nmd_deleteRecordWithFields(domain, subDomain, keyText); });
+  const NmdStatus status = CallWithRecovery(ref, kRetry, [&] {
+    return ref->database.nmd_deleteRecordWithFields(domain, subDomain, keyText);
+  });
   if (status != NMD_OK) {
-    NMB_LOG_ERROR("Failed in deleting records for fields in nmb_deleteRecordForFields with error as : %d", status);
+    NMB_LOG_ERROR(
+        "Failed in deleting records for fields in nmb_deleteRecordForFields with error as : %d",
+        status);
     return NMB_DELETE_FAILED;
   }
-  NMB_LOG_INFO("Successfully deleted records in nmb.db for domain:%s subDomain:%s key:%s nmb_deleteRecordForFields",
-               domain, subDomain, keyText.c_str());
+  NMB_LOG_INFO(
+      "Successfully deleted records in nmb.db for domain:%s subDomain:%s key:%s "
+      "nmb_deleteRecordForFields",
+      domain, subDomain, keyText.c_str());
   return NMB_OK;
 }
 
@@ -490,7 +517,8 @@ struct NMBLibStruct* nmb_createLibRef(const char* dbPath) {
       NMB_LOG_ERROR("Failed opening nmb database session in nmb_createLibRef");
       return nullptr;
     }
-    NMB_LOG_TRACE("Successfully opened nmb session, db location:%s in nmb_createLibRef", ref->prefsFilePath.c_str());
+    NMB_LOG_TRACE("Successfully opened nmb session, db location:%s in nmb_createLibRef",
+                  ref->prefsFilePath.c_str());
     return ref.release();
   } catch (...) {
     return nullptr;
@@ -518,8 +546,8 @@ int nmb_freeLibRef(void** ref) {
   }
 }
 
-int nmb_getValueForKey(struct NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key,
-                       char** valueBuf, unsigned int* size, bool decrypt) {
+int nmb_getValueForKey(struct NMBLibStruct* ref, const char* domain, const char* subDomain,
+                       const char* key, char** valueBuf, unsigned int* size, bool decrypt) {
   try {
     return GetValueForKey(ref, domain, subDomain, key, valueBuf, size, decrypt);
   } catch (...) {
@@ -527,8 +555,8 @@ int nmb_getValueForKey(struct NMBLibStruct* ref, const char* domain, const char*
   }
 }
 
-int nmb_setValueForKey(struct NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key,
-                       const char* value) {
+int nmb_setValueForKey(struct NMBLibStruct* ref, const char* domain, const char* subDomain,
+                       const char* key, const char* value) {
   try {
     return SetValueForKey(ref, domain, subDomain, key, value);
   } catch (...) {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "qltsignin/NMBInterface.h"
 #include "prefstore/db/NmdStatus.h"
+#include "qltsignin/NMBInterface.h"
 
 struct NMBLibStruct;
 

@@ -12,9 +12,9 @@
 
 #include <string>
 
-#include "qltsignin/NMBInterface.h"
 #include "prefstore/crypt/SpaceCrypto.h"
 #include "prefstore/db/nmbDb.h"
+#include "qltsignin/NMBInterface.h"
 #include "utils/locks/NativeLock.h"
 
 struct NMBLibStruct {

@@ -58,7 +58,8 @@ inline bool DigitValues16(const unsigned char* text, __m128i& values) {
                                         _mm_cmplt_epi8(c, _mm_set1_epi8('F' + 1)));
   if (_mm_movemask_epi8(_mm_or_si128(isDigit, isUpper)) != 0xFFFF) return false;
   // '0'..'9' minus '0'; 'A'..'F' minus '0' and the 7 characters between '9' and 'A'.
-  values = _mm_sub_epi8(_mm_sub_epi8(c, _mm_set1_epi8('0')), _mm_and_si128(isUpper, _mm_set1_epi8(7)));
+  values =
+      _mm_sub_epi8(_mm_sub_epi8(c, _mm_set1_epi8('0')), _mm_and_si128(isUpper, _mm_set1_epi8(7)));
   return true;
 }
 
@@ -101,7 +102,8 @@ void utilHexStr2CharStr(const char* in, unsigned char* out, int count) {
       for (int j = i; j < i + 16; ++j) out[j] = pairs[text[2 * j] * 256 + text[2 * j + 1]];
       continue;
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(PairBytes(first), PairBytes(second)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packus_epi16(PairBytes(first), PairBytes(second)));
   }
 #endif
   for (; i < count; ++i) out[i] = pairs[text[2 * i] * 256 + text[2 * i + 1]];

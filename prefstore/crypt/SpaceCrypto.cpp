@@ -55,15 +55,19 @@ template <class Decryption>
 std::string Unpadded(Decryption& mode, const std::string& cipherText) {
   const size_t block = mode.MandatoryBlockSize();
   if (cipherText.empty() || cipherText.size() % block != 0)
-    throw CryptoPP::InvalidCiphertext("StreamTransformationFilter: ciphertext length is not a multiple of block size");
+    throw CryptoPP::InvalidCiphertext(
+        "StreamTransformationFilter: ciphertext length is not a multiple of block size");
   std::string plain(cipherText.size(), '\0');
   CryptoPP::byte* out = reinterpret_cast<CryptoPP::byte*>(&plain[0]);
   mode.ProcessData(out, Bytes(cipherText), cipherText.size());
   const size_t size = plain.size();
   const CryptoPP::byte pad = out[size - 1];
-  if (pad < 1 || pad > block || std::find_if(out + size - pad, out + size, [pad](CryptoPP::byte b) { return b != pad; }) != out + size) {
+  if (pad < 1 || pad > block || std::find_if(out + size - pad, out + size, [pad](CryptoPP::byte b) {
+                                  return b != pad;
+                                }) != out + size) {
     CryptoPP::SecureWipeBuffer(out, size);
-    throw CryptoPP::InvalidCiphertext("StreamTransformationFilter: invalid PKCS #7 block padding found");
+    throw CryptoPP::InvalidCiphertext(
+        "StreamTransformationFilter: invalid PKCS #7 block padding found");
   }
   plain.resize(size - pad);
   return plain;

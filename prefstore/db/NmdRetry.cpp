@@ -32,7 +32,9 @@ long SettingNumber(const platform::Setting& setting) {
 
 }  // namespace
 
-int NmdBusyTimeoutMs() { return static_cast<int>(SettingNumber(platform::settings::kNmbBusyTimeoutMs)); }
+int NmdBusyTimeoutMs() {
+  return static_cast<int>(SettingNumber(platform::settings::kNmbBusyTimeoutMs));
+}
 
 int NmdBusyTries() {
   long tries = SettingNumber(platform::settings::kNmbBusyTries);

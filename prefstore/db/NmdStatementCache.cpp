@@ -16,8 +16,8 @@ sqlite3_stmt* NmdStatementCache::Get(sqlite3* db, const std::string& sql, int& c
   }
   if (statements.size() >= kMaxStatements) Clear(), connection = db;
   sqlite3_stmt* statement = nullptr;
-  code = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()) + 1, SQLITE_PREPARE_PERSISTENT,
-                            &statement, nullptr);
+  code = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()) + 1,
+                            SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
   if (code != SQLITE_OK || statement == nullptr) {
     sqlite3_finalize(statement);
     return nullptr;

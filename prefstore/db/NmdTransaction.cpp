@@ -4,7 +4,11 @@
 #include "prefstore/db/nmbDb.h"
 
 NmdTransaction::NmdTransaction(nmbDb& db, const std::string& name, const NmdLadderTexts& texts)
-    : db_(db), name_(name), texts_(texts), begun_(db.nmd_beginTransaction(name)), open_(begun_ == NMD_OK) {
+    : db_(db),
+      name_(name),
+      texts_(texts),
+      begun_(db.nmd_beginTransaction(name)),
+      open_(begun_ == NMD_OK) {
   if (!open_) log(texts_.beginFailed, begun_);
 }
 

@@ -45,7 +45,8 @@ struct ArrayRows {
       cells.resize(columns);
       names.resize(columns);
       for (int c = 0; c < columns; ++c) {
-        cells[c] = reinterpret_cast<char*>(const_cast<unsigned char*>(sqlite3_column_text(prepared, c)));
+        cells[c] =
+            reinterpret_cast<char*>(const_cast<unsigned char*>(sqlite3_column_text(prepared, c)));
         names[c] = const_cast<char*>(sqlite3_column_name(prepared, c));
       }
       rowsHanded = true;
@@ -71,7 +72,7 @@ struct CellRows {
   void* context;
 
   int operator()(sqlite3_stmt* prepared, bool& rowsHanded) const {
-    std::vector<const char* nmbDataCells::*> fields;
+    std::vector<const char * nmbDataCells::*> fields;
     bool firstNamed = false;
     bool resolved = false;
     for (;;) {
@@ -97,7 +98,8 @@ struct CellRows {
       bool taken = false;
       for (size_t c = 0; c < fields.size(); ++c) {
         if (fields[c] == nullptr) continue;
-        const unsigned char* text = c == 0 ? first : sqlite3_column_text(prepared, static_cast<int>(c));
+        const unsigned char* text =
+            c == 0 ? first : sqlite3_column_text(prepared, static_cast<int>(c));
         if (text == nullptr) continue;
         row.*fields[c] = reinterpret_cast<const char*>(text);
         taken = true;
@@ -110,8 +112,8 @@ struct CellRows {
 int Bind(sqlite3_stmt* prepared, const NmdStatement& statement) {
   for (size_t i = 0; i < statement.values.size(); ++i) {
     const std::string& value = statement.values[i];
-    int code = sqlite3_bind_text(prepared, static_cast<int>(i) + 1, value.data(), static_cast<int>(value.size()),
-                                 SQLITE_STATIC);
+    int code = sqlite3_bind_text(prepared, static_cast<int>(i) + 1, value.data(),
+                                 static_cast<int>(value.size()), SQLITE_STATIC);
     if (code != SQLITE_OK) return code;
   }
   return SQLITE_OK;
@@ -131,7 +133,8 @@ int RunOnce(sqlite3* db, const NmdStatement& statement, NmdStatementCache* cache
     return code != SQLITE_OK ? code : rows(kept, rowsHanded);
   }
   sqlite3_stmt* raw = nullptr;
-  code = sqlite3_prepare_v2(db, statement.sql.c_str(), static_cast<int>(statement.sql.size()) + 1, &raw, nullptr);
+  code = sqlite3_prepare_v2(db, statement.sql.c_str(), static_cast<int>(statement.sql.size()) + 1,
+                            &raw, nullptr);
   StatementHandle prepared(raw);
   if (code != SQLITE_OK) return code;
   if (!prepared) return SQLITE_OK;  // only blanks or a comment
@@ -140,7 +143,8 @@ int RunOnce(sqlite3* db, const NmdStatement& statement, NmdStatementCache* cache
 }
 
 template <class Rows>
-int RunWithTries(sqlite3* db, const NmdStatement& statement, NmdStatementCache* cache, const Rows& rows) {
+int RunWithTries(sqlite3* db, const NmdStatement& statement, NmdStatementCache* cache,
+                 const Rows& rows) {
   int tries = 0;
   int maxTries = -1;
   for (;;) {
@@ -156,7 +160,8 @@ int RunWithTries(sqlite3* db, const NmdStatement& statement, NmdStatementCache* 
 // The log lines and the status of a finished run.
 NmdStatus Finished(sqlite3* db, const NmdStatement& statement, int code) {
   if (code == SQLITE_OK) return NMD_OK;
-  NMB_LOG_WARN("Error could not executeGeneralSQLQuery. error :%d errorMsg: %s", code, sqlite3_errmsg(db));
+  NMB_LOG_WARN("Error could not executeGeneralSQLQuery. error :%d errorMsg: %s", code,
+               sqlite3_errmsg(db));
   NMB_LOG_WARN("Sql Query Failed %s.", statement.sql.c_str());
   return nmdErrSqliteErrMap(code);
 }
@@ -181,16 +186,17 @@ void AppendRow(void* context, const nmbDataCells& cells) {
 NmdStatus executeGeneralSQLQuery(sqlite3* db, const NmdStatement& statement, std::string* text,
                                  NmdStatementCache* cache) {
   if (db == nullptr) return NMD_INVALID_ARGUMENTS;
-  return Finished(db, statement, RunWithTries(db, statement, cache, ArrayRows{sqlValueStringCallback, text}));
+  return Finished(db, statement,
+                  RunWithTries(db, statement, cache, ArrayRows{sqlValueStringCallback, text}));
 }
 
-NmdStatus executeNmbDataSQLQuery(sqlite3* db, const NmdStatement& statement, std::vector<nmbData>* rows,
-                                 NmdStatementCache* cache) {
+NmdStatus executeNmbDataSQLQuery(sqlite3* db, const NmdStatement& statement,
+                                 std::vector<nmbData>* rows, NmdStatementCache* cache) {
   return executeNmbDataSQLRows(db, statement, AppendRow, rows, cache);
 }
 
-NmdStatus executeNmbDataSQLRows(sqlite3* db, const NmdStatement& statement, NmbDataSink sink, void* context,
-                                NmdStatementCache* cache) {
+NmdStatus executeNmbDataSQLRows(sqlite3* db, const NmdStatement& statement, NmbDataSink sink,
+                                void* context, NmdStatementCache* cache) {
   if (db == nullptr || statement.sql.empty() || sink == nullptr) {
     NMB_LOG_WARN("Invalid arguments to executeNmbDataSQLQuery");
     return NMD_INVALID_ARGUMENTS;
@@ -212,8 +218,8 @@ int sqlValueStringCallback(void* context, int columns, char** cells, char**) {
 }
 
 int sqlNmbDataCallback(void* context, int columns, char** cells, char** names) {
-  if (context == nullptr || cells == nullptr || names == nullptr || columns <= 0 || names[0] == nullptr ||
-      cells[0] == nullptr) {
+  if (context == nullptr || cells == nullptr || names == nullptr || columns <= 0 ||
+      names[0] == nullptr || cells[0] == nullptr) {
     NMB_LOG_WARN("Invalid arguments to sqlNmbDataCallback");
     return 0;
   }
@@ -240,8 +246,8 @@ int sqlNmbDataCallback(void* context, int columns, char** cells, char** names) {
   return 0;
 }
 
-int createWhereClause(const std::string& domain, const std::string& subDomain, const std::string& key,
-                      NmdStatement& statement) {
+int createWhereClause(const std::string& domain, const std::string& subDomain,
+                      const std::string& key, NmdStatement& statement) {
   if (domain.empty() && subDomain.empty() && key.empty()) {
     NMB_LOG_DEBUG("since all where clauses are empty, not required to create where clause");
     return 0;

@@ -31,8 +31,8 @@ NmdStatus executeGeneralSQLQuery(sqlite3* db, const NmdStatement& statement, std
 // Runs `statement`; its rows are appended to `rows` by the rule of
 // sqlNmbDataCallback. A null connection or an empty statement gives
 // NMD_INVALID_ARGUMENTS.
-NmdStatus executeNmbDataSQLQuery(sqlite3* db, const NmdStatement& statement, std::vector<nmbData>* rows,
-                                 NmdStatementCache* cache = nullptr);
+NmdStatus executeNmbDataSQLQuery(sqlite3* db, const NmdStatement& statement,
+                                 std::vector<nmbData>* rows, NmdStatementCache* cache = nullptr);
 
 // One row of a listing as the statement holds it: the cell of each of the
 // four columns, null when the column was not selected or its cell is NULL.
@@ -49,8 +49,8 @@ using NmbDataSink = void (*)(void* context, const nmbDataCells& row);
 // `sink`, straight from the statement: the columns are matched to the four
 // names once per run. A run that is tried again after SQLITE_BUSY has handed
 // out no row. Results as executeNmbDataSQLQuery.
-NmdStatus executeNmbDataSQLRows(sqlite3* db, const NmdStatement& statement, NmbDataSink sink, void* context,
-                                NmdStatementCache* cache = nullptr);
+NmdStatus executeNmbDataSQLRows(sqlite3* db, const NmdStatement& statement, NmbDataSink sink,
+                                void* context, NmdStatementCache* cache = nullptr);
 
 // Row handler of executeGeneralSQLQuery: the context text (a std::string*)
 // is replaced by each cell in turn, a NULL cell by an empty text, so after a
@@ -66,5 +66,5 @@ int sqlNmbDataCallback(void* context, int columns, char** cells, char** names);
 // Appends " WHERE" and one equality per non-empty text (domain, subDomain,
 // key, in that order, joined by AND) to the statement, the texts as bound
 // values; with all three empty the statement stays as it is. Returns 0.
-int createWhereClause(const std::string& domain, const std::string& subDomain, const std::string& key,
-                      NmdStatement& statement);
+int createWhereClause(const std::string& domain, const std::string& subDomain,
+                      const std::string& key, NmdStatement& statement);

@@ -21,7 +21,8 @@ bool DeleteStoreFile(const std::string& path) {
   // journal removed before it would damage it.
   if (!utilDeleteFileIfExitsAtPath(path)) return false;
   bool all = true;
-  for (const char* suffix : {"-journal", "-wal", "-shm"}) all = utilDeleteFileIfExitsAtPath(path + suffix) && all;
+  for (const char* suffix : {"-journal", "-wal", "-shm"})
+    all = utilDeleteFileIfExitsAtPath(path + suffix) && all;
   return all;
 }
 
@@ -34,7 +35,8 @@ std::optional<StoreFileIdentity> StoreFileIdentityOf(const std::string& path) {
   return identity;
 }
 
-StoreFileRemoval RemoveDamagedStoreFile(const std::string& path, const std::optional<StoreFileIdentity>& damaged) {
+StoreFileRemoval RemoveDamagedStoreFile(const std::string& path,
+                                        const std::optional<StoreFileIdentity>& damaged) {
   std::optional<StoreFileIdentity> present = StoreFileIdentityOf(path);
   if (present && !(damaged && *present == *damaged)) return StoreFileRemoval::kReplaced;
   return DeleteStoreFile(path) ? StoreFileRemoval::kRemoved : StoreFileRemoval::kFailed;

@@ -49,6 +49,7 @@ enum class StoreFileRemoval {
 // Removes the damaged store file `damaged` that a connection opened at
 // `path`, with its companions, when the path still names that file. A file
 // that another process put in its place is never removed.
-StoreFileRemoval RemoveDamagedStoreFile(const std::string& path, const std::optional<StoreFileIdentity>& damaged);
+StoreFileRemoval RemoveDamagedStoreFile(const std::string& path,
+                                        const std::optional<StoreFileIdentity>& damaged);
 
 }  // namespace prefstore

@@ -38,7 +38,9 @@ Statement Prepare(sqlite3* db, const char* sql) {
 
 // Mode 0600 on the file itself; a link is never followed. A file that stays
 // as it is stays usable by its owner alone all the same.
-void RestrictMode(const std::string& path) { static_cast<void>(platform::SetFileMode(path, kStoreFileMode)); }
+void RestrictMode(const std::string& path) {
+  static_cast<void>(platform::SetFileMode(path, kStoreFileMode));
+}
 
 // A file name as an SQLite URI path: every byte but the unreserved ones and
 // "/" percent-encoded.
@@ -151,7 +153,8 @@ StoreFileRemoval SetAsideDamagedStoreFile(const std::string& path,
                                           bool& setAside) {
   setAside = false;
   std::optional<StoreFileIdentity> present = StoreFileIdentityOf(path);
-  if (!present) return DeleteStoreFile(path) ? StoreFileRemoval::kRemoved : StoreFileRemoval::kFailed;
+  if (!present)
+    return DeleteStoreFile(path) ? StoreFileRemoval::kRemoved : StoreFileRemoval::kFailed;
   if (!(damaged && *present == *damaged)) return StoreFileRemoval::kReplaced;
   const std::string copy = DamagedCopyPath(path);
   // The older copy's companions go first: none may pair with the new copy.

@@ -39,13 +39,17 @@ constexpr NmdLadderTexts kDeleteTexts{
     "Failed in end set transaction in nmd_deleteRecordWithFields with error: %d"};
 
 const char kCreateDataTable[] =
-    "CREATE TABLE IF NOT EXISTS nmb_data ( domain varchar(25), subDomain varchar(25), key varchar(100), value "
+    "CREATE TABLE IF NOT EXISTS nmb_data ( domain varchar(25), subDomain varchar(25), key "
+    "varchar(100), value "
     "TEXT, PRIMARY KEY (domain, subDomain, key) );";
 const char kCreateMetaTable[] =
-    "CREATE TABLE IF NOT EXISTS nmb_meta ( key varchar(25), value TEXT, constraint pk PRIMARY KEY (key) )";
+    "CREATE TABLE IF NOT EXISTS nmb_meta ( key varchar(25), value TEXT, constraint pk PRIMARY KEY "
+    "(key) )";
 const char kWriteMeta[] = "INSERT OR REPLACE INTO nmb_meta (key,value) VALUES (?, ?)";
-const char kWriteRecord[] = "INSERT OR REPLACE INTO nmb_data (domain, subDomain, key, value) VALUES (?, ?, ?, ?)";
-const char kReadValue[] = "SELECT value FROM nmb_data WHERE domain = ? AND subDomain = ? AND key = ?";
+const char kWriteRecord[] =
+    "INSERT OR REPLACE INTO nmb_data (domain, subDomain, key, value) VALUES (?, ?, ?, ?)";
+const char kReadValue[] =
+    "SELECT value FROM nmb_data WHERE domain = ? AND subDomain = ? AND key = ?";
 const char kCountStoreTables[] =
     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('nmb_data', 'nmb_meta')";
 
@@ -62,7 +66,8 @@ int WhitelistedColumnPlace(const std::string& name) {
   return -1;
 }
 
-NmdStatement DeleteStatement(const std::string& domain, const std::string& subDomain, const std::string& key) {
+NmdStatement DeleteStatement(const std::string& domain, const std::string& subDomain,
+                             const std::string& key) {
   NmdStatement statement("DELETE FROM nmb_data");
   createWhereClause(domain, subDomain, key, statement);
   return statement;
@@ -113,7 +118,9 @@ NmdStatus nmbDb::nmd_openSession(const std::string& path) {
   // is opened once more.
   if (status != NMD_CORRUPT) return status;
   if (!utilPathExists(nativePath))
-    NMB_LOG_INFO("Deleted nmb.db file with incorrect permissions now recreating one with default permissions");
+    NMB_LOG_INFO(
+        "Deleted nmb.db file with incorrect permissions now recreating one with default "
+        "permissions");
   return nmd_initDbWithPath(path, true);
 }
 
@@ -176,19 +183,22 @@ NmdStatus nmbDb::nmd_initDbWithPath(const std::string& path, bool create) {
   if (salvageFrom && *salvageFrom == prefstore::DamagedCopyPath(nativePath)) {
     const int carried = prefstore::CarryReadableRecords(*salvageFrom, handle.get());
     if (carried < 0) {
-      NMB_LOG_WARN("Failed in carrying the readable records of the damaged nmb.db file into the new one");
+      NMB_LOG_WARN(
+          "Failed in carrying the readable records of the damaged nmb.db file into the new one");
     } else {
-      NMB_LOG_INFO("Carried %d readable records of the damaged nmb.db file into the new one", carried);
+      NMB_LOG_INFO("Carried %d readable records of the damaged nmb.db file into the new one",
+                   carried);
     }
     salvageFrom.reset();
   }
   return NMD_OK;
 }
 
-prefstore::StoreFileRemoval nmbDb::setAsideDamagedFile(const std::string& path,
-                                                       const std::optional<prefstore::StoreFileIdentity>& damaged) {
+prefstore::StoreFileRemoval nmbDb::setAsideDamagedFile(
+    const std::string& path, const std::optional<prefstore::StoreFileIdentity>& damaged) {
   bool setAside = false;
-  prefstore::StoreFileRemoval removal = prefstore::SetAsideDamagedStoreFile(path, damaged, setAside);
+  prefstore::StoreFileRemoval removal =
+      prefstore::SetAsideDamagedStoreFile(path, damaged, setAside);
   if (setAside) salvageFrom = prefstore::DamagedCopyPath(path);
   return removal;
 }
@@ -229,8 +239,7 @@ NmdStatus nmbDb::nmd_createNMDSchema() {
     NMB_LOG_WARN("Failed in create nmb_data table creation");
   } else if ((status = run(NmdStatement(kCreateMetaTable), nullptr)) != NMD_OK) {
     NMB_LOG_WARN("Failed in create nmb_meta table creation");
-  } else if ((status = run(NmdStatement(kWriteMeta, {"schema_version", "1"}), nullptr)) ==
-             NMD_OK) {
+  } else if ((status = run(NmdStatement(kWriteMeta, {"schema_version", "1"}), nullptr)) == NMD_OK) {
     status = run(NmdStatement(kWriteMeta, {"schema_compatibility_version", "1"}), nullptr);
   }
   if (status != NMD_OK) {
@@ -245,9 +254,11 @@ NmdStatus nmbDb::nmd_getNmdSchemaVersion(std::string& version, std::string& comp
     NMB_LOG_WARN("NMB db is not initialized in nmd_getNmdSchemaVersion");
     return NMD_NOT_INITIALIZED;
   }
-  NmdStatus status = run(NmdStatement("SELECT value FROM nmb_meta WHERE key='schema_version'"), &version);
+  NmdStatus status =
+      run(NmdStatement("SELECT value FROM nmb_meta WHERE key='schema_version'"), &version);
   if (status != NMD_OK) return status;
-  return run(NmdStatement("SELECT value FROM nmb_meta WHERE key='schema_compatibility_version'"), &compatibility);
+  return run(NmdStatement("SELECT value FROM nmb_meta WHERE key='schema_compatibility_version'"),
+             &compatibility);
 }
 
 NmdStatus nmbDb::nmd_updateNMDSchema() {
@@ -272,9 +283,12 @@ NmdStatus nmbDb::nmd_updateNMDSchema() {
     return status;
   }
   if (std::atoi(compatibility.c_str()) < 1 || std::atoi(version.c_str()) < 1) {
-    NMB_LOG_INFO("Db version is less than the version expected by library, functionality not implemented yet");
+    NMB_LOG_INFO(
+        "Db version is less than the version expected by library, functionality not implemented "
+        "yet");
   } else {
-    NMB_LOG_INFO("Schema version and schema compatibility version are same or greater than current\n");
+    NMB_LOG_INFO(
+        "Schema version and schema compatibility version are same or greater than current\n");
   }
   return NMD_OK;
 }
@@ -319,7 +333,9 @@ NmdStatus nmbDb::nmd_rollbackTransaction(const std::string& name) {
   return executeTransaction("ROLLBACK TRANSACTION ", name);
 }
 
-NmdStatus nmbDb::nmd_endTransaction(const std::string& name) { return executeTransaction("END TRANSACTION ", name); }
+NmdStatus nmbDb::nmd_endTransaction(const std::string& name) {
+  return executeTransaction("END TRANSACTION ", name);
+}
 
 NmdStatus nmbDb::nmd_setValueWithFields(const std::string& domain, const std::string& subDomain,
                                         const std::string& key, const std::string& value) {
@@ -345,7 +361,9 @@ NmdStatus nmbDb::nmd_setValueWithFields(const std::string& domain, const std::st
     const std::string path = databasePath;
     switch (prefstore::RemoveDamagedStoreFile(path, openedFile)) {
       case prefstore::StoreFileRemoval::kRemoved:
-        NMB_LOG_INFO("Deleted nmb.db file with incorrect permissions now recreating one with default permissions");
+        NMB_LOG_INFO(
+            "Deleted nmb.db file with incorrect permissions now recreating one with default "
+            "permissions");
         nmd_initDbWithPath(path, true);
         break;
       case prefstore::StoreFileRemoval::kReplaced:
@@ -358,15 +376,18 @@ NmdStatus nmbDb::nmd_setValueWithFields(const std::string& domain, const std::st
     return NMD_PERMISSION_DENIED;
   }
   if (status != NMD_OK) {
-    NMB_LOG_ERROR("Failed in setting value for key in nmd_setValueWithFields with error as : %d", status);
+    NMB_LOG_ERROR("Failed in setting value for key in nmd_setValueWithFields with error as : %d",
+                  status);
     writing.rollback();
     return status;
   }
   return writing.end() == NMD_OK ? NMD_OK : NMD_TRANSACTION_FAILED;
 }
 
-NmdStatus nmbDb::nmd_setValueWithFieldsNoTransaction(const std::string& domain, const std::string& subDomain,
-                                                     const std::string& key, const std::string& value) {
+NmdStatus nmbDb::nmd_setValueWithFieldsNoTransaction(const std::string& domain,
+                                                     const std::string& subDomain,
+                                                     const std::string& key,
+                                                     const std::string& value) {
   if (!handle) {
     NMB_LOG_WARN("NMB db is not initialized in nmd_setValueWithFields");
     return NMD_NOT_INITIALIZED;
@@ -375,10 +396,10 @@ NmdStatus nmbDb::nmd_setValueWithFieldsNoTransaction(const std::string& domain, 
     NMB_LOG_WARN("Invalid arguments to nmd_setValueWithFields");
     return NMD_INVALID_ARGUMENTS;
   }
-  NmdStatus status =
-      run(NmdStatement(kWriteRecord, {domain, subDomain, key, value}), nullptr);
+  NmdStatus status = run(NmdStatement(kWriteRecord, {domain, subDomain, key, value}), nullptr);
   if (status != NMD_OK)
-    NMB_LOG_ERROR("Failed in setting value for key in nmd_setValueWithFields with error as : %d", status);
+    NMB_LOG_ERROR("Failed in setting value for key in nmd_setValueWithFields with error as : %d",
+                  status);
   return status;
 }
 
@@ -395,16 +416,18 @@ NmdStatus nmbDb::nmd_getValueWithFields(const std::string& domain, const std::st
   return run(NmdStatement(kReadValue, {domain, subDomain, key}), value);
 }
 
-NmdStatus nmbDb::nmd_getRecordsWithFields(const std::vector<std::string>& columns, const std::string& domain,
-                                          const std::string& subDomain, const std::string& key,
-                                          std::vector<nmbData>& rows, bool) {
+NmdStatus nmbDb::nmd_getRecordsWithFields(const std::vector<std::string>& columns,
+                                          const std::string& domain, const std::string& subDomain,
+                                          const std::string& key, std::vector<nmbData>& rows,
+                                          bool) {
   NmdStatement statement;
   if (!listingStatement(columns, domain, subDomain, key, statement)) return NMD_INVALID_ARGUMENTS;
   return executeNmbDataSQLQuery(handle.get(), statement, &rows, &statements);
 }
 
-NmdStatus nmbDb::nmd_listRecordsWithFields(const std::vector<std::string>& columns, const std::string& domain,
-                                           const std::string& subDomain, const std::string& key, NmbDataSink sink,
+NmdStatus nmbDb::nmd_listRecordsWithFields(const std::vector<std::string>& columns,
+                                           const std::string& domain, const std::string& subDomain,
+                                           const std::string& key, NmbDataSink sink,
                                            void* context) {
   NmdStatement statement;
   if (!listingStatement(columns, domain, subDomain, key, statement)) return NMD_INVALID_ARGUMENTS;
@@ -412,7 +435,8 @@ NmdStatus nmbDb::nmd_listRecordsWithFields(const std::vector<std::string>& colum
 }
 
 bool nmbDb::listingStatement(const std::vector<std::string>& columns, const std::string& domain,
-                             const std::string& subDomain, const std::string& key, NmdStatement& statement) {
+                             const std::string& subDomain, const std::string& key,
+                             NmdStatement& statement) {
   const std::string* sql = columns.empty() ? nullptr : listingSql(columns, domain, subDomain, key);
   if (sql == nullptr) {
     NMB_LOG_WARN("Invalid arguments to nmd_getRecordsWithFields");
@@ -428,8 +452,9 @@ bool nmbDb::listingStatement(const std::vector<std::string>& columns, const std:
   return true;
 }
 
-const std::string* nmbDb::listingSql(const std::vector<std::string>& columns, const std::string& domain,
-                                     const std::string& subDomain, const std::string& key) {
+const std::string* nmbDb::listingSql(const std::vector<std::string>& columns,
+                                     const std::string& domain, const std::string& subDomain,
+                                     const std::string& key) {
   std::string shape;
   for (const std::string& name : columns) {
     int place = WhitelistedColumnPlace(name);
@@ -437,7 +462,8 @@ const std::string* nmbDb::listingSql(const std::vector<std::string>& columns, co
     shape += static_cast<char>('0' + place);
   }
   shape += '/';
-  shape += static_cast<char>('0' + (domain.empty() ? 0 : 1) + (subDomain.empty() ? 0 : 2) + (key.empty() ? 0 : 4));
+  shape += static_cast<char>('0' + (domain.empty() ? 0 : 1) + (subDomain.empty() ? 0 : 2) +
+                             (key.empty() ? 0 : 4));
   for (const auto& listing : listings)
     if (listing.first == shape) return &listing.second;
   NmdStatement statement("SELECT ");
@@ -449,8 +475,9 @@ const std::string* nmbDb::listingSql(const std::vector<std::string>& columns, co
   // The conditions with stand-ins: the values themselves are bound at each run.
   const std::string present = "?";
   if (!domain.empty() || !subDomain.empty() || !key.empty())
-    createWhereClause(domain.empty() ? std::string() : present, subDomain.empty() ? std::string() : present,
-                    key.empty() ? std::string() : present, statement);
+    createWhereClause(domain.empty() ? std::string() : present,
+                      subDomain.empty() ? std::string() : present,
+                      key.empty() ? std::string() : present, statement);
   if (listings.size() >= kMaxListings) listings.clear();
   listings.emplace_back(std::move(shape), std::move(statement.sql));
   return &listings.back().second;
@@ -470,14 +497,16 @@ NmdStatus nmbDb::nmd_deleteRecordWithFields(const std::string& domain, const std
   if (deleting.begun() != NMD_OK) return NMD_TRANSACTION_FAILED;
   NmdStatus status = run(DeleteStatement(domain, subDomain, key), nullptr);
   if (status != NMD_OK) {
-    NMB_LOG_ERROR("Failed in setting value for key in nmd_deleteRecordWithFields with error as : %d", status);
+    NMB_LOG_ERROR(
+        "Failed in setting value for key in nmd_deleteRecordWithFields with error as : %d", status);
     deleting.rollback();
     return status;
   }
   return deleting.end() == NMD_OK ? NMD_OK : NMD_TRANSACTION_FAILED;
 }
 
-NmdStatus nmbDb::nmd_deleteRecordWithFieldsNoTransaction(const std::string& domain, const std::string& subDomain,
+NmdStatus nmbDb::nmd_deleteRecordWithFieldsNoTransaction(const std::string& domain,
+                                                         const std::string& subDomain,
                                                          const std::string& key) {
   if (!handle) {
     NMB_LOG_WARN("NMB db is not initialized in nmd_deleteRecordWithFieldsNoTransaction");
@@ -485,18 +514,22 @@ NmdStatus nmbDb::nmd_deleteRecordWithFieldsNoTransaction(const std::string& doma
   }
   if (domain.empty() || subDomain.empty()) {
     NMB_LOG_WARN(
-        "Invalid arguments to nmd_deleteRecordWithFieldsNoTransaction, passed are domain=%s and subDomain=%s",
+        "Invalid arguments to nmd_deleteRecordWithFieldsNoTransaction, passed are domain=%s and "
+        "subDomain=%s",
         domain.c_str(), subDomain.c_str());
     return NMD_INVALID_ARGUMENTS;
   }
   NmdStatus status = run(DeleteStatement(domain, subDomain, key), nullptr);
   if (status != NMD_OK)
-    NMB_LOG_ERROR("Failed in executeGeneralSQLQuery in nmd_deleteRecordWithFields with error as : %d", status);
+    NMB_LOG_ERROR(
+        "Failed in executeGeneralSQLQuery in nmd_deleteRecordWithFields with error as : %d",
+        status);
   return status;
 }
 
 NmdStatus nmbDb::nmd_checkDBfileWriteable() {
-  NmdStatus status = nmd_setValueWithFields("DummyDomain", "DummySubDomain", "DummyKey", "DummyValue");
+  NmdStatus status =
+      nmd_setValueWithFields("DummyDomain", "DummySubDomain", "DummyKey", "DummyValue");
   if (status != NMD_OK) return status;
   if (nmd_deleteRecordWithFields("DummyDomain", "DummySubDomain", "DummyKey") != NMD_OK)
     NMB_LOG_INFO("Failed to delete dummy record entered in nmb.db");
@@ -510,23 +543,27 @@ NmdStatus nmbDb::nmd_tryDBDeleteRecreate() {
   }
   NmdStatus closed = nmd_closeSession();
   if (closed != NMD_OK)
-    NMB_LOG_WARN("NMB db session closing failed in nmd_tryDBDeleteRecreate with nmdStatus: %d ", closed);
+    NMB_LOG_WARN("NMB db session closing failed in nmd_tryDBDeleteRecreate with nmdStatus: %d ",
+                 closed);
   const std::string path = databasePath;
   switch (setAsideDamagedFile(path, openedFile)) {
     case prefstore::StoreFileRemoval::kFailed:
       recreatePending = true;
       NMB_LOG_INFO(
-          "Deletion of corrup nmb.db file failed in nmd_tryDBDeleteRecreate - there might be other open handles");
+          "Deletion of corrup nmb.db file failed in nmd_tryDBDeleteRecreate - there might be other "
+          "open handles");
       return closed;
     case prefstore::StoreFileRemoval::kRemoved:
       NMB_LOG_INFO("Deleted corrupted nmb.db file successfully in nmd_tryDBDeleteRecreate");
       break;
     case prefstore::StoreFileRemoval::kReplaced:
-      NMB_LOG_INFO("nmb.db file was replaced meanwhile, opening the new one in nmd_tryDBDeleteRecreate");
+      NMB_LOG_INFO(
+          "nmb.db file was replaced meanwhile, opening the new one in nmd_tryDBDeleteRecreate");
       break;
   }
   NmdStatus status = nmd_initDbWithPath(path, true);
-  if (status != NMD_OK) NMB_LOG_INFO("failed in recreating DB after corrupted DB deletion in nmd_tryDBDeleteRecreate");
+  if (status != NMD_OK)
+    NMB_LOG_INFO("failed in recreating DB after corrupted DB deletion in nmd_tryDBDeleteRecreate");
   return status;
 }
 

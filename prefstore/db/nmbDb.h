@@ -75,7 +75,8 @@ class nmbDb {
   // Inserts or replaces one record in a transaction; the value may be empty.
   NmdStatus nmd_setValueWithFields(const std::string& domain, const std::string& subDomain,
                                    const std::string& key, const std::string& value);
-  NmdStatus nmd_setValueWithFieldsNoTransaction(const std::string& domain, const std::string& subDomain,
+  NmdStatus nmd_setValueWithFieldsNoTransaction(const std::string& domain,
+                                                const std::string& subDomain,
                                                 const std::string& key, const std::string& value);
   // The value of one record; `value` is unchanged when there is none.
   NmdStatus nmd_getValueWithFields(const std::string& domain, const std::string& subDomain,
@@ -83,19 +84,21 @@ class nmbDb {
   // Appends the rows of nmb_data that match the non-empty texts, with the
   // listed columns ("domain", "subDomain", "key", "value"), in no order.
   // `unused` has no effect.
-  NmdStatus nmd_getRecordsWithFields(const std::vector<std::string>& columns, const std::string& domain,
-                                     const std::string& subDomain, const std::string& key,
-                                     std::vector<nmbData>& rows, bool unused = false);
+  NmdStatus nmd_getRecordsWithFields(const std::vector<std::string>& columns,
+                                     const std::string& domain, const std::string& subDomain,
+                                     const std::string& key, std::vector<nmbData>& rows,
+                                     bool unused = false);
   // The same listing handed to `sink` row by row, straight from the
   // statement (SqlRunners.h), with nothing collected in between.
-  NmdStatus nmd_listRecordsWithFields(const std::vector<std::string>& columns, const std::string& domain,
-                                      const std::string& subDomain, const std::string& key, NmbDataSink sink,
-                                      void* context);
+  NmdStatus nmd_listRecordsWithFields(const std::vector<std::string>& columns,
+                                      const std::string& domain, const std::string& subDomain,
+                                      const std::string& key, NmbDataSink sink, void* context);
   // Deletes the records of the domain and sub-domain (and key, when it is not
   // empty) in a transaction; deleting nothing is a success.
   NmdStatus nmd_deleteRecordWithFields(const std::string& domain, const std::string& subDomain,
                                        const std::string& key);
-  NmdStatus nmd_deleteRecordWithFieldsNoTransaction(const std::string& domain, const std::string& subDomain,
+  NmdStatus nmd_deleteRecordWithFieldsNoTransaction(const std::string& domain,
+                                                    const std::string& subDomain,
                                                     const std::string& key);
 
   // Writes and deletes a probe record.
@@ -123,14 +126,15 @@ class nmbDb {
   // `statement` = the listing with its bound texts; false (logged) for no
   // column or one outside the four.
   bool listingStatement(const std::vector<std::string>& columns, const std::string& domain,
-                        const std::string& subDomain, const std::string& key, NmdStatement& statement);
+                        const std::string& subDomain, const std::string& key,
+                        NmdStatement& statement);
   // sqlite3_close once (the kept statements finalized first); on success the
   // handle is released.
   int closeOnce();
   // Sets the damaged file aside (removes it when it cannot be moved); the
   // next store opened at the path receives its readable records.
-  prefstore::StoreFileRemoval setAsideDamagedFile(const std::string& path,
-                                                  const std::optional<prefstore::StoreFileIdentity>& damaged);
+  prefstore::StoreFileRemoval setAsideDamagedFile(
+      const std::string& path, const std::optional<prefstore::StoreFileIdentity>& damaged);
 
   std::unique_ptr<sqlite3, Closer> handle;
   // Declared after the handle: destroyed, and so finalized, before it.

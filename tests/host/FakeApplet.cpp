@@ -56,7 +56,8 @@ bool ReleaseAndComplain(const char* text) {
 }
 
 // Without a release slot nobody could give a copy back: "" instead.
-const char* Allocated(const std::string& text, ReleaseFnPtr* slot, ReleaseFnPtr release = ReleaseText) {
+const char* Allocated(const std::string& text, ReleaseFnPtr* slot,
+                      ReleaseFnPtr release = ReleaseText) {
   if (slot == nullptr) return "";
   char* copy = static_cast<char*>(std::malloc(text.size() + 1));
   std::memcpy(copy, text.c_str(), text.size() + 1);
@@ -155,7 +156,8 @@ extern "C" VORB_EXPORT int initialize(const char* arguments, const Initializatio
   return 1;
 }
 
-extern "C" VORB_EXPORT const char* processMessage(const MessageStruct* message, ReleaseFnPtr* slot) {
+extern "C" VORB_EXPORT const char* processMessage(const MessageStruct* message,
+                                                  ReleaseFnPtr* slot) {
   if (slot != nullptr) *slot = nullptr;
   if (!Valid(message)) return "InvalidArguments";
   DepthGuard depth;
@@ -181,14 +183,14 @@ extern "C" VORB_EXPORT const char* processMessage(const MessageStruct* message, 
     return "";
   }
   if (name == "SendBack") {
-    std::string reply = Send("Applet", message->sourceID, "FakeStatus", "<result><status>0</status></result>",
-                             false, true);
+    std::string reply = Send("Applet", message->sourceID, "FakeStatus",
+                             "<result><status>0</status></result>", false, true);
     Send("Applet", gAppletID, "AsyncEcho", payload, true, true);
     return Allocated("status reply=" + reply, slot);
   }
   if (name == "SendQuiet") {
-    Send("Applet", message->sourceID, "FakeSecret", "<result><password>pw</password></result>", false,
-         false);
+    Send("Applet", message->sourceID, "FakeSecret", "<result><password>pw</password></result>",
+         false, false);
     return "";
   }
   if (name == "Tell") {

@@ -1,11 +1,10 @@
 // The host program qlt_host, run as a child against the fake applet (and,
 // for its exit, against the real library).
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -82,7 +81,8 @@ TEST(QltHost, PrintsRepliesMessagesDeliveriesAndLogLines) {
       "initialize 1",
       "reply Echo: [allocated] <a>b</a>",
       "sent FakeStatus to=Applet/com.zorvan.TestCaller/1.0/caller-1" + from +
-          "async=0 log=1 main=0 external=0 payload=<result><status>0</status></result> => status 0 (done)",
+          "async=0 log=1 main=0 external=0 payload=<result><status>0</status></result> => status 0 "
+          "(done)",
       "sent AsyncEcho to=Applet/com.zorvan.QLTSignIn/9.0.1.57/QLTSignIn-1" + from +
           "async=1 log=1 main=0 external=0 payload=hi",
       "reply SendBack: [allocated] status reply=",
@@ -108,7 +108,8 @@ TEST(QltHost, ReentrantDeliveryHappensBeforeTheCommandReturns) {
 }
 
 TEST(QltHost, ManualDeliveryWaitsForTheDeliverCommand) {
-  HostRun run = RunHost({"--delivery", "manual", FAKE_APPLET_PATH}, {"SendBack a", "Static", "!deliver"});
+  HostRun run =
+      RunHost({"--delivery", "manual", FAKE_APPLET_PATH}, {"SendBack a", "Static", "!deliver"});
   std::vector<std::string> events = Without(Without(run.lines, "sent "), "log ");
   std::vector<std::string> expected = {
       "initialize 1",
@@ -127,8 +128,9 @@ TEST(QltHost, HidesThePayloadOfAMessageThatAsksNotToBeLogged) {
     if (line.rfind("sent ", 0) == 0) sent.push_back(line);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_NE(sent[0].find(" log=0 "), std::string::npos);
-  EXPECT_EQ(sent[0].substr(sent[0].find("payload=")),
-            "payload=(enableLog 0, passwords hidden) <result><password>(hidden)</password></result>");
+  EXPECT_EQ(
+      sent[0].substr(sent[0].find("payload=")),
+      "payload=(enableLog 0, passwords hidden) <result><password>(hidden)</password></result>");
 }
 
 TEST(QltHost, ReadsCommandFilesPayloadFilesAndHostCommands) {
@@ -136,11 +138,14 @@ TEST(QltHost, ReadsCommandFilesPayloadFilesAndHostCommands) {
   vorbtest::WriteFile(dir + "/payload.xml", "<zelArgs>\n\t<x>1</x>\n</zelArgs>");
   vorbtest::WriteFile(dir + "/commands",
                       "# a comment, then a blank line\n\n"
-                      "Echo @" + dir + "/payload.xml\n"
-                      "!reply FakeStatus thanks\n"
-                      "SendBack\n"
-                      "!finalize done\n");
-  HostRun run = RunHost({"--applet-id", "a&b", "--high-dpi", "1", FAKE_APPLET_PATH, dir + "/commands"}, {});
+                      "Echo @" +
+                          dir +
+                          "/payload.xml\n"
+                          "!reply FakeStatus thanks\n"
+                          "SendBack\n"
+                          "!finalize done\n");
+  HostRun run =
+      RunHost({"--applet-id", "a&b", "--high-dpi", "1", FAKE_APPLET_PATH, dir + "/commands"}, {});
   std::vector<std::string> events = Without(Without(run.lines, "sent "), "delivered ");
   std::vector<std::string> expected = {
       "log 30 [FakeApplet|||] Initialize called: <CommandLineArguments><appletID>a&amp;b</appletID>"
@@ -184,19 +189,22 @@ TEST(QltHost, PrintsTheGlossBesideEveryStatusItShows) {
       {"Echo <result>  <status>0</status>\t<authStatus>2</authStatus> </result>",
        " => status 0 (done), authStatus 2 (request timed out)"},
       {"Echo <result><status>25</status><authStatus>-100000</authStatus></result>",
-       " => status 25 (stored credentials not found or not readable), authStatus -100000 (no request made)"},
+       " => status 25 (stored credentials not found or not readable), authStatus -100000 (no "
+       "request made)"},
       {"Echo <result><status>0</status><authStatus>401</authStatus></result>",
        " => status 0 (done), authStatus 401 (user name or password refused)"},
       {"Echo <result><status>0</status><authStatus>503</authStatus></result>",
        " => status 0 (done), authStatus 503 (refused by the server: its HTTP status)"},
       {"Echo <result><status>99</status></result>", " => status 99 (unknown status)"},
       {"Echo <result><status>x</status></result>", ""},
-      {"Tell Keyfold_QLTAuthorizeStatus <result><status>0</status><authStatus>190</authStatus></result>",
+      {"Tell Keyfold_QLTAuthorizeStatus "
+       "<result><status>0</status><authStatus>190</authStatus></result>",
        " => status 0 (done), authStatus 190 (proxy authentication required)"},
   };
   for (const Case& c : cases) {
     HostRun run = RunHost({FAKE_APPLET_PATH}, {c.command});
-    std::vector<std::string> shown = Only(run.lines, c.command.rfind("Tell", 0) == 0 ? "sent " : "reply ");
+    std::vector<std::string> shown =
+        Only(run.lines, c.command.rfind("Tell", 0) == 0 ? "sent " : "reply ");
     ASSERT_EQ(shown.size(), 1u) << c.command;
     const std::string& line = shown[0];
     std::string end = line.substr(line.find("</result>") + 9);
@@ -219,18 +227,30 @@ TEST(QltHost, ErrorsSayWhatWhereAndWhy) {
   };
   const Case cases[] = {
       {{"--bogus", FAKE_APPLET_PATH}, {}, 2, "qlt_host: unknown option --bogus"},
-      {{"--delivery", "sometimes", FAKE_APPLET_PATH}, {}, 2,
+      {{"--delivery", "sometimes", FAKE_APPLET_PATH},
+       {},
+       2,
        "qlt_host: --delivery sometimes: the mode is after, reentrant or manual"},
       {{FAKE_APPLET_PATH, "--applet-id"}, {}, 2, "qlt_host: --applet-id needs a value"},
       {{}, {}, 2, "qlt_host: no LIBRARY given"},
-      {{FAKE_APPLET_PATH, dir + "/commands", "/nonexistent/commands.txt"}, {}, 2,
+      {{FAKE_APPLET_PATH, dir + "/commands", "/nonexistent/commands.txt"},
+       {},
+       2,
        "qlt_host: cannot read /nonexistent/commands.txt: No such file or directory"},
       {{FAKE_APPLET_PATH, dir}, {}, 2, "qlt_host: cannot read " + dir + ": Is a directory"},
       {{"/nonexistent/libnothing.so"}, {}, 1, "qlt_host: cannot load /nonexistent/libnothing.so"},
-      {{FAKE_APPLET_PATH}, {"Echo @/nonexistent/payload"}, 3,
+      {{FAKE_APPLET_PATH},
+       {"Echo @/nonexistent/payload"},
+       3,
        "error standard input:1: cannot read /nonexistent/payload: No such file or directory"},
-      {{FAKE_APPLET_PATH}, {"# first", "!nonsense"}, 3, "error standard input:2: unknown host command !nonsense"},
-      {{FAKE_APPLET_PATH, dir + "/commands"}, {}, 3, "error " + dir + "/commands:2: unknown variable typo"},
+      {{FAKE_APPLET_PATH},
+       {"# first", "!nonsense"},
+       3,
+       "error standard input:2: unknown host command !nonsense"},
+      {{FAKE_APPLET_PATH, dir + "/commands"},
+       {},
+       3,
+       "error " + dir + "/commands:2: unknown variable typo"},
       {{"--help"}, {}, 0, "usage: qlt_host [options] LIBRARY [COMMAND_FILE...]"},
       {{FAKE_APPLET_PATH}, {"Static"}, 0, "reply Static: [static] success"},
   };
@@ -239,7 +259,8 @@ TEST(QltHost, ErrorsSayWhatWhereAndWhy) {
     EXPECT_EQ(run.status, c.status) << run.Text();
     EXPECT_TRUE(run.Has(c.shown)) << c.shown << "\n" << run.Text();
     if (c.status == 2) {
-      EXPECT_FALSE(run.Has("initialize")) << "loaded before its arguments were checked\n" << run.Text();
+      EXPECT_FALSE(run.Has("initialize")) << "loaded before its arguments were checked\n"
+                                          << run.Text();
     }
   }
 }
@@ -271,7 +292,8 @@ TEST(QltHost, DashReadsStandardInputInAnyPosition) {
     arguments.insert(arguments.end(), c.files.begin(), c.files.end());
     HostRun run = RunHost(arguments, {"Echo typed"});
     std::vector<std::string> expected;
-    for (const std::string& reply : c.replies) expected.push_back("reply Echo: [allocated] " + reply);
+    for (const std::string& reply : c.replies)
+      expected.push_back("reply Echo: [allocated] " + reply);
     EXPECT_EQ(Only(run.lines, "reply "), expected);
     EXPECT_EQ(run.status, 0);
   }
@@ -280,11 +302,13 @@ TEST(QltHost, DashReadsStandardInputInAnyPosition) {
 // A listening unix socket: a session bus as far as a connection goes.
 class ListeningSocket {
  public:
-  explicit ListeningSocket(const std::string& path) : fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  explicit ListeningSocket(const std::string& path)
+      : fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    listening_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+    listening_ = fd_ >= 0 &&
+                 bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                  listen(fd_, 4) == 0;
   }
   ~ListeningSocket() {
@@ -332,9 +356,9 @@ TEST(QltHost, SaysWhenHomeIsTheUsersOwn) {
   passwd* entry = getpwuid(geteuid());
   ASSERT_NE(entry, nullptr);
   const std::string own = entry->pw_dir;
-  const std::string note = "qlt_host: HOME is your own home (" + own + "): the library keeps its store in " + own +
-                           "/.local/share/Zorvan/VORB/nmb.db and writes its log files below " + own +
-                           "/Library/Logs";
+  const std::string note =
+      "qlt_host: HOME is your own home (" + own + "): the library keeps its store in " + own +
+      "/.local/share/Zorvan/VORB/nmb.db and writes its log files below " + own + "/Library/Logs";
   struct Case {
     std::vector<std::string> environment;
     bool noted;

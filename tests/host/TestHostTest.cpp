@@ -1,5 +1,3 @@
-#include "host/TestHost.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/TestHost.h"
 #include "tests/support/HostFixture.h"
 
 namespace {
@@ -141,7 +140,8 @@ TEST_F(FakeAppletHost, TheStructureCarriesEveryFieldOfTheMessage) {
     std::optional<std::string> requestID;
     const char* seen;
   };
-  const Case cases[] = {{2, std::nullopt, "<null>"}, {2, "req-7", "req-7"}, {1, "req-7", "<not read>"}};
+  const Case cases[] = {
+      {2, std::nullopt, "<null>"}, {2, "req-7", "req-7"}, {1, "req-7", "<not read>"}};
   for (const Case& c : cases) {
     HostMessage m = host().MessageTo("Describe", "<zelArgs/>");
     m.version = c.version;
@@ -175,11 +175,10 @@ TEST_F(FakeAppletHost, TheStructureCarriesEveryFieldOfTheMessage) {
 TEST_F(FakeAppletHost, EachNullTextReachesTheLibraryAsANullPointer) {
   ASSERT_EQ(host().Initialize(), 1);
   using Field = std::optional<std::string> HostMessage::*;
-  const Field fields[] = {&HostMessage::targetType,       &HostMessage::targetID,
-                          &HostMessage::targetVersion,    &HostMessage::targetInstanceID,
-                          &HostMessage::sourceID,         &HostMessage::sourceVersion,
-                          &HostMessage::sourceInstanceID, &HostMessage::message,
-                          &HostMessage::xmlData};
+  const Field fields[] = {
+      &HostMessage::targetType,       &HostMessage::targetID, &HostMessage::targetVersion,
+      &HostMessage::targetInstanceID, &HostMessage::sourceID, &HostMessage::sourceVersion,
+      &HostMessage::sourceInstanceID, &HostMessage::message,  &HostMessage::xmlData};
   for (Field field : fields) {
     HostMessage m = host().MessageTo("Echo", "x");
     m.*field = std::nullopt;
@@ -239,7 +238,8 @@ TEST(TestHostReleases, AReleaseFunctionThatFailsIsReported) {
   LibraryReply reply = host.Process("BadRelease", "gone");
   EXPECT_TRUE(reply.released);
   EXPECT_FALSE(reply.releaseResult);
-  EXPECT_EQ(host.CheckReleases(), "a release function of the library returned false for \"gone\"\n");
+  EXPECT_EQ(host.CheckReleases(),
+            "a release function of the library returned false for \"gone\"\n");
 }
 
 TEST_F(FakeAppletHost, EveryFieldOfASentMessageIsRecorded) {

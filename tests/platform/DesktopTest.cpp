@@ -1,8 +1,7 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -60,7 +59,8 @@ TEST_F(GioRecorder, GioGetsOpenThenTheEndOfOptionsThenTheTarget) {
 
 TEST_F(GioRecorder, RefusesWhatIsNoURLOrNoAbsoluteFolderWithoutRunningGio) {
   platform::DesktopOpener& opener = platform::DesktopOpener::Current();
-  for (const char* url : {"", "no scheme", "://x", "1http://x", "http://a b", "-x:y", "ht tp://x"}) {
+  for (const char* url :
+       {"", "no scheme", "://x", "1http://x", "http://a b", "-x:y", "ht tp://x"}) {
     EXPECT_FALSE(opener.OpenURL(url)) << url;
   }
   EXPECT_FALSE(opener.OpenFolder(""));

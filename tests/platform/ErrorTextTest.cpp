@@ -1,8 +1,8 @@
-#include "platform/system/ErrorText.h"
+#include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include <gtest/gtest.h>
+#include "platform/system/ErrorText.h"
 
 namespace {
 

@@ -1,10 +1,8 @@
-#include "platform/system/Executable.h"
-
 #include <elf.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include "platform/system/Executable.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -28,7 +26,8 @@ TEST(Executable, BundleIsTheFolderOrTheAppFolderAroundContentsMacOS) {
       {"/tool", "/"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(platform::BundlePathOfExecutable(c.executable), c.bundle) << c.executable;
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::BundlePathOfExecutable(c.executable), c.bundle) << c.executable;
 }
 
 std::string ElfHeader(unsigned char elfClass, unsigned char data, uint16_t machine) {
@@ -53,7 +52,7 @@ TEST(Executable, ElfIdentityReadsClassAndMachineInTheFilesByteOrder) {
       {ElfHeader(ELFCLASS64, ELFDATA2MSB, EM_PPC64), true, true, EM_PPC64},
       {ElfHeader(ELFCLASS32, ELFDATA2LSB, EM_386), true, false, EM_386},
       {ElfHeader(ELFCLASS64, ELFDATA2LSB, EM_X86_64).substr(0, 18), false, false, 0},  // too short
-      {std::string(64, 'M'), false, false, 0},                                          // no magic
+      {std::string(64, 'M'), false, false, 0},                                         // no magic
   };
   int n = 0;
   for (const Case& c : cases) {

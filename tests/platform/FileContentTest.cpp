@@ -1,11 +1,9 @@
-#include "platform/files/FileContent.h"
-
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
+#include "platform/files/FileContent.h"
 #include "tests/support/TestEnv.h"
 
 namespace {

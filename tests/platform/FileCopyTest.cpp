@@ -1,14 +1,12 @@
-#include "platform/files/FileCopy.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
+#include "platform/files/FileCopy.h"
 #include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 
@@ -60,14 +58,15 @@ TEST(FileCopy, LinksAndOtherKindsAreRefusedWithoutTouchingTheTarget) {
     const char* to;
     int error;
   } cases[] = {
-      {"link", "target", ELOOP},      // a link is not followed
-      {"pipe", "target", EINVAL},     // nor is anything but a regular file read
-      {".", "target", EINVAL},        // a folder
+      {"link", "target", ELOOP},   // a link is not followed
+      {"pipe", "target", EINVAL},  // nor is anything but a regular file read
+      {".", "target", EINVAL},     // a folder
       {"missing", "target", ENOENT},
-      {"source", "link", ELOOP},      // the target is never followed either
+      {"source", "link", ELOOP},  // the target is never followed either
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::CopyFile(dir + "/" + c.from, dir + "/" + c.to, EmptyingCopy()), c.error) << c.from;
+    EXPECT_EQ(platform::CopyFile(dir + "/" + c.from, dir + "/" + c.to, EmptyingCopy()), c.error)
+        << c.from;
   }
   EXPECT_EQ(vorbtest::ReadFile(dir + "/target"), "kept");
   EXPECT_EQ(vorbtest::ReadFile(dir + "/source"), "data");

@@ -1,13 +1,11 @@
-#include "platform/files/FileEntries.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
+#include "platform/files/FileEntries.h"
 #include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 
@@ -21,7 +19,8 @@ TEST(FileEntries, NewFilesGetExactlyTheirModeAndNeverReplaceAnything) {
   EXPECT_EQ(ModeOf(dir + "/new"), 0640u) << "whatever the umask";
   ASSERT_EQ(symlink("missing-target", (dir + "/link").c_str()), 0);
   EXPECT_EQ(platform::CreateNewFile(dir + "/new", 0600), EEXIST);
-  EXPECT_EQ(platform::CreateNewFile(dir + "/link", 0600), EEXIST) << "a dangling link is not followed";
+  EXPECT_EQ(platform::CreateNewFile(dir + "/link", 0600), EEXIST)
+      << "a dangling link is not followed";
   EXPECT_FALSE(vorbtest::Exists(dir + "/missing-target"));
 }
 
@@ -44,7 +43,8 @@ TEST(FileEntries, ModesAndOwnersChangeTheEntryItselfNeverALinkTarget) {
       {"folder", platform::SetFolderMode(dir + "/folder", 0750), 0},
       {"folder link", platform::SetFolderMode(dir + "/folder-link", 0777), ENOTDIR},
       {"folder owner", platform::SetFolderOwner(dir + "/folder", geteuid(), getegid()), 0},
-      {"folder link owner", platform::SetFolderOwner(dir + "/folder-link", geteuid(), getegid()), ENOTDIR},
+      {"folder link owner", platform::SetFolderOwner(dir + "/folder-link", geteuid(), getegid()),
+       ENOTDIR},
       {"file as folder", platform::SetFolderMode(dir + "/file", 0777), ENOTDIR},
   };
   for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
@@ -59,7 +59,8 @@ TEST(FileEntries, FileStartIsBoundedAndAPipeReadsEmptyAtOnce) {
   ASSERT_EQ(platform::ReadFileStart(dir + "/marker", 9, start), 0);
   EXPECT_EQ(start, "keeplogs ");
   ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
-  ASSERT_EQ(platform::ReadFileStart(dir + "/pipe", 9, start), 0) << "no writer: nothing to wait for";
+  ASSERT_EQ(platform::ReadFileStart(dir + "/pipe", 9, start), 0)
+      << "no writer: nothing to wait for";
   EXPECT_EQ(start, "");
   EXPECT_EQ(platform::ReadFileStart(dir + "/missing", 9, start), ENOENT);
 }

@@ -1,18 +1,16 @@
-#include "platform/files/FileSlotLock.h"
-
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cerrno>
 #include <string>
 #include <thread>
 
+#include "platform/files/FileSlotLock.h"
 #include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 

@@ -1,12 +1,10 @@
-#include "platform/files/FileTree.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 
+#include "platform/files/FileTree.h"
 #include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 

@@ -1,13 +1,11 @@
-#include "platform/files/FolderEntries.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/files/FolderEntries.h"
 #include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 

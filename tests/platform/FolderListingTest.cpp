@@ -1,15 +1,13 @@
-#include "platform/files/FolderListing.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
+#include "platform/files/FolderListing.h"
 #include "platform/posix/UniqueFd.h"
 #include "tests/support/TestEnv.h"
 

@@ -76,8 +76,10 @@ TEST_F(KeychainTest, DeleteRemovesEveryItemOfThePairAndNoOther) {
   ASSERT_EQ(status::kSuccess, ActiveKeychain().Add("other service", kAccount, "four"));
   EXPECT_EQ(status::kSuccess, ActiveKeychain().Delete(kService, kAccount));
   EXPECT_EQ(0, keyring.CountItems(kService, kAccount));
-  EXPECT_TRUE(vorbtest::SameSecret("three", keyring.ReadSecret(kService, "other account").value_or("")));
-  EXPECT_TRUE(vorbtest::SameSecret("four", keyring.ReadSecret("other service", kAccount).value_or("")));
+  EXPECT_TRUE(
+      vorbtest::SameSecret("three", keyring.ReadSecret(kService, "other account").value_or("")));
+  EXPECT_TRUE(
+      vorbtest::SameSecret("four", keyring.ReadSecret("other service", kAccount).value_or("")));
   EXPECT_EQ(status::kItemNotFound, ActiveKeychain().Delete(kService, kAccount));
 }
 
@@ -86,13 +88,16 @@ TEST_F(KeychainTest, DeleteRemovesEveryItemOfThePairAndNoOther) {
 // adds, the other program finds under its label and schema.
 TEST_F(KeychainTest, AnotherProgramsItemIsThePairsItem) {
   const std::vector<std::string> pair{"service", kService, "account", kAccount};
-  auto tool = [&](std::vector<std::string> arguments, const std::optional<std::string>& input = std::nullopt) {
+  auto tool = [&](std::vector<std::string> arguments,
+                  const std::optional<std::string>& input = std::nullopt) {
     arguments.insert(arguments.end(), pair.begin(), pair.end());
     return keyring.SecretTool(arguments, input);
   };
   auto items = [&] {
     std::optional<std::vector<std::string>> lines = tool({"search", "--all"});
-    return lines ? std::count_if(lines->begin(), lines->end(), [](const std::string& l) { return l[0] == '['; }) : -1;
+    return lines ? std::count_if(lines->begin(), lines->end(),
+                                 [](const std::string& l) { return l[0] == '['; })
+                 : -1;
   };
   auto listed = [&](const std::string& line) {
     std::optional<std::vector<std::string>> lines = tool({"search", "--all"});
@@ -119,7 +124,8 @@ TEST_F(KeychainTest, AnotherProgramsItemIsThePairsItem) {
 
 TEST_F(KeychainTest, RefusesNamesThatAreNotUtf8OrHoldNul) {
   ASSERT_EQ(status::kSuccess, ActiveKeychain().Add(kService, kAccount, "kept"));
-  const std::string bad[] = {std::string("a\0b", 3), "\xff\xfe", "caf\xc3", std::string(kAccount + '\0')};
+  const std::string bad[] = {std::string("a\0b", 3), "\xff\xfe", "caf\xc3",
+                             std::string(kAccount + '\0')};
   for (const std::string& name : bad) {
     std::string read = "untouched";
     EXPECT_EQ(status::kBadParameter, ActiveKeychain().Add(name, kAccount, "x"));
@@ -217,8 +223,8 @@ std::string Answer(const std::optional<std::string>& line) { return line.value_o
 std::unique_ptr<vorbtest::Subprocess> StartPeer(const std::string& account, int gateFd = -1) {
   vorbtest::Subprocess::Options options;
   options.gateReadFd = gateFd;
-  return std::make_unique<vorbtest::Subprocess>(std::vector<std::string>{KEYCHAIN_PEER_PATH, kService, account},
-                                                options);
+  return std::make_unique<vorbtest::Subprocess>(
+      std::vector<std::string>{KEYCHAIN_PEER_PATH, kService, account}, options);
 }
 
 // Several processes add (or save, deleting first) one new pair at the same
@@ -241,10 +247,11 @@ TEST_P(KeychainRaceTest, ProcessesThatMeetOnOnePairLeaveOneItem) {
     vorbtest::Gate gate;
     std::vector<std::unique_ptr<vorbtest::Subprocess>> peers;
     for (int i = 0; i < kPeers; ++i) peers.push_back(StartPeer(account, gate.readFd()));
-    for (auto& peer : peers) ASSERT_EQ(std::to_string(status::kItemNotFound), Answer(peer->Ask("copy")));
+    for (auto& peer : peers)
+      ASSERT_EQ(std::to_string(status::kItemNotFound), Answer(peer->Ask("copy")));
     for (int i = 0; i < kPeers; ++i)
-      ASSERT_EQ("waiting", Answer(peers[i]->Ask(std::string("gated ") + GetParam().command + " peer-" +
-                                                 std::to_string(i))));
+      ASSERT_EQ("waiting", Answer(peers[i]->Ask(std::string("gated ") + GetParam().command +
+                                                " peer-" + std::to_string(i))));
     gate.Release();
     std::set<std::string> succeeded;
     for (int i = 0; i < kPeers; ++i) {
@@ -252,7 +259,8 @@ TEST_P(KeychainRaceTest, ProcessesThatMeetOnOnePairLeaveOneItem) {
       if (answer == "0") {
         succeeded.insert("peer-" + std::to_string(i));
       } else {
-        EXPECT_EQ(std::to_string(status::kDuplicateItem), answer) << "peer " << i << ", round " << round;
+        EXPECT_EQ(std::to_string(status::kDuplicateItem), answer)
+            << "peer " << i << ", round " << round;
       }
     }
     EXPECT_EQ(1, keyring.CountItems(kService, account)) << "round " << round;
@@ -261,7 +269,8 @@ TEST_P(KeychainRaceTest, ProcessesThatMeetOnOnePairLeaveOneItem) {
     } else {
       EXPECT_LE(1u, succeeded.size()) << "round " << round;
     }
-    EXPECT_EQ(1u, succeeded.count(keyring.ReadSecret(kService, account).value_or(""))) << "round " << round;
+    EXPECT_EQ(1u, succeeded.count(keyring.ReadSecret(kService, account).value_or("")))
+        << "round " << round;
   }
 }
 
@@ -301,14 +310,17 @@ TEST_F(KeychainTest, AStoppedAdderHoldsOthersForTheirTimeOutAndAKilledOneNotAtAl
 // The lock file is the user's: in the runtime folder, else in the
 // Application Support folder.
 TEST(KeychainLock, LivesInTheRuntimeFolderElseInApplicationSupport) {
-  EXPECT_EQ(std::string(getenv("XDG_RUNTIME_DIR")) + "/vorb.keychain.lock", platform::KeychainLock::Path());
+  EXPECT_EQ(std::string(getenv("XDG_RUNTIME_DIR")) + "/vorb.keychain.lock",
+            platform::KeychainLock::Path());
   for (const char* runtime : {"", "relative/run", "/nonexistent-runtime-folder"}) {
     setenv("XDG_RUNTIME_DIR", runtime, 1);
-    EXPECT_EQ(std::string(getenv("XDG_DATA_HOME")) + "/vorb.keychain.lock", platform::KeychainLock::Path())
+    EXPECT_EQ(std::string(getenv("XDG_DATA_HOME")) + "/vorb.keychain.lock",
+              platform::KeychainLock::Path())
         << runtime;
   }
   unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(std::string(getenv("XDG_DATA_HOME")) + "/vorb.keychain.lock", platform::KeychainLock::Path());
+  EXPECT_EQ(std::string(getenv("XDG_DATA_HOME")) + "/vorb.keychain.lock",
+            platform::KeychainLock::Path());
   platform::KeychainLock held(std::chrono::steady_clock::now());
   EXPECT_TRUE(held.held());
   struct stat info {};

@@ -1,13 +1,11 @@
-#include "platform/folders/KnownFolders.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/folders/KnownFolders.h"
 #include "platform/settings/Settings.h"
 #include "platform/users/Users.h"
 #include "tests/support/FileProbes.h"
@@ -80,12 +78,14 @@ TEST(KnownFolders, AnotherUsersFoldersAreMadeOnlyWhereThatUserMayMakeThem) {
   for (const std::string& folder : {user.home, user.home + "/.config"}) {
     ASSERT_EQ(chown(folder.c_str(), user.uid, user.gid), 0) << folder;
   }
-  vorbtest::WriteFile(user.home + "/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + guarded + "/docs\"\n");
+  vorbtest::WriteFile(user.home + "/.config/user-dirs.dirs",
+                      "XDG_DOCUMENTS_DIR=\"" + guarded + "/docs\"\n");
   ASSERT_EQ(symlink(guarded.c_str(), (user.home + "/.local").c_str()), 0);
   const struct {
     FolderKind kind;
     std::string outside;
-  } cases[] = {{FolderKind::kDocuments, guarded + "/docs"}, {FolderKind::kApplicationSupport, guarded + "/share"}};
+  } cases[] = {{FolderKind::kDocuments, guarded + "/docs"},
+               {FolderKind::kApplicationSupport, guarded + "/share"}};
   for (const auto& c : cases) {
     std::string path = "kept";
     EXPECT_NE(platform::FindUserFolder(user, c.kind, true, path), 0) << c.outside;
@@ -93,7 +93,8 @@ TEST(KnownFolders, AnotherUsersFoldersAreMadeOnlyWhereThatUserMayMakeThem) {
     EXPECT_FALSE(vorbtest::Exists(c.outside));
   }
   // Inside the home the folders are made, and belong to the user.
-  vorbtest::WriteFile(user.home + "/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+  vorbtest::WriteFile(user.home + "/.config/user-dirs.dirs",
+                      "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
   ASSERT_EQ(unlink((user.home + "/.local").c_str()), 0);
   const struct {
     FolderKind kind;

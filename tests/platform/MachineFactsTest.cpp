@@ -1,13 +1,11 @@
-#include "platform/machine/LinuxMachineFacts.h"
-
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 
+#include "platform/machine/LinuxMachineFacts.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/FakeMachineFacts.h"
 #include "tests/support/TestEnv.h"

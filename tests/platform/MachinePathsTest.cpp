@@ -1,12 +1,12 @@
-#include "platform/paths/MachinePaths.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/paths/MachinePaths.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/TestEnv.h"
 
 TEST(MachinePaths, MachineFoldersLieBelowTheRootPrefix) {
-  EXPECT_EQ(platform::MachinePath("/var/lib/Zorvan"), vorbtest::TestRoot() + "/machine/var/lib/Zorvan")
+  EXPECT_EQ(platform::MachinePath("/var/lib/Zorvan"),
+            vorbtest::TestRoot() + "/machine/var/lib/Zorvan")
       << "the test isolation sets the prefix";
   struct Case {
     const char* prefix;

@@ -1,13 +1,11 @@
-#include "platform/files/MappedFile.h"
-
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
 #include <utility>
 
+#include "platform/files/MappedFile.h"
 #include "tests/support/TestEnv.h"
 
 using platform::MappedFile;

@@ -1,19 +1,17 @@
-#include "platform/process/ProcessRunner.h"
-
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
 #include <set>
 #include <sstream>
 
+#include "platform/process/ProcessRunner.h"
 #include "platform/process/ToolPaths.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/TestEnv.h"
@@ -62,7 +60,8 @@ int LiveMembersOfGroup(pid_t group) {
 }  // namespace
 
 TEST(ProcessRunner, ArgumentsReachTheProgramVerbatimWithoutAShell) {
-  ProcessResult run = RunProcess("/bin/echo", {"$HOME", "*", "a;b", "two words", "`id`"}, Capturing());
+  ProcessResult run =
+      RunProcess("/bin/echo", {"$HOME", "*", "a;b", "two words", "`id`"}, Capturing());
   EXPECT_EQ(run.outcome, ProcessOutcome::Exited);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_TRUE(run.succeeded());
@@ -102,11 +101,8 @@ TEST(ProcessRunner, AProgramThatCannotStartIsToldApartFromOneThatFails) {
     int startError;
   };
   const Case cases[] = {
-      {"", ENOENT},
-      {"/nonexistent/hdiutil", ENOENT},
-      {dir + "/data", EACCES},
-      {dir, EACCES},
-      {dir + "/garbage", ENOEXEC},
+      {"", ENOENT},  {"/nonexistent/hdiutil", ENOENT}, {dir + "/data", EACCES},
+      {dir, EACCES}, {dir + "/garbage", ENOEXEC},
   };
   for (const Case& c : cases) {
     ProcessResult run = RunProcess(c.program, {}, Capturing());

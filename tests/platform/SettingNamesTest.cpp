@@ -1,5 +1,3 @@
-#include "platform/settings/SettingNames.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/settings/SettingNames.h"
 #include "platform/settings/Settings.h"
 
 namespace {

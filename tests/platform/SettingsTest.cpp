@@ -1,8 +1,8 @@
-#include "platform/settings/Settings.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include "platform/settings/Settings.h"
 
 TEST(Settings, InProcessValueWinsOverTheEnvironmentWhichWinsOverTheDefault) {
   EXPECT_EQ(platform::SettingOr("sample_name", "fallback"), "fallback");

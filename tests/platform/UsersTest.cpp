@@ -1,19 +1,19 @@
-#include "platform/users/Users.h"
-
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "platform/settings/Settings.h"
+#include "platform/users/Users.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
 
 struct ScopedSetting {
-  ScopedSetting(const char* name, const char* value) : name(name) { platform::SetSetting(name, value); }
+  ScopedSetting(const char* name, const char* value) : name(name) {
+    platform::SetSetting(name, value);
+  }
   ~ScopedSetting() { platform::ResetSetting(name); }
   std::string name;
 };

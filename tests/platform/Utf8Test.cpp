@@ -1,8 +1,8 @@
-#include "platform/text/Utf8.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "platform/text/Utf8.h"
 
 namespace {
 

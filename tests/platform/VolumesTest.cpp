@@ -1,14 +1,12 @@
-#include "platform/volumes/Volumes.h"
-
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 #include "platform/settings/Settings.h"
+#include "platform/volumes/Volumes.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -24,17 +22,30 @@ class FakeMounts : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = Resolved(vorbtest::MakeTempDir("mounts"));
-    for (const char* dir : {"/net", "/net/inner", "/with space", "/usb", "/network", "/back\\slash"})
+    for (const char* dir :
+         {"/net", "/net/inner", "/with space", "/usb", "/network", "/back\\slash"})
       ASSERT_EQ(mkdir((root_ + dir).c_str(), 0755), 0) << dir;
     ASSERT_EQ(symlink((root_ + "/net").c_str(), (root_ + "/link").c_str()), 0);
     std::string table =
         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-        "30 22 0:30 / " + root_ + "/net rw shared:5 master:2 - nfs4 server:/export rw,vers=4.2\n"
-        "31 22 0:31 / " + root_ + "/with\\040space rw - cifs //srv/my\\040share rw\n"
-        "32 22 0:32 / " + root_ + "/usb rw,nosuid - vfat /dev/sdb1 rw\n"
-        "33 30 0:33 / " + root_ + "/net/inner rw - ext4 /dev/sdc1 rw\n"
-        "34 32 0:34 / " + root_ + "/usb rw - exfat /dev/sdd1 rw\n"
-        "35 22 0:35 / " + root_ + "/back\\134slash rw - tmpfs tmpfs rw\n"
+        "30 22 0:30 / " +
+        root_ +
+        "/net rw shared:5 master:2 - nfs4 server:/export rw,vers=4.2\n"
+        "31 22 0:31 / " +
+        root_ +
+        "/with\\040space rw - cifs //srv/my\\040share rw\n"
+        "32 22 0:32 / " +
+        root_ +
+        "/usb rw,nosuid - vfat /dev/sdb1 rw\n"
+        "33 30 0:33 / " +
+        root_ +
+        "/net/inner rw - ext4 /dev/sdc1 rw\n"
+        "34 32 0:34 / " +
+        root_ +
+        "/usb rw - exfat /dev/sdd1 rw\n"
+        "35 22 0:35 / " +
+        root_ +
+        "/back\\134slash rw - tmpfs tmpfs rw\n"
         "a line that is not an entry\n";
     table_ = root_ + "/mountinfo";
     vorbtest::WriteFile(table_, table);
@@ -114,10 +125,12 @@ TEST(Volumes, TheMachinesOwnTableHoldsTheRoot) {
 }
 
 TEST(Volumes, NetworkDrivesAreKnownByTheirFileSystemType) {
-  for (const char* type : {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "afs", "9p",
-                           "ceph", "glusterfs", "fuse.glusterfs", "davfs", "fuse.davfs2", "afpfs"})
+  for (const char* type :
+       {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "afs", "9p", "ceph",
+        "glusterfs", "fuse.glusterfs", "davfs", "fuse.davfs2", "afpfs"})
     EXPECT_TRUE(platform::IsNetworkFileSystemType(type)) << type;
-  for (const char* type : {"ext4", "xfs", "btrfs", "tmpfs", "vfat", "overlay", "fuse", "fuseblk", ""})
+  for (const char* type :
+       {"ext4", "xfs", "btrfs", "tmpfs", "vfat", "overlay", "fuse", "fuseblk", ""})
     EXPECT_FALSE(platform::IsNetworkFileSystemType(type)) << type;
 }
 

@@ -5,7 +5,8 @@
 
 namespace storetest {
 
-std::optional<std::vector<std::string>> SqliteShell(const std::string& path, const std::string& sql) {
+std::optional<std::vector<std::string>> SqliteShell(const std::string& path,
+                                                    const std::string& sql) {
   vorbtest::Subprocess shell({"/usr/bin/sqlite3", "-batch", "-bail", path, sql});
   if (!shell.started()) return std::nullopt;
   shell.CloseInput();
@@ -21,7 +22,8 @@ std::vector<std::string> ShellLines(const std::string& path, const std::string& 
   return lines.value_or(std::vector<std::string>{});
 }
 
-SqliteSession::SqliteSession(const std::string& path) : shell({"/usr/bin/sqlite3", "-batch", "-bail", path}) {}
+SqliteSession::SqliteSession(const std::string& path)
+    : shell({"/usr/bin/sqlite3", "-batch", "-bail", path}) {}
 
 std::optional<std::vector<std::string>> SqliteSession::Run(const std::string& sql) {
   std::string done = "session-marker-" + std::to_string(++marker);

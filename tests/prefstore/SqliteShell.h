@@ -12,7 +12,8 @@ namespace storetest {
 
 // Runs `sqlite3 -batch -bail <path> <sql>`; the lines it printed, or nothing
 // when it failed.
-std::optional<std::vector<std::string>> SqliteShell(const std::string& path, const std::string& sql);
+std::optional<std::vector<std::string>> SqliteShell(const std::string& path,
+                                                    const std::string& sql);
 
 // The lines of SqliteShell; a failed run is a test failure and gives none.
 std::vector<std::string> ShellLines(const std::string& path, const std::string& sql);

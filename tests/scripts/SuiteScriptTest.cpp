@@ -1,9 +1,8 @@
 // scripts/suite.sh, the test command of one build, on small builds of its
 // own: a folder with a CTest file and, for the ThreadSanitizer case, a cache
 // that says so.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -24,9 +23,11 @@ std::string MakeBuild(bool tsan) {
                       "add_test(fails \"/bin/sh\" \"-c\" \"echo the reason it failed; exit 1\")\n"
                       "subdirs(\"sub\")\n");
   mkdir((build + "/sub").c_str(), 0700);
-  vorbtest::WriteFile(build + "/sub/CTestTestfile.cmake",
-                      "add_test(options \"/bin/sh\" \"-c\" \"echo asan=$ASAN_OPTIONS tsan=$TSAN_OPTIONS\")\n");
-  vorbtest::WriteFile(build + "/CMakeCache.txt", tsan ? "VORB_TSAN:BOOL=ON\n" : "VORB_SANITIZE:BOOL=ON\n");
+  vorbtest::WriteFile(
+      build + "/sub/CTestTestfile.cmake",
+      "add_test(options \"/bin/sh\" \"-c\" \"echo asan=$ASAN_OPTIONS tsan=$TSAN_OPTIONS\")\n");
+  vorbtest::WriteFile(build + "/CMakeCache.txt",
+                      tsan ? "VORB_TSAN:BOOL=ON\n" : "VORB_SANITIZE:BOOL=ON\n");
   return build;
 }
 
@@ -64,7 +65,9 @@ TEST(SuiteScript, GivesEachBuildItsSanitizerOptions) {
     std::string shown;
   };
   const Case cases[] = {
-      {false, "asan=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0 tsan="},
+      {false,
+       "asan=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0 "
+       "tsan="},
       {true, "asan= tsan=halt_on_error=1:second_deadlock_stack=1:suppressions=" VORB_SOURCE_DIR
              "/scripts/tsan.supp"},
   };

@@ -13,14 +13,17 @@ int FakeKeychain::Refusal() const {
   return locked ? platform::keychain::kLockedOrDenied : 0;
 }
 
-int FakeKeychain::AddItem(const std::string& service, const std::string& account, const std::string& secret) {
+int FakeKeychain::AddItem(const std::string& service, const std::string& account,
+                          const std::string& secret) {
   ++calls;
   if (int refusal = Refusal()) return refusal;
-  if (!items.emplace(std::make_pair(service, account), secret).second) return platform::keychain::kDuplicateItem;
+  if (!items.emplace(std::make_pair(service, account), secret).second)
+    return platform::keychain::kDuplicateItem;
   return platform::keychain::kSuccess;
 }
 
-int FakeKeychain::CopyItem(const std::string& service, const std::string& account, std::string& secret) {
+int FakeKeychain::CopyItem(const std::string& service, const std::string& account,
+                           std::string& secret) {
   ++calls;
   if (int refusal = Refusal()) return refusal;
   auto found = items.find({service, account});
@@ -32,7 +35,8 @@ int FakeKeychain::CopyItem(const std::string& service, const std::string& accoun
 int FakeKeychain::DeleteItems(const std::string& service, const std::string& account) {
   ++calls;
   if (int refusal = Refusal()) return refusal;
-  return items.erase({service, account}) > 0 ? platform::keychain::kSuccess : platform::keychain::kItemNotFound;
+  return items.erase({service, account}) > 0 ? platform::keychain::kSuccess
+                                             : platform::keychain::kItemNotFound;
 }
 
 }  // namespace vorbtest

@@ -29,8 +29,10 @@ class FakeKeychain final : public platform::Keychain {
   int calls = 0;
 
  protected:
-  int AddItem(const std::string& service, const std::string& account, const std::string& secret) override;
-  int CopyItem(const std::string& service, const std::string& account, std::string& secret) override;
+  int AddItem(const std::string& service, const std::string& account,
+              const std::string& secret) override;
+  int CopyItem(const std::string& service, const std::string& account,
+               std::string& secret) override;
   int DeleteItems(const std::string& service, const std::string& account) override;
 
  private:

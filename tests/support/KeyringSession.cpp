@@ -40,7 +40,9 @@ std::string BusConfig(const std::string& socket) {
          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
          "<busconfig>\n"
          "  <type>session</type>\n"
-         "  <listen>unix:path=" + socket + "</listen>\n"
+         "  <listen>unix:path=" +
+         socket +
+         "</listen>\n"
          "  <auth>EXTERNAL</auth>\n"
          "  <policy context=\"default\">\n"
          "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
@@ -75,9 +77,10 @@ struct KeyringSession::Client {
 
   bool NameHasOwner(const char* name) {
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
-                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+        2000, nullptr, &error);
     if (error != nullptr) g_error_free(error);
     if (reply == nullptr) return false;
     gboolean owned = FALSE;
@@ -89,7 +92,8 @@ struct KeyringSession::Client {
   bool OpenService() {
     if (service != nullptr) return true;
     GError* error = nullptr;
-    service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION,
+                                       nullptr, &error);
     if (error != nullptr) g_error_free(error);
     return service != nullptr;
   }
@@ -120,8 +124,8 @@ struct KeyringSession::Client {
   SecretCollection* DefaultCollection() {
     if (!OpenService()) return nullptr;
     GError* error = nullptr;
-    SecretCollection* collection =
-        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    SecretCollection* collection = secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
     if (error != nullptr) g_error_free(error);
     return collection;
   }
@@ -148,13 +152,16 @@ struct KeyringSession::Recorder {
     g_object_unref(monitor);
   }
 
-  static GDBusMessage* Filter(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
-    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) return message;
+  static GDBusMessage* Filter(GDBusConnection*, GDBusMessage* message, gboolean incoming,
+                              gpointer data) {
+    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL)
+      return message;
     if (g_strcmp0(g_dbus_message_get_destination(message), "org.freedesktop.DBus") != 0) {
       auto* record = static_cast<Record*>(data);
       std::lock_guard<std::mutex> guard(record->mutex);
-      record->calls.emplace_back(g_dbus_message_get_member(message) ? g_dbus_message_get_member(message) : "",
-                                 g_dbus_message_get_path(message) ? g_dbus_message_get_path(message) : "");
+      record->calls.emplace_back(
+          g_dbus_message_get_member(message) ? g_dbus_message_get_member(message) : "",
+          g_dbus_message_get_path(message) ? g_dbus_message_get_path(message) : "");
     }
     // A monitor answers nothing: the copy goes no further.
     g_object_unref(message);
@@ -176,10 +183,10 @@ struct KeyringSession::Recorder {
                                           [](gpointer data) { delete static_cast<Record*>(data); });
     const gchar* rules[] = {"type='method_call'", nullptr};
     error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(monitor, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus.Monitoring", "BecomeMonitor",
-                                                  g_variant_new("(^asu)", rules, 0u), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                                  5000, nullptr, &error);
+    GVariant* reply = g_dbus_connection_call_sync(
+        monitor, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
+        "BecomeMonitor", g_variant_new("(^asu)", rules, 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+        nullptr, &error);
     if (error != nullptr) g_error_free(error);
     if (reply == nullptr) return false;
     g_variant_unref(reply);
@@ -191,9 +198,9 @@ struct KeyringSession::Recorder {
   std::vector<std::string> Take(GDBusConnection* bus) {
     const std::string marker = "/vorb/keyring/marker/" + std::to_string(++markers);
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", marker.c_str(),
-                                                  "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr,
-                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.secrets", marker.c_str(), "org.freedesktop.DBus.Peer", "Ping",
+        nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
     if (error != nullptr) g_error_free(error);
     if (reply != nullptr) g_variant_unref(reply);
     std::vector<std::string> taken;
@@ -202,7 +209,8 @@ struct KeyringSession::Recorder {
       for (size_t i = 0; i < record->calls.size(); ++i) {
         if (record->calls[i].second != marker) continue;
         for (size_t j = 0; j < i; ++j) taken.push_back(record->calls[j].first);
-        record->calls.erase(record->calls.begin(), record->calls.begin() + static_cast<long>(i) + 1);
+        record->calls.erase(record->calls.begin(),
+                            record->calls.begin() + static_cast<long>(i) + 1);
         return true;
       }
       return false;
@@ -245,8 +253,8 @@ bool KeyringSession::StartBus() {
   Subprocess::Options options;
   options.stderrPath = folder_ + "/bus.log";
   bus_ = std::make_unique<Subprocess>(
-      std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
-                               "--print-address=1"},
+      std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + config, "--nofork",
+                               "--nopidfile", "--print-address=1"},
       options);
   if (!bus_->started()) return false;
   std::optional<std::string> address = bus_->ReadLine(std::chrono::seconds(10));
@@ -263,19 +271,21 @@ bool KeyringSession::StartKeyring() {
   options.stderrPath = folder_ + "/keyring.log";
   options.stdoutPath = folder_ + "/keyring.out";
   keyring_ = std::make_unique<Subprocess>(
-      std::vector<std::string>{"/usr/bin/env", "-i", "HOME=" + keyringHome_,
-                               "XDG_DATA_HOME=" + keyringHome_ + "/.local/share",
-                               "XDG_CONFIG_HOME=" + keyringHome_ + "/.config",
-                               "XDG_CACHE_HOME=" + keyringHome_ + "/.cache", "XDG_RUNTIME_DIR=" + keyringHome_ + "/run",
-                               "DBUS_SESSION_BUS_ADDRESS=" + address_, "PATH=/usr/bin:/bin", "LC_ALL=C",
-                               "/usr/bin/gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
+      std::vector<std::string>{
+          "/usr/bin/env", "-i", "HOME=" + keyringHome_,
+          "XDG_DATA_HOME=" + keyringHome_ + "/.local/share",
+          "XDG_CONFIG_HOME=" + keyringHome_ + "/.config",
+          "XDG_CACHE_HOME=" + keyringHome_ + "/.cache", "XDG_RUNTIME_DIR=" + keyringHome_ + "/run",
+          "DBUS_SESSION_BUS_ADDRESS=" + address_, "PATH=/usr/bin:/bin", "LC_ALL=C",
+          "/usr/bin/gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
       options);
   if (!keyring_->started()) return false;
   keyring_->Send(kKeyringPassword);
   keyring_->CloseInput();
   Client* asking = client();
   if (asking == nullptr) return false;
-  return WaitFor([&] { return asking->NameHasOwner("org.freedesktop.secrets"); }, std::chrono::seconds(20)) &&
+  return WaitFor([&] { return asking->NameHasOwner("org.freedesktop.secrets"); },
+                 std::chrono::seconds(20)) &&
          asking->OpenService();
 }
 
@@ -298,13 +308,15 @@ int KeyringSession::CountItems(const std::string& service, const std::string& ac
   return asking == nullptr ? -1 : asking->Count(PairAttributes(service, account));
 }
 
-std::optional<std::string> KeyringSession::ReadSecret(const std::string& service, const std::string& account) {
+std::optional<std::string> KeyringSession::ReadSecret(const std::string& service,
+                                                      const std::string& account) {
   Client* asking = client();
   if (asking == nullptr) return std::nullopt;
   GHashTable* attributes = PairAttributes(service, account);
   GList* items = nullptr;
-  bool found = asking->Search(attributes, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
-                              &items);
+  bool found = asking->Search(
+      attributes, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+      &items);
   g_hash_table_unref(attributes);
   std::optional<std::string> secret;
   if (found && items != nullptr) {
@@ -319,15 +331,17 @@ std::optional<std::string> KeyringSession::ReadSecret(const std::string& service
   return secret;
 }
 
-bool KeyringSession::PlantItem(const std::string& service, const std::string& account, const std::string& secret) {
+bool KeyringSession::PlantItem(const std::string& service, const std::string& account,
+                               const std::string& secret) {
   Client* asking = client();
   SecretCollection* collection = asking == nullptr ? nullptr : asking->DefaultCollection();
   if (collection == nullptr) return false;
   GHashTable* attributes = PairAttributes(service, account);
-  SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream");
+  SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()),
+                                        "application/octet-stream");
   GError* error = nullptr;
-  SecretItem* item = secret_item_create_sync(collection, LibraryItemSchema(), attributes, "planted", value,
-                                             SECRET_ITEM_CREATE_NONE, nullptr, &error);
+  SecretItem* item = secret_item_create_sync(collection, LibraryItemSchema(), attributes, "planted",
+                                             value, SECRET_ITEM_CREATE_NONE, nullptr, &error);
   if (error != nullptr) g_error_free(error);
   secret_value_unref(value);
   g_hash_table_unref(attributes);
@@ -362,10 +376,11 @@ std::vector<std::string> KeyringSession::TakeServiceCalls() {
   return recorder_->Take(asking->bus);
 }
 
-std::optional<std::vector<std::string>> KeyringSession::SecretTool(const std::vector<std::string>& arguments,
-                                                                   const std::optional<std::string>& inputLine) {
+std::optional<std::vector<std::string>> KeyringSession::SecretTool(
+    const std::vector<std::string>& arguments, const std::optional<std::string>& inputLine) {
   // The bus is named to the tool itself, so it never reaches another one.
-  std::vector<std::string> argv{"/usr/bin/env", "DBUS_SESSION_BUS_ADDRESS=" + address_, "/usr/bin/secret-tool"};
+  std::vector<std::string> argv{"/usr/bin/env", "DBUS_SESSION_BUS_ADDRESS=" + address_,
+                                "/usr/bin/secret-tool"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   Subprocess::Options options;
   options.stderrPath = "/dev/null";
@@ -374,7 +389,8 @@ std::optional<std::vector<std::string>> KeyringSession::SecretTool(const std::ve
   if (inputLine) tool.Send(*inputLine);
   tool.CloseInput();
   std::vector<std::string> lines;
-  while (std::optional<std::string> line = tool.ReadLine(std::chrono::seconds(20))) lines.push_back(*line);
+  while (std::optional<std::string> line = tool.ReadLine(std::chrono::seconds(20)))
+    lines.push_back(*line);
   if (tool.Wait(std::chrono::seconds(20)) != 0) return std::nullopt;
   return lines;
 }
@@ -402,7 +418,8 @@ void KeyringSession::StopDaemon() {
   if (client_) client_.reset();
   // Wait until the bus has seen the name go, so the next request finds nobody.
   if (Client* asking = client())
-    WaitFor([&] { return !asking->NameHasOwner("org.freedesktop.secrets"); }, std::chrono::seconds(10));
+    WaitFor([&] { return !asking->NameHasOwner("org.freedesktop.secrets"); },
+            std::chrono::seconds(10));
   client_.reset();
 }
 

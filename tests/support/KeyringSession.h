@@ -71,8 +71,9 @@ class KeyringSession {
   // Runs /usr/bin/secret-tool with `arguments` on this bus, with `inputLine`
   // and a line feed on its standard input when given (a `store` keeps both
   // as the secret). The lines of its standard output when it exits with 0.
-  std::optional<std::vector<std::string>> SecretTool(const std::vector<std::string>& arguments,
-                                                     const std::optional<std::string>& inputLine = std::nullopt);
+  std::optional<std::vector<std::string>> SecretTool(
+      const std::vector<std::string>& arguments,
+      const std::optional<std::string>& inputLine = std::nullopt);
 
   // Holds the daemon with SIGSTOP (it then answers nothing) / lets it go on.
   void PauseDaemon();

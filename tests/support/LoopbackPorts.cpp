@@ -44,9 +44,7 @@ int FreeLoopbackPort() {
   return port;
 }
 
-RefusingLoopbackPort::RefusingLoopbackPort() {
-  std::tie(fd_, port_) = BoundLoopbackSocket();
-}
+RefusingLoopbackPort::RefusingLoopbackPort() { std::tie(fd_, port_) = BoundLoopbackSocket(); }
 
 RefusingLoopbackPort::~RefusingLoopbackPort() {
   if (fd_ >= 0) close(fd_);

@@ -16,8 +16,9 @@ bool ScriptRun::Has(const std::string& part) const {
   return false;
 }
 
-ScriptRun RunScript(const std::vector<std::string>& environment, const std::vector<std::string>& argv,
-                    const std::vector<std::string>& input, std::chrono::seconds deadline) {
+ScriptRun RunScript(const std::vector<std::string>& environment,
+                    const std::vector<std::string>& argv, const std::vector<std::string>& input,
+                    std::chrono::seconds deadline) {
   std::vector<std::string> command = {"/usr/bin/env"};
   command.insert(command.end(), environment.begin(), environment.end());
   command.insert(command.end(), {"/bin/bash", "-c", "exec \"$@\" 2>&1", "run"});

@@ -27,7 +27,8 @@ struct ScriptRun {
 // first, then "NAME=value"), writes `input` to its standard
 // input line by line, closes it and reads the output to its end. A line that
 // takes longer than `deadline` to come ends the run (the child is killed).
-ScriptRun RunScript(const std::vector<std::string>& environment, const std::vector<std::string>& argv,
+ScriptRun RunScript(const std::vector<std::string>& environment,
+                    const std::vector<std::string>& argv,
                     const std::vector<std::string>& input = {},
                     std::chrono::seconds deadline = std::chrono::seconds(30));
 

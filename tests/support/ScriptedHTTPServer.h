@@ -5,10 +5,10 @@
 // header up to the empty line, then as many body bytes as its Content-Length
 // says), records the raw bytes, and then does the next action of its script:
 // send given bytes and close, stay silent until the client goes away (after
-// sending some bytes, or none), close without an answer, or play a proxy's tunnel (answer a CONNECT with 200 and
-// relay bytes to another local port), or send given bytes and then stream
-// filler bytes until the client goes away. When the script is used up it closes
-// each further connection without an answer.
+// sending some bytes, or none), close without an answer, or play a proxy's tunnel (answer a CONNECT
+// with 200 and relay bytes to another local port), or send given bytes and then stream filler bytes
+// until the client goes away. When the script is used up it closes each further connection without
+// an answer.
 //
 // Responses are raw bytes, so a test can send anything: many fields, NUL
 // bytes in a body, broken gzip, a status line of its own. Response() builds

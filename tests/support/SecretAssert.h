@@ -14,15 +14,17 @@
 
 namespace vorbtest {
 
-inline ::testing::AssertionResult SameSecret(const std::string& expected, const std::string& actual) {
+inline ::testing::AssertionResult SameSecret(const std::string& expected,
+                                             const std::string& actual) {
   if (expected == actual) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the secret differs (" << expected.size() << " bytes expected, "
-                                       << actual.size() << " bytes found)";
+  return ::testing::AssertionFailure() << "the secret differs (" << expected.size()
+                                       << " bytes expected, " << actual.size() << " bytes found)";
 }
 
 inline ::testing::AssertionResult SameSecret(const std::vector<uint8_t>& expected,
                                              const std::vector<uint8_t>& actual) {
-  return SameSecret(std::string(expected.begin(), expected.end()), std::string(actual.begin(), actual.end()));
+  return SameSecret(std::string(expected.begin(), expected.end()),
+                    std::string(actual.begin(), actual.end()));
 }
 
 // The regular files below `folder` (links not followed) whose bytes hold `secret`.

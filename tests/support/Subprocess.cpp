@@ -131,7 +131,8 @@ std::optional<std::string> Subprocess::ReadLine(std::chrono::milliseconds deadli
       return line;
     }
     if (out_ < 0) return std::nullopt;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     struct pollfd pfd = {out_, POLLIN, 0};
     int ready = poll(&pfd, 1, static_cast<int>(left.count()));
@@ -148,7 +149,8 @@ std::optional<std::string> Subprocess::ReadLine(std::chrono::milliseconds deadli
   }
 }
 
-std::optional<std::string> Subprocess::Ask(const std::string& line, std::chrono::milliseconds deadline) {
+std::optional<std::string> Subprocess::Ask(const std::string& line,
+                                           std::chrono::milliseconds deadline) {
   if (!Send(line)) return std::nullopt;
   return ReadLine(deadline);
 }

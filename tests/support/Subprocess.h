@@ -44,7 +44,8 @@ class Subprocess {
   bool Send(const std::string& line);
   // The next line of the child's standard output without its "\n"; nothing
   // when the deadline passes or the output ends first.
-  std::optional<std::string> ReadLine(std::chrono::milliseconds deadline = std::chrono::seconds(10));
+  std::optional<std::string> ReadLine(
+      std::chrono::milliseconds deadline = std::chrono::seconds(10));
   // Send, then ReadLine.
   std::optional<std::string> Ask(const std::string& line,
                                  std::chrono::milliseconds deadline = std::chrono::seconds(10));

@@ -1,9 +1,9 @@
 #include "tests/support/TestEnv.h"
 
 #include <ftw.h>
-#include <sched.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>

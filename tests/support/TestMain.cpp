@@ -7,8 +7,7 @@
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's reading of dynamic TLS blocks is off, also when a
 // test is run without scripts/suite.sh (which says why).
-extern "C" __attribute__((visibility("default"), used)) const char*
-__asan_default_options() {
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
   return "intercept_tls_get_addr=0";
 }
 #endif

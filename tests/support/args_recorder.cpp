@@ -28,7 +28,8 @@ std::string firstArgument;
 // The variable for this sub-command, else the general one, else null.
 const char* Setting(const std::string& name) {
   bool plain = !firstArgument.empty();
-  for (char c : firstArgument) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+  for (char c : firstArgument)
+    plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
   if (plain) {
     if (const char* value = std::getenv((name + "_" + firstArgument).c_str())) return value;
   }

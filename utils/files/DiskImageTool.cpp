@@ -12,7 +12,8 @@ namespace VORBUtils {
 bool RunDiskImageTool(const std::vector<std::string>& arguments, std::string* output) {
   platform::ProcessOptions options;
   options.captureOutput = output != nullptr;
-  platform::ProcessResult result = platform::RunProcess(platform::HdiutilPath(), arguments, options);
+  platform::ProcessResult result =
+      platform::RunProcess(platform::HdiutilPath(), arguments, options);
   if (output != nullptr) *output = std::move(result.output);
   return result.succeeded();
 }

@@ -39,7 +39,8 @@ constexpr const char* kClassName = "FileUtils";
 // nothing when it cannot be read.
 std::optional<std::vector<std::string>> EntryNames(const std::string& path) {
   std::vector<std::string> names;
-  if (platform::ListFolderNames(path, platform::NameOrder::kByteOrder, names) != 0) return std::nullopt;
+  if (platform::ListFolderNames(path, platform::NameOrder::kByteOrder, names) != 0)
+    return std::nullopt;
   return names;
 }
 
@@ -224,42 +225,51 @@ bool FileUtils::CreateDirectoryAtPath(const std::string& path, bool inheritOwner
   return true;
 }
 
-bool FileUtils::DeleteDirectoryAtPath(const std::string& path, std::string& /*text*/, bool recursive,
-                                      bool /*flag*/, void* logger, bool logSuccess) {
+bool FileUtils::DeleteDirectoryAtPath(const std::string& path, std::string& /*text*/,
+                                      bool recursive, bool /*flag*/, void* logger,
+                                      bool logSuccess) {
   if (path.empty()) return false;
   if (!recursive) {
     std::optional<std::vector<std::string>> names = EntryNames(path);
     if (names && !names->empty()) return false;
   }
   if (int error = platform::RemoveTree(path)) {
-    UtilityLog(logger, vorb::WARN, kClassName, "Failed to remove file. Error: %s", platform::ErrorText(error).c_str());
+    UtilityLog(logger, vorb::WARN, kClassName, "Failed to remove file. Error: %s",
+               platform::ErrorText(error).c_str());
     return false;
   }
   if (logSuccess) {
-    UtilityLog(logger, vorb::INFO, kClassName, "Successfully deleted directory from path: %s. Recursive: %d", path.c_str(),
+    UtilityLog(logger, vorb::INFO, kClassName,
+               "Successfully deleted directory from path: %s. Recursive: %d", path.c_str(),
                recursive ? 1 : 0);
   }
   return true;
 }
 
-bool FileUtils::utilCopySrcFolderToDstFolder(const std::string& source, const std::string& destination,
-                                             bool /*flag*/) {
+bool FileUtils::utilCopySrcFolderToDstFolder(const std::string& source,
+                                             const std::string& destination, bool /*flag*/) {
   const std::string ditto = platform::DittoPath();
   bool sourceIsFolder = false;
-  if (!PathExists(ditto, nullptr) || !PathExists(source, sourceIsFolder, nullptr) || !sourceIsFolder) return false;
-  return platform::RunProcess(ditto, {"--noqtn", platform::ToolOperand(source), platform::ToolOperand(destination)}).succeeded();
+  if (!PathExists(ditto, nullptr) || !PathExists(source, sourceIsFolder, nullptr) ||
+      !sourceIsFolder)
+    return false;
+  return platform::RunProcess(
+             ditto, {"--noqtn", platform::ToolOperand(source), platform::ToolOperand(destination)})
+      .succeeded();
 }
 
-bool FileUtils::GetFilePathsAtPath(const std::string& folder, std::vector<std::string>& paths, bool recursive,
-                                   void* /*logger*/) {
+bool FileUtils::GetFilePathsAtPath(const std::string& folder, std::vector<std::string>& paths,
+                                   bool recursive, void* /*logger*/) {
   ListFolder(folder, paths, recursive, [](const std::string&) { return true; });
   return true;
 }
 
-bool FileUtils::GetFilePathsWithExtensionAtPath(const std::string& folder, const std::string& extension,
+bool FileUtils::GetFilePathsWithExtensionAtPath(const std::string& folder,
+                                                const std::string& extension,
                                                 std::vector<std::string>& paths, bool recursive,
                                                 void* /*logger*/) {
-  const std::string suffix = !extension.empty() && extension[0] == '.' ? extension : "." + extension;
+  const std::string suffix =
+      !extension.empty() && extension[0] == '.' ? extension : "." + extension;
   ListFolder(folder, paths, recursive, [&suffix](const std::string& relative) {
     return relative.size() > suffix.size() &&
            relative.compare(relative.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -274,7 +284,8 @@ namespace {
 bool FolderIsThere(const std::string& path, void* logger) {
   bool isDirectory = false;
   if (FileUtils::PathExists(path, isDirectory, logger) && isDirectory) return true;
-  UtilityLog(logger, vorb::WARN, kClassName, "Directory to open not present at location '%s'", path.c_str());
+  UtilityLog(logger, vorb::WARN, kClassName, "Directory to open not present at location '%s'",
+             path.c_str());
   return false;
 }
 
@@ -288,7 +299,9 @@ bool SetHiddenFlag(const std::string& path, bool hidden, void* logger) {
 
 }  // namespace
 
-bool FileUtils::HideDirectoryAtPath(const std::string& path, void* logger) { return SetHiddenFlag(path, true, logger); }
+bool FileUtils::HideDirectoryAtPath(const std::string& path, void* logger) {
+  return SetHiddenFlag(path, true, logger);
+}
 
 bool FileUtils::UnHideDirectoryAtPath(const std::string& path, void* logger) {
   return SetHiddenFlag(path, false, logger);
@@ -308,10 +321,12 @@ bool FileUtils::OpenDirectoryAtPath(const std::string& path, void* logger) {
 
 // --- Files -------------------------------------------------------------------
 
-bool FileUtils::RenamePathToPath(const std::string& from, const std::string& to, bool /*flag*/, void* logger) {
+bool FileUtils::RenamePathToPath(const std::string& from, const std::string& to, bool /*flag*/,
+                                 void* logger) {
   int error = platform::RenameEntry(from, to);
   if (error == 0) return true;
-  UtilityLog(logger, vorb::ERROR, kClassName, "Failed to rename Error code (%d:%s) the directory from %s to %s.", error,
+  UtilityLog(logger, vorb::ERROR, kClassName,
+             "Failed to rename Error code (%d:%s) the directory from %s to %s.", error,
              platform::ErrorText(error).c_str(), from.c_str(), to.c_str());
   return false;
 }
@@ -322,7 +337,8 @@ bool FileUtils::CreateFileWithContentAtPath(const std::string& path, const std::
   return platform::WriteFileAtomically(path, content.data(), content.size()) == 0;
 }
 
-bool FileUtils::LoadContentOfFileAtPath(const std::string& path, std::string& content, void* logger) {
+bool FileUtils::LoadContentOfFileAtPath(const std::string& path, std::string& content,
+                                        void* logger) {
   if (!PathExists(path, logger)) return false;
   std::string bytes;
   if (platform::ReadWholeFile(path, bytes) != 0) return false;
@@ -350,12 +366,14 @@ bool FileUtils::DeleteFileAtPath(const std::string& path, bool /*flag*/, void* l
   return platform::RemoveEntry(path) == 0;
 }
 
-bool FileUtils::CopyFileFromSourceToDestination(const std::string& source, const std::string& destination,
-                                                bool overwrite, bool /*flag1*/, bool /*flag2*/, void* logger) {
+bool FileUtils::CopyFileFromSourceToDestination(const std::string& source,
+                                                const std::string& destination, bool overwrite,
+                                                bool /*flag1*/, bool /*flag2*/, void* logger) {
   bool sourceIsFolder = false;
   if (overwrite && PathExists(source, sourceIsFolder, logger) && !sourceIsFolder &&
       !DeleteFileAtPath(destination, false, logger)) {
-    UtilityLog(logger, vorb::ERROR, kClassName, "Unable to delete destination file '%s'.", destination.c_str());
+    UtilityLog(logger, vorb::ERROR, kClassName, "Unable to delete destination file '%s'.",
+               destination.c_str());
     return false;
   }
   const std::string destinationFolder = platform::PosixDirName(destination);
@@ -364,7 +382,8 @@ bool FileUtils::CopyFileFromSourceToDestination(const std::string& source, const
   std::optional<struct stat> info = platform::EntryStatus(source);
   bool intoItself = info && S_ISDIR(info->st_mode) && LiesWithin(destinationFolder, source);
   if (!intoItself && CopyItem(source, destination)) return true;
-  UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to copy src file '%s' to dst file '%s'.", source.c_str(),
+  UtilityLog(logger, vorb::ERROR, kClassName,
+             "Error Failed to copy src file '%s' to dst file '%s'.", source.c_str(),
              destination.c_str());
   return false;
 }

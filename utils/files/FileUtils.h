@@ -116,29 +116,32 @@ class FileUtils {
   // followed. Unless recursive, a folder with any entry is left alone (false,
   // no line). With logSuccess a removal is logged at level 30. `text` and
   // `flag` have no effect.
-  static bool DeleteDirectoryAtPath(const std::string& path, std::string& text, bool recursive, bool flag,
-                                    void* logger, bool logSuccess);
+  static bool DeleteDirectoryAtPath(const std::string& path, std::string& text, bool recursive,
+                                    bool flag, void* logger, bool logSuccess);
 
   // Copies a folder with the "ditto" tool ("--noqtn", source, destination;
   // a path that starts with "-" is given as "./-..."); true when the tool ends
   // with status 0. False when the tool is missing or
   // source is not a folder. `flag` has no effect.
-  static bool utilCopySrcFolderToDstFolder(const std::string& source, const std::string& destination, bool flag);
+  static bool utilCopySrcFolderToDstFolder(const std::string& source,
+                                           const std::string& destination, bool flag);
 
   // Appends the full path of every entry below folder, depth first (a folder
   // before its contents; the order within a folder is the file system's).
   // Unless recursive, only the top level's non-folders are appended. Links
   // are listed, never entered.
   // Always true (a missing folder adds nothing). Never logs.
-  static bool GetFilePathsAtPath(const std::string& folder, std::vector<std::string>& paths, bool recursive,
-                                 void* logger);
+  static bool GetFilePathsAtPath(const std::string& folder, std::vector<std::string>& paths,
+                                 bool recursive, void* logger);
 
   // Like GetFilePathsAtPath, keeping the entries whose path relative to folder
   // is longer than the suffix and ends with it, case-sensitively. The suffix is
   // extension with a leading "." added when missing. In recursive mode folders
   // are kept by the same rule. Always true. Never logs.
-  static bool GetFilePathsWithExtensionAtPath(const std::string& folder, const std::string& extension,
-                                              std::vector<std::string>& paths, bool recursive, void* logger);
+  static bool GetFilePathsWithExtensionAtPath(const std::string& folder,
+                                              const std::string& extension,
+                                              std::vector<std::string>& paths, bool recursive,
+                                              void* logger);
 
   // Set or clear the folder's hidden flag. True for any existing folder, also
   // where the file system has no such flag.
@@ -152,11 +155,13 @@ class FileUtils {
   // --- Files -----------------------------------------------------------------
 
   // POSIX rename. `flag` has no effect.
-  static bool RenamePathToPath(const std::string& from, const std::string& to, bool flag, void* logger);
+  static bool RenamePathToPath(const std::string& from, const std::string& to, bool flag,
+                               void* logger);
 
   // Writes content to a new file beside path and moves it into place, so that
   // readers see the old file or the whole new one. Never logs.
-  static bool CreateFileWithContentAtPath(const std::string& path, const std::string& content, void* logger);
+  static bool CreateFileWithContentAtPath(const std::string& path, const std::string& content,
+                                          void* logger);
 
   // content = the whole file as UTF-8 text; a file that is not UTF-8 is read as
   // UTF-16 (byte-order mark honoured, big-endian without one). False when the
@@ -166,8 +171,8 @@ class FileUtils {
   // content = the first min(size, maxBytes) bytes of the file. content is
   // emptied first; false when the file cannot be opened (or is a folder). An
   // empty file gives no bytes and true. Never logs.
-  static bool LoadContentOfFileAtPath(const std::string& path, unsigned long maxBytes, std::vector<char>& content,
-                                      void* logger);
+  static bool LoadContentOfFileAtPath(const std::string& path, unsigned long maxBytes,
+                                      std::vector<char>& content, void* logger);
 
   // Removes a file or an empty folder; nothing at path counts as removed.
   // `flag` has no effect. Never logs.
@@ -178,8 +183,9 @@ class FileUtils {
   // destination exists, unless overwrite is set and source is not a folder:
   // then destination is deleted first; fails as well for a folder whose
   // destination lies inside it. The flags have no effect.
-  static bool CopyFileFromSourceToDestination(const std::string& source, const std::string& destination,
-                                              bool overwrite, bool flag1, bool flag2, void* logger);
+  static bool CopyFileFromSourceToDestination(const std::string& source,
+                                              const std::string& destination, bool overwrite,
+                                              bool flag1, bool flag2, void* logger);
 
   // chmod of the item itself: false for a symbolic link, whose target is
   // left alone.
@@ -218,8 +224,9 @@ class FileUtils {
   // (false). True when actualMountPoint is not empty: an empty mountPoint
   // goes to the tool as it is, and its successful attach answers false.
   // `flag` has no effect.
-  static bool MountDmgAtPath(const std::string& imagePath, std::string& mountPoint, std::string& actualMountPoint,
-                             bool flag, bool& mountedHere, void* logger);
+  static bool MountDmgAtPath(const std::string& imagePath, std::string& mountPoint,
+                             std::string& actualMountPoint, bool flag, bool& mountedHere,
+                             void* logger);
   // Detaches the image mounted at mountPoint ("detach", mountPoint, "-quiet").
   static bool UnmountDmgAtPath(const std::string& mountPoint, void* logger);
 
@@ -233,8 +240,8 @@ class FileUtils {
   // Mach-O library (section "__info_plist" of segment "__TEXT") into version;
   // components the text does not give keep their values. Any other file
   // (64-bit, universal, ELF) has no version.
-  static bool GetDynamicLibraryVersion(const std::string& libraryPath, StringUtils::PackageVersion& version,
-                                       void* logger);
+  static bool GetDynamicLibraryVersion(const std::string& libraryPath,
+                                       StringUtils::PackageVersion& version, void* logger);
 };
 
 }  // namespace VORBUtils

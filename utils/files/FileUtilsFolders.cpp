@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "platform/folders/KnownFolders.h"
 #include "platform/files/FileEntries.h"
+#include "platform/folders/KnownFolders.h"
 #include "platform/paths/MachinePaths.h"
 #include "platform/paths/PathRules.h"
 #include "platform/system/Executable.h"
@@ -27,7 +27,8 @@ bool FindLocal(FolderKind kind, std::string& path) {
 // effective user's when nobody or the effective user is at the console).
 bool FindConsoleUsers(FolderKind kind, std::string& path) {
   const auto console = platform::ConsoleUser();
-  if (!console || console->uid == geteuid()) return platform::FindFolder(FolderDomain::kUser, kind, true, path) == 0;
+  if (!console || console->uid == geteuid())
+    return platform::FindFolder(FolderDomain::kUser, kind, true, path) == 0;
   return platform::FindUserFolder(*console, kind, true, path) == 0;
 }
 
@@ -35,8 +36,10 @@ bool FindConsoleUsers(FolderKind kind, std::string& path) {
 // the folder that holds it.
 std::string MainBundlePath() {
   const std::string executable = platform::ExecutablePath();
-  const std::string bundle = platform::StandardizingPath(platform::BundlePathOfExecutable(executable));
-  if (platform::StandardizingPath(platform::DeletingLastPathComponent(executable)) == bundle) return executable;
+  const std::string bundle =
+      platform::StandardizingPath(platform::BundlePathOfExecutable(executable));
+  if (platform::StandardizingPath(platform::DeletingLastPathComponent(executable)) == bundle)
+    return executable;
   return bundle;
 }
 

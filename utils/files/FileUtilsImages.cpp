@@ -21,19 +21,23 @@ constexpr const char* kClassName = "FileUtils";
 
 }  // namespace
 
-bool FileUtils::MountDmgAtPath(const std::string& imagePath, std::string& mountPoint, std::string& actualMountPoint,
-                               bool /*flag*/, bool& mountedHere, void* logger) {
-  if (RunDiskImageTool({"attach", platform::ToolOperand(imagePath), "-noverify", "-noautoopen", "-nobrowse",
-                        "-noautofsck", "-readonly", "-quiet", "-mountpoint", platform::ToolOperand(mountPoint)})) {
+bool FileUtils::MountDmgAtPath(const std::string& imagePath, std::string& mountPoint,
+                               std::string& actualMountPoint, bool /*flag*/, bool& mountedHere,
+                               void* logger) {
+  if (RunDiskImageTool({"attach", platform::ToolOperand(imagePath), "-noverify", "-noautoopen",
+                        "-nobrowse", "-noautofsck", "-readonly", "-quiet", "-mountpoint",
+                        platform::ToolOperand(mountPoint)})) {
     actualMountPoint = mountPoint;
     mountedHere = true;
     return !actualMountPoint.empty();
   }
-  UtilityLog(logger, vorb::ERROR, kClassName, "NOTE Failed to mount the package dmg. checking if already mounted...");
+  UtilityLog(logger, vorb::ERROR, kClassName,
+             "NOTE Failed to mount the package dmg. checking if already mounted...");
   actualMountPoint = "";
   std::string listing;
   if (!RunDiskImageTool({"info", "-plist"}, &listing)) {
-    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to find the already mounted location ....");
+    UtilityLog(logger, vorb::ERROR, kClassName,
+               "Error Failed to find the already mounted location ....");
     return false;
   }
   actualMountPoint = ListedMountPoint(listing, platform::StandardizingPath(imagePath));
@@ -48,9 +52,11 @@ bool FileUtils::UnmountDmgAtPath(const std::string& mountPoint, void* logger) {
   return false;
 }
 
-bool FileUtils::GetBundleExecutablePath(const std::string& bundlePath, std::string& executablePath) {
+bool FileUtils::GetBundleExecutablePath(const std::string& bundlePath,
+                                        std::string& executablePath) {
   bool isDirectory = false;
-  if (bundlePath.empty() || !PathExists(bundlePath, isDirectory, nullptr) || !isDirectory) return false;
+  if (bundlePath.empty() || !PathExists(bundlePath, isDirectory, nullptr) || !isDirectory)
+    return false;
   std::string bundle = bundlePath;
   if (bundle != "/") RemoveSeparatorAtEnd(bundle);
   // Only a regular file is read: a FIFO would hang the call, a device might
@@ -59,8 +65,8 @@ bool FileUtils::GetBundleExecutablePath(const std::string& bundlePath, std::stri
   std::optional<struct stat> infoStatus = platform::TargetStatus(infoPath);
   std::string text;
   PropertyList info;
-  if (!infoStatus || !S_ISREG(infoStatus->st_mode) || !LoadContentOfFileAtPath(infoPath, text, nullptr) ||
-      !PropertyList::Parse(text, info))
+  if (!infoStatus || !S_ISREG(infoStatus->st_mode) ||
+      !LoadContentOfFileAtPath(infoPath, text, nullptr) || !PropertyList::Parse(text, info))
     return false;
   const std::string* name = info.findString("CFBundleExecutable");
   // A plain file name: the executable lies in Contents/MacOS itself.
@@ -74,8 +80,8 @@ bool FileUtils::GetBundleExecutablePath(const std::string& bundlePath, std::stri
   return true;
 }
 
-bool FileUtils::GetDynamicLibraryVersion(const std::string& libraryPath, StringUtils::PackageVersion& version,
-                                         void* logger) {
+bool FileUtils::GetDynamicLibraryVersion(const std::string& libraryPath,
+                                         StringUtils::PackageVersion& version, void* logger) {
   // Without blocking: a FIFO at the path must not hang the caller (it then
   // fails to map).
   platform::MappedFile image;
@@ -95,7 +101,8 @@ bool FileUtils::GetDynamicLibraryVersion(const std::string& libraryPath, StringU
     macho::WalkSections(image.data(), image.size(), "__TEXT", "__info_plist",
                         [&](const unsigned char* bytes, size_t size) {
                           PropertyList plist;
-                          if (!PropertyList::Parse(std::string(reinterpret_cast<const char*>(bytes), size), plist) ||
+                          if (!PropertyList::Parse(
+                                  std::string(reinterpret_cast<const char*>(bytes), size), plist) ||
                               !plist.isDictionary())
                             return macho::Visit::Continue;
                           if (const std::string* text = plist.findString("CFBundleVersion")) {
@@ -106,10 +113,12 @@ bool FileUtils::GetDynamicLibraryVersion(const std::string& libraryPath, StringU
                         });
   }
   if (!found) {
-    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to get the dylib %s  version", libraryPath.c_str());
+    UtilityLog(logger, vorb::ERROR, kClassName, "Error Failed to get the dylib %s  version",
+               libraryPath.c_str());
     return false;
   }
-  UtilityLog(logger, vorb::INFO, kClassName, "Version for the dylib %s successfully obtained", libraryPath.c_str());
+  UtilityLog(logger, vorb::INFO, kClassName, "Version for the dylib %s successfully obtained",
+             libraryPath.c_str());
   return true;
 }
 

@@ -22,7 +22,8 @@ bool NameIs(const char (&field)[16], const char* name) {
 
 }  // namespace
 
-bool WalkSections(const unsigned char* data, size_t length, const char* segmentName, const char* sectionName,
+bool WalkSections(const unsigned char* data, size_t length, const char* segmentName,
+                  const char* sectionName,
                   const std::function<Visit(const unsigned char* bytes, size_t length)>& visit) {
   const uint64_t size = length;
   mach_header header;
@@ -36,11 +37,14 @@ bool WalkSections(const unsigned char* data, size_t length, const char* segmentN
       segment_command segment;
       if (command.cmdsize < sizeof(segment_command) || !ReadAt(data, size, offset, segment)) break;
       if (NameIs(segment.segname, segmentName)) {
-        const uint64_t sectionsEnd = sizeof(segment_command) + uint64_t{segment.nsects} * sizeof(section);
+        const uint64_t sectionsEnd =
+            sizeof(segment_command) + uint64_t{segment.nsects} * sizeof(section);
         if (sectionsEnd > command.cmdsize) break;
         for (uint32_t number = 0; number < segment.nsects; ++number) {
           section header;
-          if (!ReadAt(data, size, offset + sizeof(segment_command) + uint64_t{number} * sizeof(section), header))
+          if (!ReadAt(data, size,
+                      offset + sizeof(segment_command) + uint64_t{number} * sizeof(section),
+                      header))
             return true;
           if (!NameIs(header.sectname, sectionName)) continue;
           const uint64_t start = header.offset;

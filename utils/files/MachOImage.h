@@ -75,7 +75,8 @@ enum class Visit { Continue, Stop };
 // one that reaches past the end; a section header or section bytes outside
 // the image end it too. False when the bytes do not begin with a 32-bit
 // Mach-O header; otherwise true.
-bool WalkSections(const unsigned char* data, size_t size, const char* segmentName, const char* sectionName,
+bool WalkSections(const unsigned char* data, size_t size, const char* segmentName,
+                  const char* sectionName,
                   const std::function<Visit(const unsigned char* bytes, size_t length)>& visit);
 
 }  // namespace macho

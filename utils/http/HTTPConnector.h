@@ -148,8 +148,9 @@ class HTTPConnector {
   NativeThread mAsyncThread;
   std::atomic<bool> mAsyncInProgress{false};
 
-  HTTPConnectorResponse startAsync(const HTTPRequest& request, void* context, HTTPResponseCallback callback,
-                                   HTTPErrorCallback errorCallback, void* errorContext);
+  HTTPConnectorResponse startAsync(const HTTPRequest& request, void* context,
+                                   HTTPResponseCallback callback, HTTPErrorCallback errorCallback,
+                                   void* errorContext);
 };
 
 }  // namespace VORBUtils

@@ -21,15 +21,18 @@ HTTPConnectorResponse HTTPConnector::sendHTTPRequestAsync(const HTTPRequest& req
 }
 
 HTTPConnectorResponse HTTPConnector::sendHTTPRequestAsync(const HTTPRequest& request, void* context,
-                                                          HTTPErrorCallback callback, void* errorContext) {
+                                                          HTTPErrorCallback callback,
+                                                          void* errorContext) {
   return startAsync(request, context, nullptr, callback, errorContext);
 }
 
 HTTPConnectorResponse HTTPConnector::startAsync(const HTTPRequest& request, void* context,
-                                                HTTPResponseCallback callback, HTTPErrorCallback errorCallback,
+                                                HTTPResponseCallback callback,
+                                                HTTPErrorCallback errorCallback,
                                                 void* errorContext) {
   if (mAsyncInProgress) {
-    UtilityLog(mLogger, vorb::ERROR, kClassName, "SendHTTPRequestAsync: Another async request already in progress ");
+    UtilityLog(mLogger, vorb::ERROR, kClassName,
+               "SendHTTPRequestAsync: Another async request already in progress ");
     return kHTTPConnectorInvalidArguments;
   }
   if (request.url.empty() || request.method.empty()) {
@@ -47,14 +50,15 @@ HTTPConnectorResponse HTTPConnector::startAsync(const HTTPRequest& request, void
     mErrorCallback = errorCallback;
     mErrorContext = errorContext;
     mAsyncInProgress = true;
-    if (mAsyncThread.createNativeThread(httpRequestAsyncThread, this, nullptr)) return kHTTPConnectorSuccess;
+    if (mAsyncThread.createNativeThread(httpRequestAsyncThread, this, nullptr))
+      return kHTTPConnectorSuccess;
     mAsyncInProgress = false;
   }
   // Unlocked: the callback may wait for this connector or send again.
   UtilityLog(mLogger, vorb::ERROR, kClassName, "SendHTTPRequestAsync: Failed in thread creation");
   if (errorCallback != nullptr) {
-    errorCallback(HTTPConnectorErrorStruct{kHTTPConnectorFailure, false, 0}, nullptr, std::string(), context,
-                  errorContext);
+    errorCallback(HTTPConnectorErrorStruct{kHTTPConnectorFailure, false, 0}, nullptr, std::string(),
+                  context, errorContext);
   }
   return kHTTPConnectorFailure;
 }
@@ -66,7 +70,8 @@ void HTTPConnector::httpRequestAsyncThread(void* argument) {
   {
     std::map<std::string, std::string> headers;
     std::string body;
-    const HTTPConnectorResponse result = connector->sendHTTPRequest(connector->mAsyncRequest, &headers, body);
+    const HTTPConnectorResponse result =
+        connector->sendHTTPRequest(connector->mAsyncRequest, &headers, body);
     if (connector->mResponseCallback != nullptr) {
       connector->mResponseCallback(result, &headers, body, connector->mAsyncContext);
     } else if (connector->mErrorCallback != nullptr) {
@@ -75,7 +80,8 @@ void HTTPConnector::httpRequestAsyncThread(void* argument) {
         outcome.extendedCodeSet = true;
         outcome.extendedCode = connector->getExtendedCode();
       }
-      connector->mErrorCallback(outcome, &headers, body, connector->mAsyncContext, connector->mErrorContext);
+      connector->mErrorCallback(outcome, &headers, body, connector->mAsyncContext,
+                                connector->mErrorContext);
     }
   }
   connector->mAsyncInProgress = false;
@@ -85,7 +91,8 @@ void HTTPConnector::cancelCurrentRequest() {
   if (!mAsyncInProgress) return;
   const std::string guid = getCancelPortGUID();
   // Nothing is sent when no transaction waits under that name.
-  platform::SendPortMessage("Cancel Port" + StringUtils::NativeToUTF8(guid, nullptr), kCancelMessage);
+  platform::SendPortMessage("Cancel Port" + StringUtils::NativeToUTF8(guid, nullptr),
+                            kCancelMessage);
   std::lock_guard<std::mutex> lock(mCancelPortMutex);
   // A next attempt that has begun meanwhile keeps its own GUID.
   if (mCancelPortGUID == guid) mCancelPortGUID.clear();
@@ -98,8 +105,8 @@ void HTTPConnector::waitForAsyncFinish() {
   if (mAsyncThread.hasThread()) mAsyncThread.waitForFinish(nullptr, false);
 }
 
-std::string HTTPConnector::AddQueryParamsToUrl(const std::string& url,
-                                               const std::multimap<std::string, std::string>& params) {
+std::string HTTPConnector::AddQueryParamsToUrl(
+    const std::string& url, const std::multimap<std::string, std::string>& params) {
   std::string result = url;
   bool first = true;
   for (const auto& [key, value] : params) {

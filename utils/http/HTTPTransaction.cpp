@@ -165,8 +165,8 @@ class Transaction {
 
   HTTPConnectorResponse streamError(const HTTPStream& stream) {
     const StreamError& error = stream.error();
-    UtilityLog(logger, vorb::ERROR, kClassName, "Stream error: %d, %d", static_cast<int>(error.domain),
-               static_cast<int>(error.code));
+    UtilityLog(logger, vorb::ERROR, kClassName, "Stream error: %d, %d",
+               static_cast<int>(error.domain), static_cast<int>(error.code));
     connector.recordExtendedCode(error.extendedCode());
     return stream.errorResult();
   }

@@ -44,7 +44,8 @@ void NativeThread::forget() {
   handedOut = false;
 }
 
-bool NativeThread::createNativeThread(NativeThreadFunction function, void* argument, pthread_t* handleOut) {
+bool NativeThread::createNativeThread(NativeThreadFunction function, void* argument,
+                                      pthread_t* handleOut) {
   if (function == nullptr) return false;
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;

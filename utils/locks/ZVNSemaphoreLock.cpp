@@ -12,8 +12,7 @@ constexpr int kFreeUnits = 0;
 constexpr int kUsers = 1;
 }  // namespace
 
-ZVNSemaphoreLock::ZVNSemaphoreLock(int lockId, int count, LockType type)
-    : count(count) {
+ZVNSemaphoreLock::ZVNSemaphoreLock(int lockId, int count, LockType type) : count(count) {
   std::string folder = "/tmp";
   if (type == LockTypeUser) folder = platform::ConsoleUserHome();
   if (folder.empty()) return;

@@ -16,8 +16,8 @@ bool LogFileStream::open(const std::string& path, bool truncate) {
   close();
   // O_NONBLOCK: a pipe planted at the path must not hold the open up until a
   // reader comes; it has no effect on a regular file.
-  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
-              (truncate ? O_TRUNC : O_APPEND);
+  int flags =
+      O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
   platform::UniqueFd fd;
   do {
     fd.reset(::open(path.c_str(), flags, 0666));
@@ -35,8 +35,8 @@ bool LogFileStream::open(const std::string& path, bool truncate) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
     platform::UniqueFd reader(::open(self.c_str(), O_RDONLY | O_CLOEXEC));
     char last = '\n';
-    lineOpen_ = reader.valid() && pread(reader.get(), &last, 1, info.st_size - 1) == 1 &&
-                last != '\n';
+    lineOpen_ =
+        reader.valid() && pread(reader.get(), &last, 1, info.st_size - 1) == 1 && last != '\n';
   }
   fd_ = std::move(fd);
   return true;

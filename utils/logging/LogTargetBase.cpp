@@ -134,7 +134,8 @@ bool LogTargetBase::setLogFile(const char* newName, const char* folder) {
 void LogTargetBase::writeRecords(const QueuedRecord* records, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const QueuedRecord& r = records[i];
-    writeLog(r.level, r.sessionId, r.domain, r.subDomain, r.component, r.a, r.b, r.message, nullptr, 0);
+    writeLog(r.level, r.sessionId, r.domain, r.subDomain, r.component, r.a, r.b, r.message, nullptr,
+             0);
   }
 }
 

@@ -46,9 +46,8 @@ class LogTargetBase {
   // finished message; timeMs is milliseconds since the epoch, 0 for now. The
   // callee makes its own copy of *args and leaves the caller's list as it was.
   virtual bool writeLog(Log_Level level, const char* sessionId, const char* domain,
-                        const char* subDomain, const char* component, const char* a,
-                        const char* b, const char* format, va_list* args,
-                        unsigned long long timeMs) = 0;
+                        const char* subDomain, const char* component, const char* a, const char* b,
+                        const char* format, va_list* args, unsigned long long timeMs) = 0;
   // Several finished records at once, stamped now, in their order. By
   // default each goes to writeLog; a file target writes them together.
   virtual void writeRecords(const QueuedRecord* records, size_t count);

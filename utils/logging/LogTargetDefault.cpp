@@ -230,8 +230,9 @@ void LogTargetDefault::writeRecords(const QueuedRecord* records, size_t count) {
       line.clear();
       checkSegmentation();
     }
-    appendLine(0, record.level, record.sessionId, record.domain, record.subDomain, record.component, record.a,
-               record.b, record.message, showThreadId && record.threadId != nullptr ? record.threadId : "", line);
+    appendLine(0, record.level, record.sessionId, record.domain, record.subDomain, record.component,
+               record.a, record.b, record.message,
+               showThreadId && record.threadId != nullptr ? record.threadId : "", line);
     line += '\n';
   }
   if (!line.empty()) stream.write(line.data(), line.size());
@@ -247,19 +248,18 @@ void LogTargetDefault::WriteStream(const char* text) {
   stream.writeLine(text, std::strlen(text));
 }
 
-void LogTargetDefault::formatLog(unsigned long long timeMs, Log_Level level,
-                                 const char* sessionId, const char* domain,
-                                 const char* subDomain, const char* component, const char* a,
-                                 const char* b, const char* message, std::string& out) {
+void LogTargetDefault::formatLog(unsigned long long timeMs, Log_Level level, const char* sessionId,
+                                 const char* domain, const char* subDomain, const char* component,
+                                 const char* a, const char* b, const char* message,
+                                 std::string& out) {
   appendLine(timeMs, level, sessionId, domain, subDomain, component, a, b, message,
              getCurrentThreadID().c_str(), out);
 }
 
-void LogTargetDefault::appendLine(unsigned long long timeMs, Log_Level level,
-                                  const char* sessionId, const char* domain,
-                                  const char* subDomain, const char* component, const char* a,
-                                  const char* b, const char* message, const char* threadId,
-                                  std::string& out) {
+void LogTargetDefault::appendLine(unsigned long long timeMs, Log_Level level, const char* sessionId,
+                                  const char* domain, const char* subDomain, const char* component,
+                                  const char* a, const char* b, const char* message,
+                                  const char* threadId, std::string& out) {
   char time[256];
   getTimeStr(timeMs, time);
   if (message == nullptr) message = "";
@@ -376,8 +376,7 @@ int LogTargetDefault::removeLogFilesExceptLastN(int n) {
   // Entries of one folder: sorting the relative paths sorts the full ones.
   std::sort(candidates.begin(), candidates.end());
   size_t keep = static_cast<size_t>(n) + 1;
-  for (size_t i = 0; i + keep < candidates.size(); ++i)
-    PruneEntry(names.folder, candidates[i]);
+  for (size_t i = 0; i + keep < candidates.size(); ++i) PruneEntry(names.folder, candidates[i]);
   return 0;
 }
 
@@ -398,8 +397,7 @@ bool LogTargetDefault::renameLogFile() {
   getDatetime(stamp);
   newPath += " " + stamp;
   std::string extension;
-  if (getFileExtension(filePath, extension) && !addFileExtension(newPath, extension))
-    return false;
+  if (getFileExtension(filePath, extension) && !addFileExtension(newPath, extension)) return false;
   if (fileExistsAtPath(newPath)) return false;
   if (!renamePathToPath(filePath, newPath)) return false;
   renamedFilePath = newPath;

@@ -51,9 +51,9 @@ class LogTargetDefault : public LogTargetBase {
   bool onUnregisterTarget() override;
   // Writes the record when its level is at least the target's and the target
   // is registered. True in every case; failures stay inside the target.
-  bool writeLog(Log_Level level, const char* sessionId, const char* domain,
-                const char* subDomain, const char* component, const char* a, const char* b,
-                const char* format, va_list* args, unsigned long long timeMs) override;
+  bool writeLog(Log_Level level, const char* sessionId, const char* domain, const char* subDomain,
+                const char* component, const char* a, const char* b, const char* format,
+                va_list* args, unsigned long long timeMs) override;
   // Writes the lines of the records whose level is at least the target's, in
   // their order, holding the file's lock once for all of them: one write,
   // or one before each segmentation that falls due between them. Each line
@@ -68,8 +68,8 @@ class LogTargetDefault : public LogTargetBase {
   // Appends the line of a record (without its newline) to out. Sets the time
   // of the last line.
   void formatLog(unsigned long long timeMs, Log_Level level, const char* sessionId,
-                 const char* domain, const char* subDomain, const char* component,
-                 const char* a, const char* b, const char* message, std::string& out);
+                 const char* domain, const char* subDomain, const char* component, const char* a,
+                 const char* b, const char* message, std::string& out);
   // buffer (256 bytes) = "%x %X" of timeMs (0 = now) in local time, ":" and the
   // milliseconds as three digits. Sets the time of the last line.
   void getTimeStr(unsigned long long timeMs, char* buffer);
@@ -108,9 +108,8 @@ class LogTargetDefault : public LogTargetBase {
  private:
   // The line of formatLog with the given thread id text.
   void appendLine(unsigned long long timeMs, Log_Level level, const char* sessionId,
-                  const char* domain, const char* subDomain, const char* component,
-                  const char* a, const char* b, const char* message, const char* threadId,
-                  std::string& out);
+                  const char* domain, const char* subDomain, const char* component, const char* a,
+                  const char* b, const char* message, const char* threadId, std::string& out);
   // The segmentation check when it is due; the caller holds the file's lock.
   void checkSegmentation();
 

@@ -1,11 +1,12 @@
 #include "utils/logging/LogTextEscaping.h"
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <sys/types.h>
 
 namespace vorb {
 namespace {
@@ -35,7 +36,9 @@ void AppendPiece(std::string& out, const std::string& spec, Value value) {
 
 enum class Length { kNone, kChar, kShort, kLong, kLongLong, kMax, kSize, kPtrdiff, kLongDouble };
 
-bool IsFlag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0' || c == '\''; }
+bool IsFlag(char c) {
+  return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0' || c == '\'';
+}
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One conversion of a format as it is handed on to snprintf: "%", flags,
@@ -112,23 +115,47 @@ bool ParseConversion(const char*& p, va_list* arguments, Conversion& conversion)
 
 void WriteSigned(std::string& out, const Conversion& c, va_list* arguments) {
   switch (c.length) {
-    case Length::kLong: AppendPiece(out, c.spec, va_arg(*arguments, long)); break;
-    case Length::kLongLong: AppendPiece(out, c.spec, va_arg(*arguments, long long)); break;
-    case Length::kMax: AppendPiece(out, c.spec, va_arg(*arguments, intmax_t)); break;
-    case Length::kSize: AppendPiece(out, c.spec, va_arg(*arguments, ssize_t)); break;
-    case Length::kPtrdiff: AppendPiece(out, c.spec, va_arg(*arguments, ptrdiff_t)); break;
-    default: AppendPiece(out, c.spec, va_arg(*arguments, int)); break;
+    case Length::kLong:
+      AppendPiece(out, c.spec, va_arg(*arguments, long));
+      break;
+    case Length::kLongLong:
+      AppendPiece(out, c.spec, va_arg(*arguments, long long));
+      break;
+    case Length::kMax:
+      AppendPiece(out, c.spec, va_arg(*arguments, intmax_t));
+      break;
+    case Length::kSize:
+      AppendPiece(out, c.spec, va_arg(*arguments, ssize_t));
+      break;
+    case Length::kPtrdiff:
+      AppendPiece(out, c.spec, va_arg(*arguments, ptrdiff_t));
+      break;
+    default:
+      AppendPiece(out, c.spec, va_arg(*arguments, int));
+      break;
   }
 }
 
 void WriteUnsigned(std::string& out, const Conversion& c, va_list* arguments) {
   switch (c.length) {
-    case Length::kLong: AppendPiece(out, c.spec, va_arg(*arguments, unsigned long)); break;
-    case Length::kLongLong: AppendPiece(out, c.spec, va_arg(*arguments, unsigned long long)); break;
-    case Length::kMax: AppendPiece(out, c.spec, va_arg(*arguments, uintmax_t)); break;
-    case Length::kSize: AppendPiece(out, c.spec, va_arg(*arguments, size_t)); break;
-    case Length::kPtrdiff: AppendPiece(out, c.spec, va_arg(*arguments, ptrdiff_t)); break;
-    default: AppendPiece(out, c.spec, va_arg(*arguments, unsigned int)); break;
+    case Length::kLong:
+      AppendPiece(out, c.spec, va_arg(*arguments, unsigned long));
+      break;
+    case Length::kLongLong:
+      AppendPiece(out, c.spec, va_arg(*arguments, unsigned long long));
+      break;
+    case Length::kMax:
+      AppendPiece(out, c.spec, va_arg(*arguments, uintmax_t));
+      break;
+    case Length::kSize:
+      AppendPiece(out, c.spec, va_arg(*arguments, size_t));
+      break;
+    case Length::kPtrdiff:
+      AppendPiece(out, c.spec, va_arg(*arguments, ptrdiff_t));
+      break;
+    default:
+      AppendPiece(out, c.spec, va_arg(*arguments, unsigned int));
+      break;
   }
 }
 

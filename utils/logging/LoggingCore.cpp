@@ -70,8 +70,7 @@ void LoggingCore::log(const char* identifier, Log_Level level, const char* sessi
 
 void LoggingCore::log(const char* identifier, Log_Level level, const char* sessionId,
                       const char* domain, const char* subDomain, const char* component,
-                      const char* a, const char* b, const char* format,
-                      unsigned long long timeMs) {
+                      const char* a, const char* b, const char* format, unsigned long long timeMs) {
   dispatch(identifier, level, sessionId, domain, subDomain, component, a, b, format, nullptr,
            timeMs);
 }

@@ -59,10 +59,9 @@ class LoggingCore {
 
  private:
   LoggingCore() = default;
-  void dispatch(const char* identifier, Log_Level level, const char* sessionId,
-                const char* domain, const char* subDomain, const char* component,
-                const char* a, const char* b, const char* format, va_list* arguments,
-                unsigned long long timeMs);
+  void dispatch(const char* identifier, Log_Level level, const char* sessionId, const char* domain,
+                const char* subDomain, const char* component, const char* a, const char* b,
+                const char* format, va_list* arguments, unsigned long long timeMs);
 
   std::map<std::string, std::vector<LogTargetBase*>, std::less<>> registry;
 };

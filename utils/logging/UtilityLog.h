@@ -45,8 +45,8 @@ template <typename... Args>
 void UtilityLog(void* ownLogger, int level, const char* className, const char* format,
                 Args... args) {
   if (ownLogger != nullptr) {
-    static_cast<vorb::Logger*>(ownLogger)->log(static_cast<vorb::Log_Level>(level), "",
-                                               className, format, args...);
+    static_cast<vorb::Logger*>(ownLogger)->log(static_cast<vorb::Log_Level>(level), "", className,
+                                               format, args...);
     return;
   }
   if (LogMessageFnPtr hook = LoadAtomically(vorbUtilsLogMessageFnPtr)) {

@@ -15,8 +15,8 @@ bool Assign(std::string& field, const char* text) {
 
 }  // namespace
 
-Logger::Logger(const char* targetIdentifierText, const char* sessionIdText,
-               const char* domainText, const char* subDomainText, const char* componentText)
+Logger::Logger(const char* targetIdentifierText, const char* sessionIdText, const char* domainText,
+               const char* subDomainText, const char* componentText)
     : core(LoggingCore::getInstance()) {
   Assign(targetIdentifier, targetIdentifierText);
   Assign(sessionId, sessionIdText);
@@ -30,17 +30,17 @@ Logger::Logger(const char* targetIdentifierText)
 
 void Logger::send(Log_Level level, const char* componentText, const char* a, const char* b,
                   const char* format, va_list arguments) {
-  core->log(targetIdentifier.c_str(), level, sessionId.c_str(), domain.c_str(),
-            subDomain.c_str(), componentText, a, b, format, arguments, 0);
+  core->log(targetIdentifier.c_str(), level, sessionId.c_str(), domain.c_str(), subDomain.c_str(),
+            componentText, a, b, format, arguments, 0);
 }
 
-#define VORB_GATHER_AND_LOGIT(level, a, b)  \
-  do {                                      \
-    if (format == nullptr) return;          \
-    va_list arguments;                      \
-    va_start(arguments, format);            \
-    logit(level, a, b, format, arguments);  \
-    va_end(arguments);                      \
+#define VORB_GATHER_AND_LOGIT(level, a, b) \
+  do {                                     \
+    if (format == nullptr) return;         \
+    va_list arguments;                     \
+    va_start(arguments, format);           \
+    logit(level, a, b, format, arguments); \
+    va_end(arguments);                     \
   } while (0)
 
 void Logger::trace(const char* format, ...) { VORB_GATHER_AND_LOGIT(TRACE, "", ""); }
@@ -66,13 +66,13 @@ void Logger::logit(Log_Level level, const char* a, const char* b, const char* fo
   send(level, component.c_str(), a, b, format, arguments);
 }
 
-#define VORB_SEND_COMPONENT(level, code)                     \
-  do {                                                       \
+#define VORB_SEND_COMPONENT(level, code)                       \
+  do {                                                         \
     if (componentText == nullptr || format == nullptr) return; \
-    va_list arguments;                                       \
-    va_start(arguments, format);                             \
-    send(level, componentText, code, "", format, arguments); \
-    va_end(arguments);                                       \
+    va_list arguments;                                         \
+    va_start(arguments, format);                               \
+    send(level, componentText, code, "", format, arguments);   \
+    va_end(arguments);                                         \
   } while (0)
 
 void Logger::logTrace(const char* componentText, const char* format, ...) {
@@ -85,10 +85,10 @@ void Logger::logInfo(const char* componentText, const char* format, ...) {
   VORB_SEND_COMPONENT(INFO, "");
 }
 
-#define VORB_SEND_COMPONENT_CODE(level)     \
-  do {                                      \
-    if (code == nullptr) return;            \
-    VORB_SEND_COMPONENT(level, code);       \
+#define VORB_SEND_COMPONENT_CODE(level) \
+  do {                                  \
+    if (code == nullptr) return;        \
+    VORB_SEND_COMPONENT(level, code);   \
   } while (0)
 
 void Logger::logWarn(const char* componentText, const char* code, const char* format, ...) {

@@ -63,8 +63,8 @@ class Logger : public AbstractLogger {
 
   // One record with the logger's session id, domain and sub-domain and the
   // given component, a, b, format and arguments, stamped now.
-  void _sendToRegisteredTarget(Log_Level level, const char* a, const char* b,
-                               const char* component, const char* format, va_list arguments);
+  void _sendToRegisteredTarget(Log_Level level, const char* a, const char* b, const char* component,
+                               const char* format, va_list arguments);
 
   // False for null (the field is unchanged).
   bool setTargetIdentifier(const char* text);

@@ -23,7 +23,8 @@ bool utilGetApplicationName(std::string& out) {
 bool utilGetSelfPath(std::string& out) {
   std::string bundle = platform::BundlePathOfExecutable(platform::ExecutablePath());
   if (bundle.empty()) return false;
-  out = platform::PathExtension(bundle) == "app" ? platform::DeletingLastPathComponent(bundle) : bundle;
+  out = platform::PathExtension(bundle) == "app" ? platform::DeletingLastPathComponent(bundle)
+                                                 : bundle;
   return true;
 }
 

@@ -29,7 +29,8 @@ bool HasEntries(const std::string& path) {
 }  // namespace
 
 bool utilCreateDirectoryPath(std::string& path, bool) {
-  return utilCreateDirectoryPathWithAttributes(path.c_str(), kKeepOwnerAndMode, kKeepOwnerAndMode, 0775);
+  return utilCreateDirectoryPathWithAttributes(path.c_str(), kKeepOwnerAndMode, kKeepOwnerAndMode,
+                                               0775);
 }
 
 bool utilCreateDirectoryPathWithAttributes(const char* path, unsigned owner, unsigned group,
@@ -64,7 +65,8 @@ bool utilDeleteFolder(const std::string& path, bool, bool) {
   if (path.empty()) return true;
   int error = platform::RemoveTree(path);
   if (error == 0) return true;
-  Logger::getInstance()->logInfo(kNativeUtilsTag, "NOTE Could not remove existing backup path. Error %s.",
+  Logger::getInstance()->logInfo(kNativeUtilsTag,
+                                 "NOTE Could not remove existing backup path. Error %s.",
                                  platform::ErrorText(error).c_str());
   return false;
 }
@@ -72,12 +74,13 @@ bool utilDeleteFolder(const std::string& path, bool, bool) {
 bool utilDeleteFolderIfEmpty(const std::string& path) {
   if (path.empty()) return true;
   if (!utilFolderExitsAtPath(path)) {
-    Logger::getInstance()->logWarn(kNativeUtilsTag, "utilDeleteFolderIfEmpty.Not a directory: %s.", path.c_str());
+    Logger::getInstance()->logWarn(kNativeUtilsTag, "utilDeleteFolderIfEmpty.Not a directory: %s.",
+                                   path.c_str());
     return false;
   }
   if (HasEntries(path)) {
-    Logger::getInstance()->logInfo(kNativeUtilsTag, "utilDeleteFolderIfEmpty.Files exist at path. %s.",
-                                   path.c_str());
+    Logger::getInstance()->logInfo(
+        kNativeUtilsTag, "utilDeleteFolderIfEmpty.Files exist at path. %s.", path.c_str());
     return false;
   }
   // rmdir rather than a tree removal: content that arrives meanwhile stays.
@@ -85,7 +88,8 @@ bool utilDeleteFolderIfEmpty(const std::string& path) {
   bool isLink = info && S_ISLNK(info->st_mode);
   int error = isLink ? platform::RemoveFile(path) : platform::RemoveFolder(path);
   if (error == 0) return true;
-  Logger::getInstance()->logWarn(kNativeUtilsTag, "utilDeleteFolderIfEmpty.Could not remove path:%s Error:%s.",
+  Logger::getInstance()->logWarn(kNativeUtilsTag,
+                                 "utilDeleteFolderIfEmpty.Could not remove path:%s Error:%s.",
                                  path.c_str(), platform::ErrorText(error).c_str());
   return false;
 }
@@ -93,7 +97,8 @@ bool utilDeleteFolderIfEmpty(const std::string& path) {
 bool utilRenamePathToPath(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
   int error = errno;
-  Logger::getInstance()->logFatal(kNativeUtilsTag, "Failed to rename. Error code (%d:%s). Directory from %s to %s.",
-                                  error, platform::ErrorText(error).c_str(), from.c_str(), to.c_str());
+  Logger::getInstance()->logFatal(
+      kNativeUtilsTag, "Failed to rename. Error code (%d:%s). Directory from %s to %s.", error,
+      platform::ErrorText(error).c_str(), from.c_str(), to.c_str());
   return false;
 }

@@ -8,11 +8,11 @@
 #include "platform/files/FileEntries.h"
 #include "platform/files/FileTree.h"
 #include "platform/paths/PathRules.h"
-#include "utils/strings/Base64.h"
 #include "utils/native/DirectoryOperations.h"
 #include "utils/native/NativeLog.h"
 #include "utils/native/PathExistence.h"
 #include "utils/native/UUIDString.h"
+#include "utils/strings/Base64.h"
 
 bool utilCreateFileWithData(const void* data, int length, const std::string& path) {
   if (path.empty() || length < 0 || (data == nullptr && length > 0)) return false;
@@ -47,9 +47,11 @@ bool utilCreateTempFileAtFolderWithBase64Data(const void* data, int length, std:
     utilGetUUIDString(name);
   }
   std::string path = folder + "/" + name;
-  if (!utilCreateDirectoryPathWithAttributes(folder.c_str(), kKeepOwnerAndMode, kKeepOwnerAndMode, 0775))
+  if (!utilCreateDirectoryPathWithAttributes(folder.c_str(), kKeepOwnerAndMode, kKeepOwnerAndMode,
+                                             0775))
     return false;
-  if (!utilDecodeBase64AndCreateFileWithData(static_cast<const char*>(data), length, path)) return false;
+  if (!utilDecodeBase64AndCreateFileWithData(static_cast<const char*>(data), length, path))
+    return false;
   outPath = path;
   return true;
 }
@@ -58,14 +60,16 @@ bool utilDeleteFileIfExitsAtPath(const std::string& path, bool) {
   if (!utilFileExitsAtPath(path)) return true;
   int error = platform::RemoveFile(path);
   if (error == 0) return true;
-  Logger::getInstance()->logFatal(kNativeUtilsTag, "Error in utilDeleteFileIfExitsAtPath %s. error %s",
-                                  path.c_str(), platform::ErrorText(error).c_str());
+  Logger::getInstance()->logFatal(kNativeUtilsTag,
+                                  "Error in utilDeleteFileIfExitsAtPath %s. error %s", path.c_str(),
+                                  platform::ErrorText(error).c_str());
   return false;
 }
 
 bool utilCopySrcFileToDstFolder(const std::string& src, const std::string& dstFolder, bool) {
   if (!utilFileExitsAtPath(src)) {
-    Logger::getInstance()->logFatal(kNativeUtilsTag, "Error Src file (%s) does not exits.", src.c_str());
+    Logger::getInstance()->logFatal(kNativeUtilsTag, "Error Src file (%s) does not exits.",
+                                    src.c_str());
     return false;
   }
   if (!utilFolderExitsAtPath(dstFolder)) {
@@ -75,15 +79,18 @@ bool utilCopySrcFileToDstFolder(const std::string& src, const std::string& dstFo
         dstFolder.c_str());
     return false;
   }
-  std::string destination = platform::AppendingPathComponent(dstFolder, platform::LastPathComponent(src));
+  std::string destination =
+      platform::AppendingPathComponent(dstFolder, platform::LastPathComponent(src));
   if (!utilDeleteFileIfExitsAtPath(destination)) {
-    Logger::getInstance()->logFatal(kNativeUtilsTag, "unable to delete dst file (%s).", destination.c_str());
+    Logger::getInstance()->logFatal(kNativeUtilsTag, "unable to delete dst file (%s).",
+                                    destination.c_str());
     return false;
   }
   int error = platform::CopyFileItem(src, destination);
   if (error == 0) return true;
-  Logger::getInstance()->logFatal(kNativeUtilsTag, "Error Failed to copy. Error(%s). Src file (%s) to dst file(%s).",
-                                  platform::ErrorText(error).c_str(), src.c_str(), destination.c_str());
+  Logger::getInstance()->logFatal(
+      kNativeUtilsTag, "Error Failed to copy. Error(%s). Src file (%s) to dst file(%s).",
+      platform::ErrorText(error).c_str(), src.c_str(), destination.c_str());
   return false;
 }
 

@@ -34,7 +34,8 @@ bool utilDeleteFileIfExitsAtPath(const std::string& path, bool unused = false);
 // permission bits and times. False with a FATAL line when `src` is missing or
 // a folder, `dstFolder` is not a folder, the old file cannot be removed, or
 // the copy fails (a folder standing at the destination makes it fail).
-bool utilCopySrcFileToDstFolder(const std::string& src, const std::string& dstFolder, bool unused = false);
+bool utilCopySrcFileToDstFolder(const std::string& src, const std::string& dstFolder,
+                                bool unused = false);
 
 // Does nothing; true. (Files written here are flushed when written.)
 bool utilFlushFileBuffers(const std::string& path);

@@ -8,8 +8,8 @@
 #include "platform/files/FileContent.h"
 #include "platform/files/FileEntries.h"
 #include "platform/text/Utf8.h"
-#include "utils/strings/Base64.h"
 #include "utils/native/NativeLog.h"
+#include "utils/strings/Base64.h"
 
 bool utilEncodeDataInBase64(const char* data, int length, std::string& out) {
   if (data == nullptr || length <= 0) {
@@ -40,7 +40,8 @@ bool utilDecodeBase64Data(const char* data, int length, std::string& out) {
 
 bool utilGetDataFromFileAndEncodeBase64(const std::string& path, std::string& out) {
   if (!platform::TargetStatus(path)) {
-    Logger::getInstance()->logFatal(kNativeUtilsTag, "GetDataFromFile. File %s does not exist.", path.c_str());
+    Logger::getInstance()->logFatal(kNativeUtilsTag, "GetDataFromFile. File %s does not exist.",
+                                    path.c_str());
     return false;
   }
   std::string content;
@@ -52,11 +53,13 @@ bool utilGetDataFromFileAndEncodeBase64(const std::string& path, std::string& ou
     description = "The content is not valid UTF-8 text";
   }
   if (!description.empty()) {
-    Logger::getInstance()->logFatal(kNativeUtilsTag, "GetDataFromFile. Get String error %s. From file %s",
+    Logger::getInstance()->logFatal(kNativeUtilsTag,
+                                    "GetDataFromFile. Get String error %s. From file %s",
                                     description.c_str(), path.c_str());
     return false;
   }
   size_t size = strnlen(content.c_str(), content.size());
-  Base64Encode(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(size), std::back_inserter(out));
+  Base64Encode(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(size),
+               std::back_inserter(out));
   return true;
 }

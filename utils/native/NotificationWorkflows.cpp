@@ -27,14 +27,15 @@ std::string TrellisNotifierId() {
 bool utilCloseAllNotificationWorkflows() {
   auto lock = std::make_unique<ZVNSemaphoreLock>(kWorkflowLockId, kWorkflowUnits, LockTypeSystem);
   if (!lock->hasSet()) {
-    Logger::getInstance()->logFatal(kNativeUtilsTag,
-                                    "Error Failed to Create GlobalNonDeploymentWorkflowLock Object ...");
+    Logger::getInstance()->logFatal(
+        kNativeUtilsTag, "Error Failed to Create GlobalNonDeploymentWorkflowLock Object ...");
     return false;
   }
   if (!lock->isLocked()) return true;
 
   std::string notifier = TrellisNotifierId();
-  platform::NotificationPoster::Current().Post(notifier + ".TerminateInstance_Notification", notifier);
+  platform::NotificationPoster::Current().Post(notifier + ".TerminateInstance_Notification",
+                                               notifier);
 
   platform::RunLoop& loop = platform::RunLoop::Current();
   platform::RunLoop::Clock::time_point until = loop.Now() + kCloseWait;
@@ -48,7 +49,8 @@ bool utilCloseAllNotificationWorkflows() {
   }
   lock.reset();
   if (stillTaken) {
-    Logger::getInstance()->logFatal(kNativeUtilsTag, "Error Failed to close all Non Deployment Workflows ...");
+    Logger::getInstance()->logFatal(kNativeUtilsTag,
+                                    "Error Failed to close all Non Deployment Workflows ...");
     return false;
   }
   return true;

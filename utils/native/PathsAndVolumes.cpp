@@ -16,7 +16,8 @@ bool utilRemoveFileSpec(std::string& path) {
 
 bool utilGetFilePathBaseName(const std::string& path, std::string& out) {
   if (path.size() >= PATH_MAX) {
-    Logger::getInstance()->logError(kNativeUtilsTag, "Unable to get path base name of path: '%s'", path.c_str());
+    Logger::getInstance()->logError(kNativeUtilsTag, "Unable to get path base name of path: '%s'",
+                                    path.c_str());
     return false;
   }
   out = platform::PosixBaseName(path);
@@ -50,7 +51,8 @@ bool utilGetVolumeNameOfPath(const std::string& path, std::string& out) {
   }
   std::string mountPoint;
   if (!util_getVolumePath(path, mountPoint)) {
-    Logger::getInstance()->logWarn(kNativeUtilsTag, "utilGetVolumeNameOfPath failed to get volume path.");
+    Logger::getInstance()->logWarn(kNativeUtilsTag,
+                                   "utilGetVolumeNameOfPath failed to get volume path.");
     return false;
   }
   out = platform::VolumeNameOfMountPoint(mountPoint);

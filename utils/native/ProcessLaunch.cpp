@@ -48,15 +48,16 @@ void RaiseWhenItShowsUp(pid_t pid, const std::string& path, bool quiet) {
   platform::RunLoop::Clock::time_point until = loop.Now() + kRaiseWait;
   for (;;) {
     if (raiser.Raise(pid)) {
-      if (!quiet) Logger::getInstance()->logInfo(kNativeUtilsTag, "Bring to front process .... %d", pid);
+      if (!quiet)
+        Logger::getInstance()->logInfo(kNativeUtilsTag, "Bring to front process .... %d", pid);
       return;
     }
     if (loop.Now() >= until) break;
     loop.RunFor(kRaiseInterval);
   }
   if (!quiet)
-    Logger::getInstance()->logWarn(kNativeUtilsTag, "Failed bring front... took much time to Launch Process %s",
-                                   path.c_str());
+    Logger::getInstance()->logWarn(
+        kNativeUtilsTag, "Failed bring front... took much time to Launch Process %s", path.c_str());
 }
 
 void RunCallbackDetached(void* (*callback)(void*), pid_t pid) {
@@ -70,7 +71,8 @@ void RunCallbackDetached(void* (*callback)(void*), pid_t pid) {
 }  // namespace
 
 bool utilCreateProcessWithReturnCode(const std::string& path, const std::vector<std::string>& args,
-                                     unsigned long& status, bool wait, unsigned long& exitCode, bool) {
+                                     unsigned long& status, bool wait, unsigned long& exitCode,
+                                     bool) {
   Logger* log = Logger::getInstance();
   if (path.empty()) {
     log->logError(kNativeUtilsTag, "CreateProcess failed. PathToProcess does not exist.");
@@ -105,13 +107,14 @@ bool utilCreateProcessWithReturnCode(const std::string& path, const std::vector<
   return true;
 }
 
-bool utilStartProcess(const std::string& path, const std::vector<std::string>& args, bool foreground,
-                      bool newInstance, void* (*callback)(void*), bool quiet) {
+bool utilStartProcess(const std::string& path, const std::vector<std::string>& args,
+                      bool foreground, bool newInstance, void* (*callback)(void*), bool quiet) {
   if (path.empty() || !SomethingAt(path)) return false;
   if (!quiet) LogLaunch(path, args);
   if (foreground) {
     using Answer = platform::ForegroundLauncher::Answer;
-    Answer answer = platform::ForegroundLauncher::Current().Launch(path, args, newInstance, nullptr);
+    Answer answer =
+        platform::ForegroundLauncher::Current().Launch(path, args, newInstance, nullptr);
     if (answer != Answer::NotPrepared) return answer == Answer::Started;
   }
   if (!quiet) Logger::getInstance()->logInfo(kNativeUtilsTag, "Launch Process With Task ");
@@ -120,7 +123,8 @@ bool utilStartProcess(const std::string& path, const std::vector<std::string>& a
   platform::ProcessResult run = platform::RunProcess(path, args, options);
   if (run.outcome != platform::ProcessOutcome::NotWaited) return false;
   if (foreground) {
-    if (!quiet) Logger::getInstance()->logInfo(kNativeUtilsTag, "Launching process .... %d", run.pid);
+    if (!quiet)
+      Logger::getInstance()->logInfo(kNativeUtilsTag, "Launching process .... %d", run.pid);
     RaiseWhenItShowsUp(run.pid, path, quiet);
   } else if (callback != nullptr && run.pid != 0) {
     RunCallbackDetached(callback, run.pid);
@@ -128,8 +132,8 @@ bool utilStartProcess(const std::string& path, const std::vector<std::string>& a
   return true;
 }
 
-bool utilCreateProcess(const std::string& path, const std::vector<std::string>& args, bool foreground,
-                       void* (*callback)(void*)) {
+bool utilCreateProcess(const std::string& path, const std::vector<std::string>& args,
+                       bool foreground, void* (*callback)(void*)) {
   return utilStartProcess(path, args, foreground, true, callback, false);
 }
 

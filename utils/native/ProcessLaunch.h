@@ -38,8 +38,8 @@ bool utilCreateProcessWithReturnCode(const std::string& path, const std::vector<
 // callback(pid) with the process ID as a pointer-sized integer. False, with
 // no line, for an empty path or nothing at `path`; false when the program
 // could not be started.
-bool utilCreateProcess(const std::string& path, const std::vector<std::string>& args, bool foreground,
-                       void* (*callback)(void*));
+bool utilCreateProcess(const std::string& path, const std::vector<std::string>& args,
+                       bool foreground, void* (*callback)(void*));
 
 // Starts the executable at `path` with no arguments through the desktop's
 // launcher. False when nothing exists at `path` or the start failed.
@@ -48,5 +48,5 @@ bool utilLaunchApplication(const std::string& path);
 // The starter under utilCreateProcess, shared with callers that write no log
 // line (`quiet`): `newInstance` is handed to the launcher for a foreground
 // start.
-bool utilStartProcess(const std::string& path, const std::vector<std::string>& args, bool foreground,
-                      bool newInstance, void* (*callback)(void*), bool quiet);
+bool utilStartProcess(const std::string& path, const std::vector<std::string>& args,
+                      bool foreground, bool newInstance, void* (*callback)(void*), bool quiet);

@@ -19,7 +19,7 @@ bool utilStrCpy(char* dest, int destSize, const char* src, int) {
   std::memcpy(dest, src, copied);
   dest[copied] = '\0';
   if (length < capacity) return true;
-  Logger::getInstance()->logError(kNativeUtilsTag,
-                                  "Failed to Copy SrcStr to DestStr, error: destination buffer is small");
+  Logger::getInstance()->logError(
+      kNativeUtilsTag, "Failed to Copy SrcStr to DestStr, error: destination buffer is small");
   return false;
 }

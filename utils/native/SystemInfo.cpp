@@ -13,7 +13,8 @@ bool utilGetCurrentOSVersion(os_version& version) {
     Logger::getInstance()->logFatal(kNativeUtilsTag, "Unable to retrieve OS major version");
     return false;
   }
-  Logger::getInstance()->logDebug(kNativeUtilsTag, "System OS Version - major = %ld, minor = %ld, bugFix = %ld",
+  Logger::getInstance()->logDebug(kNativeUtilsTag,
+                                  "System OS Version - major = %ld, minor = %ld, bugFix = %ld",
                                   major, minor, bugFix);
   version.major = static_cast<int32_t>(major);
   version.minor = static_cast<int32_t>(minor);
@@ -66,7 +67,8 @@ int utilStringCompareCaseInsensitive(const char* a, const char* b) {
 int64_t utilGetCurrTime() {
   struct timeval now;
   if (gettimeofday(&now, nullptr) != 0) {
-    Logger::getInstance()->logError(kNativeUtilsTag, "Unable to get current time using gettimeofday");
+    Logger::getInstance()->logError(kNativeUtilsTag,
+                                    "Unable to get current time using gettimeofday");
     return 0;
   }
   return static_cast<int64_t>(now.tv_sec);

@@ -10,7 +10,8 @@ bool utilIsUserAdmin() {
   if (!login) return false;
   std::optional<std::vector<gid_t>> groups = platform::GroupListOfUser(*login, getegid());
   if (!groups) return false;
-  std::optional<gid_t> admins = platform::LookupGroup(platform::SettingOr(platform::settings::kAdminGroup));
+  std::optional<gid_t> admins =
+      platform::LookupGroup(platform::SettingOr(platform::settings::kAdminGroup));
   for (gid_t group : *groups) {
     if (admins && group == *admins) return true;
     if (platform::GroupName(group) == std::optional<std::string>("admin")) return true;

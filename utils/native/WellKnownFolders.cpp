@@ -23,15 +23,17 @@ inline constexpr char kMivraSuffix[] = "/Zorvan/VORB/Mivra/";
 
 bool utilGetUserAppDataFolder(std::string& out) {
   std::string path;
-  int error = platform::FindFolder(FolderDomain::kUser, FolderKind::kApplicationSupport, true, path);
+  int error =
+      platform::FindFolder(FolderDomain::kUser, FolderKind::kApplicationSupport, true, path);
   if (error != 0) {
-    Logger::getInstance()->logWarn(kNativeUtilsTag,
-                                   "Failed in finding location information  in utilGetUserAppDataFolder error:%d",
-                                   error);
+    Logger::getInstance()->logWarn(
+        kNativeUtilsTag,
+        "Failed in finding location information  in utilGetUserAppDataFolder error:%d", error);
     return false;
   }
   if (!platform::IsValidUtf8(path)) {
-    Logger::getInstance()->logWarn(kNativeUtilsTag, "Error in allocating memory in utilGetUserAppDataFolder");
+    Logger::getInstance()->logWarn(kNativeUtilsTag,
+                                   "Error in allocating memory in utilGetUserAppDataFolder");
     return false;
   }
   out = path;
@@ -40,16 +42,18 @@ bool utilGetUserAppDataFolder(std::string& out) {
 
 bool utilGetSystemApplicationSupportFolderPath(std::string& out) {
   std::string path;
-  int error = platform::FindFolder(FolderDomain::kSystem, FolderKind::kApplicationSupport, true, path);
+  int error =
+      platform::FindFolder(FolderDomain::kSystem, FolderKind::kApplicationSupport, true, path);
   if (error != 0) {
-    Logger::getInstance()->logWarn(
-        kNativeUtilsTag, "Failed in finding location information in utilGetSystemApplicationSupportFolderPath error:%d",
-        error);
+    Logger::getInstance()->logWarn(kNativeUtilsTag,
+                                   "Failed in finding location information in "
+                                   "utilGetSystemApplicationSupportFolderPath error:%d",
+                                   error);
     return false;
   }
   if (!platform::IsValidUtf8(path)) {
-    Logger::getInstance()->logWarn(kNativeUtilsTag,
-                                   "Error in allocating memory in utilGetSystemApplicationSupportFolderPath");
+    Logger::getInstance()->logWarn(
+        kNativeUtilsTag, "Error in allocating memory in utilGetSystemApplicationSupportFolderPath");
     return false;
   }
   out = path;
@@ -58,7 +62,8 @@ bool utilGetSystemApplicationSupportFolderPath(std::string& out) {
 
 bool utilGetKDLPath(std::string& out) {
   std::string path;
-  if (platform::FindFolder(FolderDomain::kLocal, FolderKind::kApplicationSupport, true, path) != 0) {
+  if (platform::FindFolder(FolderDomain::kLocal, FolderKind::kApplicationSupport, true, path) !=
+      0) {
     out.clear();
     return true;
   }
@@ -70,12 +75,14 @@ bool utilGetTVQInstallPath(std::string& out) {
   std::string path;
   int error = platform::FindFolder(FolderDomain::kLocal, FolderKind::kUtilities, true, path);
   if (error != 0) {
-    Logger::getInstance()->logFatal(kNativeUtilsTag,
-                                    "Error creating Application-Utilities install path for Mivra, Error Code: %d", error);
+    Logger::getInstance()->logFatal(
+        kNativeUtilsTag,
+        "Error creating Application-Utilities install path for Mivra, Error Code: %d", error);
     return false;
   }
   if (!platform::IsValidUtf8(path)) {
-    Logger::getInstance()->logFatal(kNativeUtilsTag, "Error converting Application-Utilities path as C string to string");
+    Logger::getInstance()->logFatal(
+        kNativeUtilsTag, "Error converting Application-Utilities path as C string to string");
     return false;
   }
   out = path + "/Trellis/";
@@ -84,7 +91,8 @@ bool utilGetTVQInstallPath(std::string& out) {
 
 bool utilGetApplicationsPath(std::string& out) {
   std::string path;
-  if (platform::FindFolder(FolderDomain::kLocal, FolderKind::kApplications, true, path) != 0) path.clear();
+  if (platform::FindFolder(FolderDomain::kLocal, FolderKind::kApplications, true, path) != 0)
+    path.clear();
   out = path;
   return true;
 }

@@ -130,8 +130,8 @@ bool StringUtils::PtrToNativeStr(const void* pointer, std::string& out, void*) {
 }
 
 void* StringUtils::NativeStrToPtr(const std::string& text, void*) {
-  uint64_t address = HasHexPrefix(text) ? ReadHexAfterPrefix(text)
-                                        : static_cast<uint64_t>(ReadDecimal(text));
+  uint64_t address =
+      HasHexPrefix(text) ? ReadHexAfterPrefix(text) : static_cast<uint64_t>(ReadDecimal(text));
   return reinterpret_cast<void*>(static_cast<uintptr_t>(address));
 }
 

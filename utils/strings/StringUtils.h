@@ -110,12 +110,14 @@ class StringUtils {
   static int SplitStrings(std::vector<std::string>& pieces, const std::string& text,
                           const std::vector<std::string>& separators);
   // The parts with the separator between neighbours.
-  static std::string CombineStrings(const std::vector<std::string>& parts, const std::string& separator);
+  static std::string CombineStrings(const std::vector<std::string>& parts,
+                                    const std::string& separator);
 
   // Reads up to four dotted decimal components into version; components the
   // text does not supply keep their values, a piece without digits gives 0.
   // Always true.
-  static bool GetPackageVersionFromPackageVersionString(const std::string& text, PackageVersion& version);
+  static bool GetPackageVersionFromPackageVersionString(const std::string& text,
+                                                        PackageVersion& version);
   // -1 when a is lower, 1 when higher, 0 when equal (numeric, component by
   // component).
   static int ComparePackageVersion(const PackageVersion& a, const PackageVersion& b);
@@ -144,8 +146,8 @@ class StringUtils {
   // "StringUtils", when a pointer is null, destinationSize is 0 or less or
   // sourceLength is 0 (destination untouched), or when source did not fit
   // (destination holds the cut copy). sourceLength is not otherwise used.
-  static bool StringCopy(char* destination, int destinationSize, const char* source, int sourceLength,
-                         void* logger);
+  static bool StringCopy(char* destination, int destinationSize, const char* source,
+                         int sourceLength, void* logger);
 
   // "Error ", the number, a blank and the C library's text for it; -1 stands
   // for the calling thread's errno. Never logs.
@@ -156,7 +158,8 @@ class StringUtils {
   // Never log.
 
   // True when the pattern matches somewhere in text.
-  static bool MatchRegularExpression(const std::string& pattern, const std::string& text, bool caseSensitive);
+  static bool MatchRegularExpression(const std::string& pattern, const std::string& text,
+                                     bool caseSensitive);
   // text with every match replaced as format says ("$&" the match, "$1" the
   // first group).
   static std::string ReplaceRegularExpression(const std::string& pattern, const std::string& text,
@@ -175,7 +178,8 @@ class StringUtils {
   // number of bytes and, when buffer is not null and the number is above 0,
   // *buffer the array. A null buffer asks for the size alone; nothing decoded
   // leaves *buffer untouched.
-  static bool DecodeBase64Data(const char* text, int length, unsigned char** buffer, int& size, void* logger);
+  static bool DecodeBase64Data(const char* text, int length, unsigned char** buffer, int& size,
+                               void* logger);
   // Replaces a GUID text (braces and hyphens are dropped; each pair of
   // characters is read as a hexadecimal byte, as strtol reads it) by the
   // base64 of its bytes with "-" for "+", "_" for "/" and the last two
@@ -194,5 +198,6 @@ class StringUtils {
 };
 
 template <>
-std::string StringUtils::StringFindAndReplace<char>(const std::string& text, const std::string& search,
+std::string StringUtils::StringFindAndReplace<char>(const std::string& text,
+                                                    const std::string& search,
                                                     const std::string& replacement);

@@ -64,7 +64,8 @@ bool StringUtils::DecodeBase64Data(const char* text, int length, std::string& ou
   return true;
 }
 
-bool StringUtils::DecodeBase64Data(const char* text, int length, unsigned char** buffer, int& size, void* logger) {
+bool StringUtils::DecodeBase64Data(const char* text, int length, unsigned char** buffer, int& size,
+                                   void* logger) {
   if (text == nullptr || length <= 0) {
     VORBUtils::UtilityLog(logger, vorb::WARN, kClassName, kInvalidDecodeArguments);
     return false;
@@ -99,8 +100,10 @@ bool StringUtils::GUIDToBase64(std::string& text, void* logger) {
     return false;
   }
   for (char& c : encoded) {
-    if (c == '/') c = '_';
-    else if (c == '+') c = '-';
+    if (c == '/')
+      c = '_';
+    else if (c == '+')
+      c = '-';
   }
   encoded.resize(encoded.size() >= 2 ? encoded.size() - 2 : 0);
   text = encoded;

@@ -15,7 +15,8 @@ boost::regex Expression(const std::string& pattern, bool caseSensitive) {
 
 }  // namespace
 
-bool StringUtils::MatchRegularExpression(const std::string& pattern, const std::string& text, bool caseSensitive) {
+bool StringUtils::MatchRegularExpression(const std::string& pattern, const std::string& text,
+                                         bool caseSensitive) {
   try {
     const std::string utf8Pattern = NativeToUTF8(pattern, nullptr);
     const std::string utf8Text = NativeToUTF8(text, nullptr);
@@ -25,14 +26,16 @@ bool StringUtils::MatchRegularExpression(const std::string& pattern, const std::
   }
 }
 
-std::string StringUtils::ReplaceRegularExpression(const std::string& pattern, const std::string& text,
+std::string StringUtils::ReplaceRegularExpression(const std::string& pattern,
+                                                  const std::string& text,
                                                   const std::string& format, bool caseSensitive) {
   try {
     const std::string utf8Pattern = NativeToUTF8(pattern, nullptr);
     const std::string utf8Text = NativeToUTF8(text, nullptr);
     const std::string utf8Format = NativeToUTF8(format, nullptr);
-    return UTF8ToNative(boost::regex_replace(utf8Text, Expression(utf8Pattern, caseSensitive), utf8Format),
-                        nullptr);
+    return UTF8ToNative(
+        boost::regex_replace(utf8Text, Expression(utf8Pattern, caseSensitive), utf8Format),
+        nullptr);
   } catch (...) {
     return std::string();
   }

@@ -29,7 +29,8 @@ std::string FoldRange(const std::string& text, char first, char last, int shift)
 // ---- Replacement into a copy ---------------------------------------------
 
 template <>
-std::string StringUtils::StringFindAndReplace<char>(const std::string& text, const std::string& search,
+std::string StringUtils::StringFindAndReplace<char>(const std::string& text,
+                                                    const std::string& search,
                                                     const std::string& replacement) {
   std::string replaced = text;
   Replace(replaced, search, replacement);
@@ -47,7 +48,8 @@ int StringUtils::SplitStrings(std::vector<std::string>& pieces, const std::strin
     return 1;
   }
   size_t start = 0;
-  for (size_t found = text.find(separator); found != std::string::npos; found = text.find(separator, start)) {
+  for (size_t found = text.find(separator); found != std::string::npos;
+       found = text.find(separator, start)) {
     pieces.push_back(text.substr(start, found - start));
     start = found + separator.size();
   }
@@ -77,7 +79,8 @@ int StringUtils::SplitStrings(std::vector<std::string>& pieces, const std::strin
   return static_cast<int>(pieces.size() - before);
 }
 
-std::string StringUtils::CombineStrings(const std::vector<std::string>& parts, const std::string& separator) {
+std::string StringUtils::CombineStrings(const std::vector<std::string>& parts,
+                                        const std::string& separator) {
   std::string combined;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) combined += separator;
@@ -86,7 +89,8 @@ std::string StringUtils::CombineStrings(const std::vector<std::string>& parts, c
   return combined;
 }
 
-bool StringUtils::GetPackageVersionFromPackageVersionString(const std::string& text, PackageVersion& version) {
+bool StringUtils::GetPackageVersionFromPackageVersionString(const std::string& text,
+                                                            PackageVersion& version) {
   std::vector<std::string> pieces;
   SplitStrings(pieces, text, ".");
   for (size_t i = 0; i < pieces.size() && i < 4; ++i) {
@@ -105,9 +109,13 @@ int StringUtils::ComparePackageVersion(const PackageVersion& a, const PackageVer
 
 // ---- Case, formatting, quoting and copying --------------------------------
 
-std::string StringUtils::ToLower(const std::string& text) { return FoldRange(text, 'A', 'Z', 'a' - 'A'); }
+std::string StringUtils::ToLower(const std::string& text) {
+  return FoldRange(text, 'A', 'Z', 'a' - 'A');
+}
 
-std::string StringUtils::ToUpper(const std::string& text) { return FoldRange(text, 'a', 'z', 'A' - 'a'); }
+std::string StringUtils::ToUpper(const std::string& text) {
+  return FoldRange(text, 'a', 'z', 'A' - 'a');
+}
 
 std::string& StringUtils::AppendQuotedString(std::string& list, const std::string& value) {
   if (!list.empty()) list += ",";
@@ -136,8 +144,8 @@ std::string StringUtils::StdStringFromStringWithFormat(const char* format, ...) 
   return std::string(buffer, std::min(static_cast<size_t>(length), sizeof buffer - 1));
 }
 
-bool StringUtils::StringCopy(char* destination, int destinationSize, const char* source, int sourceLength,
-                             void* logger) {
+bool StringUtils::StringCopy(char* destination, int destinationSize, const char* source,
+                             int sourceLength, void* logger) {
   if (destination == nullptr || source == nullptr) {
     VORBUtils::UtilityLog(logger, vorb::WARN, kClassName, "srcPtr or dstPtr is NULL");
     return false;

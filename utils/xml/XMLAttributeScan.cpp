@@ -28,9 +28,12 @@ std::string ReplacementText(std::string_view literal) {
       for (; digit < literal.size() && code <= 0x10FFFF; ++digit) {
         const char c = literal[digit];
         int value = -1;
-        if (c >= '0' && c <= '9') value = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') value = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') value = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+          value = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+          value = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+          value = c - 'A' + 10;
         if (value < 0) break;
         code = code * (hex ? 16 : 10) + static_cast<uint32_t>(value);
         any = true;
@@ -236,9 +239,8 @@ AttributeScan ScanElementAttributes(std::string_view text, size_t limit) {
   scan.withinLimit = false;
   scan.line = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
   const size_t lineStart = before.rfind('\n');
-  scan.column =
-      static_cast<int>(lineStart == std::string_view::npos ? before.size() + 1
-                                                            : before.size() - lineStart);
+  scan.column = static_cast<int>(lineStart == std::string_view::npos ? before.size() + 1
+                                                                     : before.size() - lineStart);
   return scan;
 }
 

@@ -33,7 +33,6 @@ struct AttributeScan {
   int column = 0;
 };
 
-AttributeScan ScanElementAttributes(std::string_view text,
-                                    size_t limit = kMaxAttributesPerElement);
+AttributeScan ScanElementAttributes(std::string_view text, size_t limit = kMaxAttributesPerElement);
 
 }  // namespace VORBUtils

@@ -621,8 +621,8 @@ void XMLParser::log(int level, const char* format, Args... args) const {
 }
 
 template <typename Result, typename Use>
-Result XMLParser::runQuery(const std::string& query, int level, const char* withoutDocument, Result refused,
-                           Use use) {
+Result XMLParser::runQuery(const std::string& query, int level, const char* withoutDocument,
+                           Result refused, Use use) {
   if (isInvalidAccess()) {
     log(level, withoutDocument, query.c_str());
     return refused;
@@ -744,23 +744,7 @@ bool XMLParser::nodeExistsXQuery(const std::string& query) {
   return runQuery(query, vorb::DEBUG, "Error in nodeExistsXQuery for query - %s", false,
                   [&](const xmlXPathObject* result, const ErrorSink&) {
                     if (FirstResultNode(result) == nullptr) {
-                      log(vorb::DEBUG, "Node count < 0 in nodeExistsXQuery for query - %s", query.c_str());
-                      return false;
-                    }
-                    return true;
-                  });
-}
-
-bool XMLParser::stringValueForXQuery(const std::string& query, std::string& value) {
-  return runQuery(query, vorb::DEBUG, "Error in stringValueForXQuery for query - %s", false,
-                  [&](const xmlXPathObject* result, const ErrorSink&) {
-                    xmlNodePtr node = FirstResultNode(result);
-                    if (node == nullptr) {
-                      log(vorb::DEBUG, "Node count < 0 in stringValueForXQuery for query - %s", query.c_str());
-                      return false;
-                    }
-                    if (!StringValue(node, value)) {
-                      log(vorb::DEBUG, "Error is accessing property value in stringValueForXQuery for query - %s",
+                      log(vorb::DEBUG, "Node count < 0 in nodeExistsXQuery for query - %s",
                           query.c_str());
                       return false;
                     }
@@ -768,52 +752,75 @@ bool XMLParser::stringValueForXQuery(const std::string& query, std::string& valu
                   });
 }
 
+bool XMLParser::stringValueForXQuery(const std::string& query, std::string& value) {
+  return runQuery(
+      query, vorb::DEBUG, "Error in stringValueForXQuery for query - %s", false,
+      [&](const xmlXPathObject* result, const ErrorSink&) {
+        xmlNodePtr node = FirstResultNode(result);
+        if (node == nullptr) {
+          log(vorb::DEBUG, "Node count < 0 in stringValueForXQuery for query - %s", query.c_str());
+          return false;
+        }
+        if (!StringValue(node, value)) {
+          log(vorb::DEBUG,
+              "Error is accessing property value in stringValueForXQuery for query - %s",
+              query.c_str());
+          return false;
+        }
+        return true;
+      });
+}
+
 bool XMLParser::stringValueListForXQuery(const std::string& query, std::vector<std::string>& values,
                                          int* count) {
-  return runQuery(query, vorb::DEBUG, "Error in stringValueListForXQuery - %s", false,
-                  [&](const xmlXPathObject* result, const ErrorSink& sink) {
-                    if (result == nullptr) {
-                      log(vorb::WARN, "Node count < 0 in getNodeForXQuery for query - %s. or got error %s",
-                          query.c_str(), sink.description().c_str());
-                      return false;
-                    }
-                    int appended = 0;
-                    int index = 0;
-                    ForEachResultNode(result, [&](xmlNodePtr node) {
-                      std::string value;
-                      if (StringValue(node, value)) {
-                        values.push_back(std::move(value));
-                        appended++;
-                      } else {
-                        log(vorb::WARN, "stringValueListForXQuery - %s - NULL at %d", query.c_str(), index);
-                      }
-                      index++;
-                      return true;
-                    });
-                    if (count != nullptr) *count = appended;
-                    return true;
-                  });
+  return runQuery(
+      query, vorb::DEBUG, "Error in stringValueListForXQuery - %s", false,
+      [&](const xmlXPathObject* result, const ErrorSink& sink) {
+        if (result == nullptr) {
+          log(vorb::WARN, "Node count < 0 in getNodeForXQuery for query - %s. or got error %s",
+              query.c_str(), sink.description().c_str());
+          return false;
+        }
+        int appended = 0;
+        int index = 0;
+        ForEachResultNode(result, [&](xmlNodePtr node) {
+          std::string value;
+          if (StringValue(node, value)) {
+            values.push_back(std::move(value));
+            appended++;
+          } else {
+            log(vorb::WARN, "stringValueListForXQuery - %s - NULL at %d", query.c_str(), index);
+          }
+          index++;
+          return true;
+        });
+        if (count != nullptr) *count = appended;
+        return true;
+      });
 }
 
 void* XMLParser::getNodeForXQuery(const std::string& query) {
-  return runQuery(query, vorb::DEBUG, "Error in getNodeForXQuery for query - %s", static_cast<void*>(nullptr),
-                  [&](const xmlXPathObject* result, const ErrorSink&) -> void* {
-                    NodeList* list = retained->keepList(ResultNodes(result));
-                    if (list->nodes.empty()) {
-                      log(vorb::DEBUG, "Node count < 0 in getNodeForXQuery for query - %s", query.c_str());
-                      return nullptr;
-                    }
-                    return list->nodes.front();
-                  });
+  return runQuery(
+      query, vorb::DEBUG, "Error in getNodeForXQuery for query - %s", static_cast<void*>(nullptr),
+      [&](const xmlXPathObject* result, const ErrorSink&) -> void* {
+        NodeList* list = retained->keepList(ResultNodes(result));
+        if (list->nodes.empty()) {
+          log(vorb::DEBUG, "Node count < 0 in getNodeForXQuery for query - %s", query.c_str());
+          return nullptr;
+        }
+        return list->nodes.front();
+      });
 }
 
 void* XMLParser::getNodeListForXQuery(const std::string& query, int* count) {
   if (count != nullptr) *count = 0;
-  return runQuery(query, vorb::DEBUG, "Error in getNodeListForXQuery for query - %s", static_cast<void*>(nullptr),
+  return runQuery(query, vorb::DEBUG, "Error in getNodeListForXQuery for query - %s",
+                  static_cast<void*>(nullptr),
                   [&](const xmlXPathObject* result, const ErrorSink& sink) -> void* {
                     NodeList* list = retained->keepList(ResultNodes(result));
                     if (result == nullptr) {
-                      log(vorb::DEBUG, "Node Not found in getNodeListForXQuery for query - %s - err( %s )",
+                      log(vorb::DEBUG,
+                          "Node Not found in getNodeListForXQuery for query - %s - err( %s )",
                           query.c_str(), sink.description().c_str());
                       return nullptr;
                     }

@@ -125,7 +125,8 @@ class XMLParser {
   // `use`, which gets the result (null when the evaluation failed) and the
   // reports, and answers for the query.
   template <typename Result, typename Use>
-  Result runQuery(const std::string& query, int level, const char* withoutDocument, Result refused, Use use);
+  Result runQuery(const std::string& query, int level, const char* withoutDocument, Result refused,
+                  Use use);
 
   void* logger;
   std::unique_ptr<Retained> retained;

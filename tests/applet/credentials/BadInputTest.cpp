@@ -51,16 +51,18 @@ class BadInputTest : public ::testing::TestWithParam<BadInput> {
 
   void SetUp() override {
     ASSERT_TRUE(keyring.running());
-    ASSERT_EQ(0, StorageServiceSetValueForKeyInSubDomain(handle, kSentinelValue, kSentinelKey, kSubDomain,
-                                                         kStorageTypeOS));
-    ASSERT_EQ(0, StorageServiceSetValueForKeyInSubDomain(handle, kSentinelValue, kSentinelKey, kSubDomain,
-                                                         kStorageTypeNMB));
+    ASSERT_EQ(0, StorageServiceSetValueForKeyInSubDomain(handle, kSentinelValue, kSentinelKey,
+                                                         kSubDomain, kStorageTypeOS));
+    ASSERT_EQ(0, StorageServiceSetValueForKeyInSubDomain(handle, kSentinelValue, kSentinelKey,
+                                                         kSubDomain, kStorageTypeNMB));
   }
 
   void ExpectSentinelsUntouched() {
-    EXPECT_TRUE(keyring.ReadSecret(kSubDomain, kSentinelKey) == std::optional<std::string>(kSentinelValue));
+    EXPECT_TRUE(keyring.ReadSecret(kSubDomain, kSentinelKey) ==
+                std::optional<std::string>(kSentinelValue));
     std::string value;
-    EXPECT_EQ(0, StorageServiceValueForKeyInSubDomain(handle, value, kSentinelKey, kSubDomain, kStorageTypeNMB));
+    EXPECT_EQ(0, StorageServiceValueForKeyInSubDomain(handle, value, kSentinelKey, kSubDomain,
+                                                      kStorageTypeNMB));
     EXPECT_TRUE(value == kSentinelValue);
   }
 
@@ -72,7 +74,8 @@ class BadInputTest : public ::testing::TestWithParam<BadInput> {
 TEST_P(BadInputTest, EachLayerAnswersAndNothingIsCut) {
   const BadInput& input = GetParam();
 
-  EXPECT_EQ(input.osSaved, KeyfoldOSUtilities::utilSaveProtectedStringInOSCred(input.value, input.key, kSubDomain));
+  EXPECT_EQ(input.osSaved, KeyfoldOSUtilities::utilSaveProtectedStringInOSCred(
+                               input.value, input.key, kSubDomain));
   std::string read = "untouched";
   bool readBack = KeyfoldOSUtilities::utilGetProtectedStringInOSCred(read, input.key, kSubDomain);
   EXPECT_EQ(input.osReadBack, readBack);
@@ -82,19 +85,23 @@ TEST_P(BadInputTest, EachLayerAnswersAndNothingIsCut) {
     EXPECT_TRUE(KeyfoldOSUtilities::utilRemoveProtectedStringInOSCred(input.key, kSubDomain));
   }
 
-  EXPECT_EQ(input.keychainSet,
-            StorageServiceSetValueForKeyInSubDomain(handle, input.value, input.key, kSubDomain, kStorageTypeOS));
+  EXPECT_EQ(input.keychainSet, StorageServiceSetValueForKeyInSubDomain(
+                                   handle, input.value, input.key, kSubDomain, kStorageTypeOS));
   read = "untouched";
-  int keychainRead = StorageServiceValueForKeyInSubDomain(handle, read, input.key, kSubDomain, kStorageTypeOS);
+  int keychainRead =
+      StorageServiceValueForKeyInSubDomain(handle, read, input.key, kSubDomain, kStorageTypeOS);
   EXPECT_EQ(input.keychainRead, keychainRead);
-  EXPECT_TRUE(keychainRead == 0 ? read == input.value : read == "untouched") << "keychain value read back";
+  EXPECT_TRUE(keychainRead == 0 ? read == input.value : read == "untouched")
+      << "keychain value read back";
 
-  EXPECT_EQ(input.storeSet,
-            StorageServiceSetValueForKeyInSubDomain(handle, input.value, input.key, kSubDomain, kStorageTypeNMB));
+  EXPECT_EQ(input.storeSet, StorageServiceSetValueForKeyInSubDomain(handle, input.value, input.key,
+                                                                    kSubDomain, kStorageTypeNMB));
   read = "untouched";
-  int storeRead = StorageServiceValueForKeyInSubDomain(handle, read, input.key, kSubDomain, kStorageTypeNMB);
+  int storeRead =
+      StorageServiceValueForKeyInSubDomain(handle, read, input.key, kSubDomain, kStorageTypeNMB);
   EXPECT_EQ(input.storeRead, storeRead);
-  EXPECT_TRUE(storeRead == 0 ? read == input.value : read == "untouched") << "store value read back";
+  EXPECT_TRUE(storeRead == 0 ? read == input.value : read == "untouched")
+      << "store value read back";
 
   ExpectSentinelsUntouched();
 }
@@ -118,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         // NUL, so it refuses one rather than cut the value.
         BadInput{"NulInValue", "nul", std::string("pass\0word", 9), true, true, 0, 0, 3, 3},
         // A naming text with NUL would name the sentinel: refused everywhere.
-        BadInput{"NulInKey", std::string("sentinel\0other", 14), "attacker", false, false, 3, 3, 3, 3}),
+        BadInput{"NulInKey", std::string("sentinel\0other", 14), "attacker", false, false, 3, 3, 3,
+                 3}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 }  // namespace

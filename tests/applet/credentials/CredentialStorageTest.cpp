@@ -2,7 +2,6 @@
 // store file, read back with the sqlite3 shell) and the keychain (the fake,
 // and a real gnome-keyring-daemon where the item itself matters).
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <functional>
@@ -34,7 +33,11 @@ class CredentialStorageTest : public ::testing::Test {
   CredentialStorageTest() : facts(vorbtest::SampleMachine()), handle(StorageServiceCreateRef()) {}
   ~CredentialStorageTest() override { StorageServiceReleaseRef(&handle); }
 
-  Lines Records() { return storetest::ShellLines(vorbtest::UserStoreFile(), "SELECT domain || '|' || subDomain || '|' || key FROM nmb_data ORDER BY key"); }
+  Lines Records() {
+    return storetest::ShellLines(
+        vorbtest::UserStoreFile(),
+        "SELECT domain || '|' || subDomain || '|' || key FROM nmb_data ORDER BY key");
+  }
 
   vorbtest::ScopedMachineFacts facts;
   void* handle;
@@ -64,15 +67,39 @@ TEST_F(CredentialStorageTest, EmptyArgumentsGiveTwoForTheKeychainAndThreeForTheS
   };
   std::string value = "untouched";
   const Case cases[] = {
-      {"set, empty value", [&](StorageType_e t) { return StorageServiceSetValueForKeyInSubDomain(handle, "", "k", "s", t); }, 2, 3},
-      {"set, empty key", [&](StorageType_e t) { return StorageServiceSetValueForKeyInSubDomain(handle, "v", "", "s", t); }, 2, 3},
-      {"set, empty sub-domain", [&](StorageType_e t) { return StorageServiceSetValueForKeyInSubDomain(handle, "v", "k", "", t); }, 2, 3},
-      {"read, empty key", [&](StorageType_e t) { return StorageServiceValueForKeyInSubDomain(handle, value, "", "s", t); }, 2, 3},
-      {"read, empty sub-domain", [&](StorageType_e t) { return StorageServiceValueForKeyInSubDomain(handle, value, "k", "", t); }, 2, 3},
+      {"set, empty value",
+       [&](StorageType_e t) {
+         return StorageServiceSetValueForKeyInSubDomain(handle, "", "k", "s", t);
+       },
+       2, 3},
+      {"set, empty key",
+       [&](StorageType_e t) {
+         return StorageServiceSetValueForKeyInSubDomain(handle, "v", "", "s", t);
+       },
+       2, 3},
+      {"set, empty sub-domain",
+       [&](StorageType_e t) {
+         return StorageServiceSetValueForKeyInSubDomain(handle, "v", "k", "", t);
+       },
+       2, 3},
+      {"read, empty key",
+       [&](StorageType_e t) {
+         return StorageServiceValueForKeyInSubDomain(handle, value, "", "s", t);
+       },
+       2, 3},
+      {"read, empty sub-domain",
+       [&](StorageType_e t) {
+         return StorageServiceValueForKeyInSubDomain(handle, value, "k", "", t);
+       },
+       2, 3},
       // The store is handed the empty key as a text and refuses it; it never
       // deletes the whole sub-domain.
-      {"remove, empty key", [&](StorageType_e t) { return StorageServiceRemoveKeyInSubDomain(handle, "", "s", t); }, 2, 3},
-      {"remove, empty sub-domain", [&](StorageType_e t) { return StorageServiceRemoveKeyInSubDomain(handle, "k", "", t); }, 2, 3},
+      {"remove, empty key",
+       [&](StorageType_e t) { return StorageServiceRemoveKeyInSubDomain(handle, "", "s", t); }, 2,
+       3},
+      {"remove, empty sub-domain",
+       [&](StorageType_e t) { return StorageServiceRemoveKeyInSubDomain(handle, "k", "", t); }, 2,
+       3},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.keychainResult, c.call(kStorageTypeOS)) << c.what;
@@ -98,7 +125,8 @@ TEST_F(CredentialStorageTest, ATypeWithoutAStoreGivesThreeAndTouchesNothing) {
 }
 
 TEST_F(CredentialStorageTest, StoreValuesSitEncryptedUnderVorbAndReadBack) {
-  ASSERT_EQ(0, StorageServiceSetValueForKeyInSubDomain(handle, "the value", "the key", "QLTSignIn", kStorageTypeNMB));
+  ASSERT_EQ(0, StorageServiceSetValueForKeyInSubDomain(handle, "the value", "the key", "QLTSignIn",
+                                                       kStorageTypeNMB));
   EXPECT_EQ(Records(), (Lines{"VORB|QLTSignIn|the key"}));
   Lines stored = storetest::ShellLines(vorbtest::UserStoreFile(), "SELECT value FROM nmb_data");
   ASSERT_EQ(1u, stored.size());
@@ -116,7 +144,8 @@ TEST_F(CredentialStorageTest, StoreValuesSitEncryptedUnderVorbAndReadBack) {
   EXPECT_EQ(NMB_OK, nmb_freeLibRef(&slot));
 
   std::string value;
-  EXPECT_EQ(0, StorageServiceValueForKeyInSubDomain(handle, value, "the key", "QLTSignIn", kStorageTypeNMB));
+  EXPECT_EQ(0, StorageServiceValueForKeyInSubDomain(handle, value, "the key", "QLTSignIn",
+                                                    kStorageTypeNMB));
   EXPECT_TRUE(vorbtest::SameSecret("the value", value));
   EXPECT_EQ(0, StorageServiceRemoveKeyInSubDomain(handle, "the key", "QLTSignIn", kStorageTypeNMB));
   EXPECT_EQ(Records(), Lines{});
@@ -133,14 +162,18 @@ TEST_F(CredentialStorageTest, AFailedReadLeavesTheOutput) {
 }
 
 TEST_F(CredentialStorageTest, NulInsideAStoreTextIsRefusedNeverCut) {
-  ASSERT_EQ(0, StorageServiceSetValueForKeyInSubDomain(handle, "victim", "user", "s", kStorageTypeNMB));
+  ASSERT_EQ(
+      0, StorageServiceSetValueForKeyInSubDomain(handle, "victim", "user", "s", kStorageTypeNMB));
   const std::string cutKey("user\0x", 6);
   std::string value = "untouched";
-  EXPECT_EQ(3, StorageServiceSetValueForKeyInSubDomain(handle, "attacker", cutKey, "s", kStorageTypeNMB));
-  EXPECT_EQ(3, StorageServiceSetValueForKeyInSubDomain(handle, std::string("a\0b", 3), "other", "s", kStorageTypeNMB));
+  EXPECT_EQ(
+      3, StorageServiceSetValueForKeyInSubDomain(handle, "attacker", cutKey, "s", kStorageTypeNMB));
+  EXPECT_EQ(3, StorageServiceSetValueForKeyInSubDomain(handle, std::string("a\0b", 3), "other", "s",
+                                                       kStorageTypeNMB));
   EXPECT_EQ(3, StorageServiceValueForKeyInSubDomain(handle, value, cutKey, "s", kStorageTypeNMB));
   EXPECT_EQ(3, StorageServiceRemoveKeyInSubDomain(handle, cutKey, "s", kStorageTypeNMB));
-  EXPECT_EQ(3, StorageServiceRemoveKeyInSubDomain(handle, "user", std::string("s\0", 2), kStorageTypeNMB));
+  EXPECT_EQ(3, StorageServiceRemoveKeyInSubDomain(handle, "user", std::string("s\0", 2),
+                                                  kStorageTypeNMB));
   EXPECT_TRUE(vorbtest::SameSecret("untouched", value));
   ASSERT_EQ(0, StorageServiceValueForKeyInSubDomain(handle, value, "user", "s", kStorageTypeNMB));
   EXPECT_TRUE(vorbtest::SameSecret("victim", value));
@@ -150,10 +183,13 @@ TEST_F(CredentialStorageTest, NulInsideAStoreTextIsRefusedNeverCut) {
 TEST_F(CredentialStorageTest, KeychainValuesGoThroughTheKeychainStrings) {
   vorbtest::KeyringSession keyring;
   ASSERT_TRUE(keyring.running());
-  ASSERT_EQ(0, StorageServiceSetValueForKeyInSubDomain(handle, "secret", "account", "service", kStorageTypeOS));
-  EXPECT_TRUE(vorbtest::SameSecret("secret", keyring.ReadSecret("service", "account").value_or("")));
+  ASSERT_EQ(0, StorageServiceSetValueForKeyInSubDomain(handle, "secret", "account", "service",
+                                                       kStorageTypeOS));
+  EXPECT_TRUE(
+      vorbtest::SameSecret("secret", keyring.ReadSecret("service", "account").value_or("")));
   std::string value;
-  EXPECT_EQ(0, StorageServiceValueForKeyInSubDomain(handle, value, "account", "service", kStorageTypeOS));
+  EXPECT_EQ(
+      0, StorageServiceValueForKeyInSubDomain(handle, value, "account", "service", kStorageTypeOS));
   EXPECT_TRUE(vorbtest::SameSecret("secret", value));
   EXPECT_EQ(0, StorageServiceRemoveKeyInSubDomain(handle, "account", "service", kStorageTypeOS));
   EXPECT_EQ(3, StorageServiceRemoveKeyInSubDomain(handle, "account", "service", kStorageTypeOS));

@@ -24,7 +24,8 @@ class SecureKeychainTest : public ::testing::Test {
 TEST_F(SecureKeychainTest, StoresReadsAndDeletesAPassword) {
   SecureKeychainError error;
   ASSERT_TRUE(SecureKeychain::setPassword(std::string("pass word"), kService, kAccount, &error));
-  EXPECT_TRUE(vorbtest::SameSecret("pass word", SecureKeychain::getPasswordForService(kService, kAccount).value_or("")));
+  EXPECT_TRUE(vorbtest::SameSecret(
+      "pass word", SecureKeychain::getPasswordForService(kService, kAccount).value_or("")));
   EXPECT_TRUE(SecureKeychain::deletePasswordForService(kService, kAccount, &error));
   EXPECT_EQ(0, keyring.CountItems());
 }
@@ -33,7 +34,8 @@ TEST_F(SecureKeychainTest, SettingTwiceLeavesOneItemWithTheSecondPassword) {
   ASSERT_TRUE(SecureKeychain::setPassword(std::string("first"), kService, kAccount));
   ASSERT_TRUE(SecureKeychain::setPassword(std::string("second"), kService, kAccount));
   EXPECT_EQ(1, keyring.CountItems(kService, kAccount));
-  EXPECT_TRUE(vorbtest::SameSecret("second", SecureKeychain::getPasswordForService(kService, kAccount).value_or("")));
+  EXPECT_TRUE(vorbtest::SameSecret(
+      "second", SecureKeychain::getPasswordForService(kService, kAccount).value_or("")));
 }
 
 TEST_F(SecureKeychainTest, MissingItemGivesNoneAndTheNotFoundRecord) {
@@ -53,16 +55,36 @@ TEST_F(SecureKeychainTest, MissingArgumentGivesMinus1001AndTouchesNothing) {
   using Op = std::function<bool(SecureKeychainError*)>;
   const SecureKeychain::Text none;
   const std::vector<Op> operations = {
-      [&](SecureKeychainError* e) { return SecureKeychain::getPasswordForService(none, kAccount, e).has_value(); },
-      [&](SecureKeychainError* e) { return SecureKeychain::getPasswordForService(kService, none, e).has_value(); },
-      [&](SecureKeychainError* e) { return SecureKeychain::getPasswordDataForService(none, kAccount, e).has_value(); },
-      [&](SecureKeychainError* e) { return SecureKeychain::getPasswordDataForService(kService, none, e).has_value(); },
-      [&](SecureKeychainError* e) { return SecureKeychain::deletePasswordForService(none, kAccount, e); },
-      [&](SecureKeychainError* e) { return SecureKeychain::deletePasswordForService(kService, none, e); },
-      [&](SecureKeychainError* e) { return SecureKeychain::setPassword(none, kService, kAccount, e); },
-      [&](SecureKeychainError* e) { return SecureKeychain::setPassword(std::string("x"), none, kAccount, e); },
-      [&](SecureKeychainError* e) { return SecureKeychain::setPassword(std::string("x"), kService, none, e); },
-      [&](SecureKeychainError* e) { return SecureKeychain::setPasswordData(std::nullopt, kService, kAccount, e); },
+      [&](SecureKeychainError* e) {
+        return SecureKeychain::getPasswordForService(none, kAccount, e).has_value();
+      },
+      [&](SecureKeychainError* e) {
+        return SecureKeychain::getPasswordForService(kService, none, e).has_value();
+      },
+      [&](SecureKeychainError* e) {
+        return SecureKeychain::getPasswordDataForService(none, kAccount, e).has_value();
+      },
+      [&](SecureKeychainError* e) {
+        return SecureKeychain::getPasswordDataForService(kService, none, e).has_value();
+      },
+      [&](SecureKeychainError* e) {
+        return SecureKeychain::deletePasswordForService(none, kAccount, e);
+      },
+      [&](SecureKeychainError* e) {
+        return SecureKeychain::deletePasswordForService(kService, none, e);
+      },
+      [&](SecureKeychainError* e) {
+        return SecureKeychain::setPassword(none, kService, kAccount, e);
+      },
+      [&](SecureKeychainError* e) {
+        return SecureKeychain::setPassword(std::string("x"), none, kAccount, e);
+      },
+      [&](SecureKeychainError* e) {
+        return SecureKeychain::setPassword(std::string("x"), kService, none, e);
+      },
+      [&](SecureKeychainError* e) {
+        return SecureKeychain::setPasswordData(std::nullopt, kService, kAccount, e);
+      },
   };
   for (size_t i = 0; i < operations.size(); ++i) {
     SecureKeychainError error;
@@ -78,18 +100,22 @@ TEST_F(SecureKeychainTest, MissingArgumentGivesMinus1001AndTouchesNothing) {
 TEST_F(SecureKeychainTest, BytesComeBackWholeAndOnlyUtf8ReadsAsText) {
   const std::vector<uint8_t> bytes = {0x00, 0xFF, 0x41, 0x00, 0xFE};
   ASSERT_TRUE(SecureKeychain::setPasswordData(bytes, kService, kAccount));
-  EXPECT_TRUE(vorbtest::SameSecret(bytes, SecureKeychain::getPasswordDataForService(kService, kAccount).value_or(std::vector<uint8_t>{})));
+  EXPECT_TRUE(
+      vorbtest::SameSecret(bytes, SecureKeychain::getPasswordDataForService(kService, kAccount)
+                                      .value_or(std::vector<uint8_t>{})));
   SecureKeychainError error;
   EXPECT_FALSE(SecureKeychain::getPasswordForService(kService, kAccount, &error));
   EXPECT_EQ(0, error.code);  // the item was found; its value is not text
 
   ASSERT_TRUE(SecureKeychain::setPasswordData(std::vector<uint8_t>{}, kService, kAccount));
   EXPECT_FALSE(SecureKeychain::getPasswordForService(kService, kAccount));
-  EXPECT_TRUE(SecureKeychain::getPasswordDataForService(kService, kAccount).value_or(bytes).empty());
+  EXPECT_TRUE(
+      SecureKeychain::getPasswordDataForService(kService, kAccount).value_or(bytes).empty());
 
   const std::string withNul("a\0b", 3);
   ASSERT_TRUE(SecureKeychain::setPassword(withNul, kService, kAccount));
-  EXPECT_TRUE(vorbtest::SameSecret(withNul, SecureKeychain::getPasswordForService(kService, kAccount).value_or("")));
+  EXPECT_TRUE(vorbtest::SameSecret(
+      withNul, SecureKeychain::getPasswordForService(kService, kAccount).value_or("")));
 }
 
 TEST_F(SecureKeychainTest, ItemsOfOtherPairsAreIndependent) {
@@ -97,8 +123,10 @@ TEST_F(SecureKeychainTest, ItemsOfOtherPairsAreIndependent) {
   ASSERT_TRUE(SecureKeychain::setPassword(std::string("two"), kService, "another account"));
   ASSERT_TRUE(SecureKeychain::setPassword(std::string("three"), "another service", kAccount));
   ASSERT_TRUE(SecureKeychain::deletePasswordForService(kService, kAccount));
-  EXPECT_TRUE(vorbtest::SameSecret("two", SecureKeychain::getPasswordForService(kService, "another account").value_or("")));
-  EXPECT_TRUE(vorbtest::SameSecret("three", SecureKeychain::getPasswordForService("another service", kAccount).value_or("")));
+  EXPECT_TRUE(vorbtest::SameSecret(
+      "two", SecureKeychain::getPasswordForService(kService, "another account").value_or("")));
+  EXPECT_TRUE(vorbtest::SameSecret(
+      "three", SecureKeychain::getPasswordForService("another service", kAccount).value_or("")));
 }
 
 TEST_F(SecureKeychainTest, LockedKeychainRefusesWithItsStatusAndKeepsTheItem) {

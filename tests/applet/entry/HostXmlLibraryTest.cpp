@@ -25,8 +25,8 @@ xmlParserInputPtr HostLoader(const char*, const char*, xmlParserCtxtPtr context)
 // of its root, or "<no document>".
 std::string HostParse() {
   const char document[] = "<!DOCTYPE r [<!ENTITY e SYSTEM \"urn:zorvan:host\">]><r>&e;</r>";
-  xmlDocPtr doc = xmlReadMemory(document, static_cast<int>(std::strlen(document)), nullptr,
-                                nullptr, XML_PARSE_NOENT | XML_PARSE_NONET);
+  xmlDocPtr doc = xmlReadMemory(document, static_cast<int>(std::strlen(document)), nullptr, nullptr,
+                                XML_PARSE_NOENT | XML_PARSE_NONET);
   if (doc == nullptr) return "<no document>";
   xmlChar* content = xmlNodeGetContent(xmlDocGetRootElement(doc));
   std::string text = content != nullptr ? reinterpret_cast<const char*>(content) : "";

@@ -1,11 +1,11 @@
-#include "applet/messaging/ExternalGatewayBase.h"
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "applet/messaging/ExternalGatewayBase.h"
 
 namespace {
 

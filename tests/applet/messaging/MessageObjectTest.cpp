@@ -1,8 +1,8 @@
-#include "applet/messaging/MessageObject.h"
+#include <gtest/gtest.h>
 
 #include <cstring>
 
-#include <gtest/gtest.h>
+#include "applet/messaging/MessageObject.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ TEST(MessageObject, SurvivesStructToObjectToStructWithEveryTextAndFlag) {
   const MessageStruct* out = object.convertToMessageStruct();
   EXPECT_EQ(out->version, 2);
   const char* MessageStruct::*texts[] = {
-      &MessageStruct::targetType,       &MessageStruct::targetID,   &MessageStruct::targetVersion,
-      &MessageStruct::targetInstanceID, &MessageStruct::sourceID,   &MessageStruct::sourceVersion,
-      &MessageStruct::sourceInstanceID, &MessageStruct::message,    &MessageStruct::xmlData,
+      &MessageStruct::targetType,       &MessageStruct::targetID, &MessageStruct::targetVersion,
+      &MessageStruct::targetInstanceID, &MessageStruct::sourceID, &MessageStruct::sourceVersion,
+      &MessageStruct::sourceInstanceID, &MessageStruct::message,  &MessageStruct::xmlData,
       &MessageStruct::requestID};
   for (auto field : texts) {
     EXPECT_STREQ(out->*field, in.*field);
@@ -48,7 +48,8 @@ TEST(MessageObject, SurvivesStructToObjectToStructWithEveryTextAndFlag) {
   EXPECT_EQ(out->mainThread, 1);
   EXPECT_EQ(out->isMsgExternal, 1);
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(out);
-  for (size_t i = offsetof(MessageStruct, mainThread) + 1; i < offsetof(MessageStruct, requestID); ++i)
+  for (size_t i = offsetof(MessageStruct, mainThread) + 1; i < offsetof(MessageStruct, requestID);
+       ++i)
     EXPECT_EQ(bytes[i], 0) << "padding byte " << i;
   for (size_t i = offsetof(MessageStruct, isMsgExternal) + 1; i < sizeof(MessageStruct); ++i)
     EXPECT_EQ(bytes[i], 0) << "padding byte " << i;
@@ -75,9 +76,9 @@ TEST(MessageObject, DefaultObjectConvertsToVersionTwoInvalidWithLoggingOn) {
   const MessageStruct* out = object.convertToMessageStruct();
   EXPECT_EQ(out->version, 2);
   EXPECT_STREQ(out->targetType, "Invalid");
-  for (const char* text : {out->targetID, out->targetVersion, out->targetInstanceID, out->sourceID,
-                           out->sourceVersion, out->sourceInstanceID, out->message, out->xmlData,
-                           out->requestID}) {
+  for (const char* text :
+       {out->targetID, out->targetVersion, out->targetInstanceID, out->sourceID, out->sourceVersion,
+        out->sourceInstanceID, out->message, out->xmlData, out->requestID}) {
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "");
   }

@@ -1,9 +1,9 @@
 // The XML form of a message: MessageObject(const std::string&) and
 // ConvertToXMLString.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "applet/messaging/MessageObject.h"
 #include "utils/xml/XMLParser.h"
@@ -11,7 +11,7 @@
 namespace {
 
 std::string* TextField(MessageObject& object, int index) {
-  std::string* fields[] = {&object.requestID,     &object.targetType,    &object.targetID,
+  std::string* fields[] = {&object.requestID,     &object.targetType,       &object.targetID,
                            &object.targetVersion, &object.targetInstanceID, &object.sourceID,
                            &object.sourceVersion, &object.sourceInstanceID, &object.message};
   return fields[index];
@@ -67,8 +67,8 @@ void ExpectDefaults(const MessageObject& object, const std::string& input) {
 
 const std::vector<std::string>& AwkwardTexts() {
   static const std::vector<std::string> texts = {
-      "a&b", "<b>", "&amp;", "&#65;", "]]>", "   ", "\r\n\t", "\xC3\xA9", "\xF0\x9F\x98\x80", "",
-      "x\r\ny\rz"};
+      "a&b", "<b>",      "&amp;", "&#65;", "]]>", "   ", "\r\n\t", "\xC3\xA9", "\xF0\x9F\x98\x80",
+      "",    "x\r\ny\rz"};
   return texts;
 }
 
@@ -82,7 +82,8 @@ TEST(MessageXMLForm, EveryFieldAndFlagSurvivesTheRoundTrip) {
       std::string xml = out.ConvertToXMLString();
       ASSERT_NE(xml, "<undefined/>") << text;
       MessageObject in(xml);
-      for (int i = 0; i < kTextFields; ++i) EXPECT_EQ(*TextField(in, i), *TextField(out, i)) << i << " " << text;
+      for (int i = 0; i < kTextFields; ++i)
+        EXPECT_EQ(*TextField(in, i), *TextField(out, i)) << i << " " << text;
       EXPECT_EQ(in.xmlData, text) << "a text payload comes back unescaped exactly once";
       EXPECT_EQ(in.isAsync, flags);
       EXPECT_EQ(in.enableLog, flags);
@@ -104,15 +105,13 @@ TEST(MessageXMLForm, WritesFourteenElementsInOrderWithFlagWords) {
   EXPECT_EQ(tag, "command");
   EXPECT_EQ(ChildTags(parser, root),
             (std::vector<std::string>{"requestID", "targetType", "targetID", "targetVersion",
-                                      "targetInstanceID", "sourceID", "sourceVersion", "sourceInstanceID",
-                                      "message", "isAsync", "enableLog", "mainThread", "isMsgExternal",
-                                      "xmlData"}));
-  const std::pair<const char*, const char*> flags[] = {{"/command/isAsync", "true"},
-                                                       {"/command/enableLog", "false"},
-                                                       {"/command/mainThread", "true"},
-                                                       {"/command/isMsgExternal", "true"},
-                                                       {"/command/requestID", "v0"},
-                                                       {"/command/message", "v8"}};
+                                      "targetInstanceID", "sourceID", "sourceVersion",
+                                      "sourceInstanceID", "message", "isAsync", "enableLog",
+                                      "mainThread", "isMsgExternal", "xmlData"}));
+  const std::pair<const char*, const char*> flags[] = {
+      {"/command/isAsync", "true"},    {"/command/enableLog", "false"},
+      {"/command/mainThread", "true"}, {"/command/isMsgExternal", "true"},
+      {"/command/requestID", "v0"},    {"/command/message", "v8"}};
   for (const auto& flag : flags) {
     std::string value;
     EXPECT_TRUE(parser.stringValueForXQuery(flag.first, value));
@@ -146,7 +145,8 @@ TEST(MessageXMLForm, AnXMLPayloadIsEmbeddedAsTheOnlyChildAndComesBackAsMarkup) {
     EXPECT_NE(tags[0].find("zelArgs"), std::string::npos);
     std::string first;
     ASSERT_TRUE(written.getNodeFirstChildString(data, first));
-    EXPECT_EQ(Normal(first), Normal(payload)) << "no empty text node stands before the root: " << xml;
+    EXPECT_EQ(Normal(first), Normal(payload))
+        << "no empty text node stands before the root: " << xml;
 
     MessageObject in(xml);
     EXPECT_EQ(Normal(in.xmlData), Normal(payload)) << xml;
@@ -174,12 +174,13 @@ TEST(MessageXMLForm, FlagsReadOnlyTheirExactWords) {
     bool isAsync, enableLog, mainThread;
   };
   const Case cases[] = {
-      {"true", true, true, true},   {"false", false, false, false}, {"True", false, true, false},
+      {"true", true, true, true},    {"false", false, false, false}, {"True", false, true, false},
       {"FALSE", false, true, false}, {"", false, true, false},       {" true", false, true, false},
   };
   for (const Case& c : cases) {
     std::string t = c.text;
-    MessageObject in("<command><isAsync>" + t + "</isAsync><enableLog>" + t + "</enableLog><mainThread>" + t +
+    MessageObject in("<command><isAsync>" + t + "</isAsync><enableLog>" + t +
+                     "</enableLog><mainThread>" + t +
                      "</mainThread><isMsgExternal>true</isMsgExternal></command>");
     EXPECT_EQ(in.isAsync, c.isAsync) << t;
     EXPECT_EQ(in.enableLog, c.enableLog) << t;
@@ -220,8 +221,8 @@ TEST(MessageXMLForm, ACommandInsideThePayloadReplacesNoOuterField) {
 
 TEST(MessageXMLForm, TextsThatXMLCannotHoldGiveUndefined) {
   const std::vector<std::string> unholdable = {
-      std::string("a\0b", 3), "\x01", "bell\x07", "\x1F", "\xC3", "\xFF", "\xED\xA0\x80", "\xC0\xAF",
-      "\xEF\xBF\xBE", "\xEF\xBF\xBF"};
+      std::string("a\0b", 3), "\x01",     "bell\x07",     "\x1F",        "\xC3", "\xFF",
+      "\xED\xA0\x80",         "\xC0\xAF", "\xEF\xBF\xBE", "\xEF\xBF\xBF"};
   for (const std::string& text : unholdable) {
     for (int field = 0; field <= kTextFields; ++field) {
       MessageObject out = Sample("ok", true);

@@ -1,5 +1,3 @@
-#include "applet/messaging/PlatformLock.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "applet/messaging/PlatformLock.h"
 #include "tests/support/TestEnv.h"
 
 namespace {

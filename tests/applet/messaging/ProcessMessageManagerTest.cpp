@@ -1,5 +1,3 @@
-#include "applet/messaging/ProcessMessageManager.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "applet/entry/AppletGlobals.h"
+#include "applet/messaging/ProcessMessageManager.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SharedHold.h"
 #include "tests/support/TestEnv.h"

@@ -1,6 +1,6 @@
-#include "applet/messaging/ProcessMessageOutput.h"
-
 #include <gtest/gtest.h>
+
+#include "applet/messaging/ProcessMessageOutput.h"
 
 TEST(ProcessMessageOutput, GetOutputHandsStaticTextEmptyTextOrAnAllocatedCopy) {
   static const char kSuccess[] = "success";

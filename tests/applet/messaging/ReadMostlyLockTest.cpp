@@ -1,5 +1,3 @@
-#include "applet/messaging/ReadMostlyLock.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +7,8 @@
 #include <shared_mutex>
 #include <thread>
 #include <vector>
+
+#include "applet/messaging/ReadMostlyLock.h"
 
 namespace {
 

@@ -35,7 +35,8 @@ TEST(KeyfoldOSUtilitiesIdentifiers, AreNewUppercaseUuidTexts) {
 }
 
 TEST(KeyfoldOSUtilitiesTransforms, HandEveryTextBackUnchanged) {
-  for (const std::string& text : {std::string(), std::string("pass"), std::string("\x00\xff\xc3", 3)}) {
+  for (const std::string& text :
+       {std::string(), std::string("pass"), std::string("\x00\xff\xc3", 3)}) {
     std::string protectedText = "stale";
     std::string plain = "stale";
     ASSERT_TRUE(KeyfoldOSUtilities::utilGetProtectedString(text, protectedText));
@@ -56,7 +57,8 @@ TEST_F(KeyfoldOSUtilitiesKeychain, SavesReadsReplacesAndRemoves) {
   ASSERT_TRUE(KeyfoldOSUtilities::utilGetProtectedStringInOSCred(out, kKey, kSubDomain));
   EXPECT_TRUE(vorbtest::SameSecret("first", out));
   std::string other = "untouched";
-  EXPECT_FALSE(KeyfoldOSUtilities::utilGetProtectedStringInOSCred(other, "another key", kSubDomain));
+  EXPECT_FALSE(
+      KeyfoldOSUtilities::utilGetProtectedStringInOSCred(other, "another key", kSubDomain));
   EXPECT_TRUE(vorbtest::SameSecret("untouched", other));
 
   ASSERT_TRUE(KeyfoldOSUtilities::utilSaveProtectedStringInOSCred("second", kKey, kSubDomain));

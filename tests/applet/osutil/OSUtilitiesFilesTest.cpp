@@ -1,12 +1,10 @@
 // KeyfoldOSUtilities: files, folders, the user's folders, texts and pools.
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
-
 #include <string>
 #include <vector>
 
@@ -66,7 +64,8 @@ TEST(OSUtilitiesFiles, DeleteFileRemovesWhatIsThereAndReportsAFailedRemoval) {
   EXPECT_FALSE(Exists(dir + "/app"));
   EXPECT_TRUE(KeyfoldOSUtilities::utilDeleteFile(dir + "/link", errorCode));
   EXPECT_FALSE(Exists(dir + "/link"));
-  EXPECT_EQ(vorbtest::ReadFile(dir + "/target/keep"), "keep") << "a link goes, not what it leads to";
+  EXPECT_EQ(vorbtest::ReadFile(dir + "/target/keep"), "keep")
+      << "a link goes, not what it leads to";
   EXPECT_TRUE(KeyfoldOSUtilities::utilDeleteFile(dir + "/missing", errorCode));
   EXPECT_EQ(errorCode, 7u) << "nothing to remove leaves the code alone";
   EXPECT_TRUE(KeyfoldOSUtilities::utilDeleteFile("", errorCode));
@@ -90,7 +89,8 @@ TEST_F(UmaskOf022, FoldersAreMadeWithDefaultModesAndEmptiedInPlace) {
   std::string deep = dir + "/a/b/c";
   EXPECT_TRUE(KeyfoldOSUtilities::utilCreateDirectoryPath(deep));
   EXPECT_TRUE(KeyfoldOSUtilities::utilCreateDirectoryPath(deep)) << "an existing folder is fine";
-  for (const std::string& folder : {dir + "/a", dir + "/a/b", deep}) EXPECT_EQ(ModeOf(folder), 0755u) << folder;
+  for (const std::string& folder : {dir + "/a", dir + "/a/b", deep})
+    EXPECT_EQ(ModeOf(folder), 0755u) << folder;
   vorbtest::WriteFile(dir + "/file", "x");
   std::string file = dir + "/file";
   EXPECT_FALSE(KeyfoldOSUtilities::utilCreateDirectoryPath(file));
@@ -132,7 +132,8 @@ TEST(OSUtilitiesFiles, CopyAppCopiesOrReplacesAWholeFolder) {
   MakeApp(dst, "old");
   vorbtest::WriteFile(dst + "/only-old", "old");
 
-  EXPECT_FALSE(KeyfoldOSUtilities::utilCopyApp(src, dst, true)) << "keepExisting keeps the installed copy";
+  EXPECT_FALSE(KeyfoldOSUtilities::utilCopyApp(src, dst, true))
+      << "keepExisting keeps the installed copy";
   EXPECT_EQ(vorbtest::ReadFile(dst + "/run"), "old");
 
   EXPECT_TRUE(KeyfoldOSUtilities::utilCopyApp(src, dst, false));
@@ -142,7 +143,8 @@ TEST(OSUtilitiesFiles, CopyAppCopiesOrReplacesAWholeFolder) {
   EXPECT_EQ(ModeOf(dst + "/run"), 0751u);
   EXPECT_EQ(ModeOf(dst + "/Contents"), 0700u);
   EXPECT_TRUE(vorbtest::IsLink(dst + "/alias"));
-  EXPECT_EQ(EntriesOf(dir), (std::vector<std::string>{"Installed.app", "New.app"})) << "nothing left beside it";
+  EXPECT_EQ(EntriesOf(dir), (std::vector<std::string>{"Installed.app", "New.app"}))
+      << "nothing left beside it";
 
   std::string fresh = dir + "/Fresh.app";
   EXPECT_TRUE(KeyfoldOSUtilities::utilCopyApp(src, fresh, true));
@@ -171,8 +173,8 @@ TEST(OSUtilitiesFiles, ACopyThatFailsMidwayLeavesTheDestinationWhole) {
   long gid = nativetest::NobodyGid();
   if (uid < 0) GTEST_SKIP() << "no user nobody";
   for (const std::string& path : {dir, src, src + "/run", src + "/Contents", src + "/Contents/data",
-                                  src + "/Contents/zz-unreadable", dst, dst + "/run", dst + "/Contents",
-                                  dst + "/Contents/data"})
+                                  src + "/Contents/zz-unreadable", dst, dst + "/run",
+                                  dst + "/Contents", dst + "/Contents/data"})
     ASSERT_EQ(lchown(path.c_str(), static_cast<uid_t>(uid), static_cast<gid_t>(gid)), 0) << path;
   int status = vorbtest::RunAsNobody([&] {
     std::string from = src;
@@ -182,7 +184,8 @@ TEST(OSUtilitiesFiles, ACopyThatFailsMidwayLeavesTheDestinationWhole) {
   EXPECT_EQ(status, 0) << "an unreadable file fails the copy";
   EXPECT_EQ(vorbtest::ReadFile(dst + "/run"), "old");
   EXPECT_EQ(vorbtest::ReadFile(dst + "/Contents/data"), "data old");
-  EXPECT_EQ(EntriesOf(dir), (std::vector<std::string>{"Installed.app", "New.app"})) << "no partial copy stays";
+  EXPECT_EQ(EntriesOf(dir), (std::vector<std::string>{"Installed.app", "New.app"}))
+      << "no partial copy stays";
 }
 
 TEST(OSUtilitiesFiles, CopyToAPathNeedsTheTargetFree) {
@@ -229,7 +232,8 @@ TEST_F(UserFolders, FollowTheConsoleUserSetting) {
   EXPECT_EQ(out, home) << "the effective user's home does not follow the console";
 
   platform::ResetSetting(platform::settings::kConsoleUser);
-  EXPECT_TRUE(KeyfoldOSUtilities::utilGetUserFolderPath(out)) << "unset: whoever logind says, else the effective user";
+  EXPECT_TRUE(KeyfoldOSUtilities::utilGetUserFolderPath(out))
+      << "unset: whoever logind says, else the effective user";
   EXPECT_EQ(out.rfind('/', 0), 0u);
 }
 

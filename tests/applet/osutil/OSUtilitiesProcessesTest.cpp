@@ -1,10 +1,9 @@
 // KeyfoldOSUtilities: starting programs, the process table, disk images and
 // the screen.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
@@ -66,7 +65,8 @@ TEST(OSUtilitiesProcesses, StartersShareTheNativeStarterAndWriteNoLine) {
 
   std::remove(pidFile.c_str());
   EXPECT_TRUE(KeyfoldOSUtilities::utilCreateProcess(program, {}, false, &RememberArgument));
-  EXPECT_TRUE(vorbtest::WaitFor([&] { return access(pidFile.c_str(), F_OK) == 0 && calledWith.load() != 0; }));
+  EXPECT_TRUE(vorbtest::WaitFor(
+      [&] { return access(pidFile.c_str(), F_OK) == 0 && calledWith.load() != 0; }));
   EXPECT_EQ(calledWith.load(), std::atol(vorbtest::ReadFile(pidFile).c_str()));
   EXPECT_FALSE(KeyfoldOSUtilities::utilCreateProcess("", {}, false));
   EXPECT_FALSE(KeyfoldOSUtilities::utilCreateProcess(dir + "/missing", {}, false, nullptr));
@@ -83,9 +83,9 @@ TEST(OSUtilitiesProcesses, TheProcessTableShowsAChildWithAnAwkwardName) {
   ASSERT_TRUE(child.started());
   unsigned long pid = static_cast<unsigned long>(child.pid());
   // The child has its name once it runs the program, not while it is a fork.
-  ASSERT_TRUE(vorbtest::WaitFor(
-      [&] { return KeyfoldOSUtilities::utilGetProcessCommandLine(pid) == program + " x y  z"; }))
-      << KeyfoldOSUtilities::utilGetProcessCommandLine(pid);
+  ASSERT_TRUE(vorbtest::WaitFor([&] {
+    return KeyfoldOSUtilities::utilGetProcessCommandLine(pid) == program + " x y  z";
+  })) << KeyfoldOSUtilities::utilGetProcessCommandLine(pid);
   EXPECT_EQ(KeyfoldOSUtilities::utilGetParentProcessId(pid), static_cast<unsigned long>(getpid()));
 
   kinfo_proc* list = nullptr;
@@ -148,13 +148,20 @@ class DiskImages : public ::testing::Test {
   // "attach -plist" and "info -plist" runs.
   void Script(int attachStatus, int listingStatus, const std::string& listing) {
     vorbtest::WriteFile(dir_ + "/listing", listing);
-    vorbtest::WriteFile(tool_, "#!/bin/sh\n"
-                               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + runs_ + "'\n"
-                               "echo -- >> '" + runs_ + "'\n"
-                               "if [ \"$2\" = -plist ]; then cat '" + dir_ + "/listing'; exit " +
-                               std::to_string(listingStatus) + "; fi\n"
-                               "case \"$1\" in attach) exit " + std::to_string(attachStatus) +
-                               ";; detach) exit " + std::to_string(attachStatus) + ";; esac\nexit 9\n");
+    vorbtest::WriteFile(tool_,
+                        "#!/bin/sh\n"
+                        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" +
+                            runs_ +
+                            "'\n"
+                            "echo -- >> '" +
+                            runs_ +
+                            "'\n"
+                            "if [ \"$2\" = -plist ]; then cat '" +
+                            dir_ + "/listing'; exit " + std::to_string(listingStatus) +
+                            "; fi\n"
+                            "case \"$1\" in attach) exit " +
+                            std::to_string(attachStatus) + ";; detach) exit " +
+                            std::to_string(attachStatus) + ";; esac\nexit 9\n");
     chmod(tool_.c_str(), 0755);
     std::remove(runs_.c_str());
   }
@@ -175,7 +182,8 @@ class DiskImages : public ::testing::Test {
   }
 
   static std::string Plist(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body +
+           "</plist>\n";
   }
   static std::string Entities(const std::string& items) {
     return Plist("<dict><key>system-entities</key><array>" + items + "</array></dict>");
@@ -199,25 +207,36 @@ TEST_F(DiskImages, MountRunsAttachThenTheListingWithTheExactArguments) {
     std::vector<std::string> attach;
   };
   const std::vector<Case> cases = {
-      {"/x/Tool.dmg", "", true, 0,
+      {"/x/Tool.dmg",
+       "",
+       true,
+       0,
        {"attach", "/x/Tool.dmg", "-noverify", "-noautoopen", "-noautofsck", "-readonly", "-quiet"}},
-      {"/x/Tool.dmg", "/mnt/wanted", false, 1,
-       {"attach", "/x/Tool.dmg", "-noverify", "-noautoopen", "-noautofsck", "-readonly", "-quiet", "-mountpoint",
-        "/mnt/wanted", "-nobrowse"}},
-      {"-x.dmg", "-m", false, 0,
-       {"attach", "./-x.dmg", "-noverify", "-noautoopen", "-noautofsck", "-readonly", "-quiet", "-mountpoint", "./-m",
-        "-nobrowse"}},
+      {"/x/Tool.dmg",
+       "/mnt/wanted",
+       false,
+       1,
+       {"attach", "/x/Tool.dmg", "-noverify", "-noautoopen", "-noautofsck", "-readonly", "-quiet",
+        "-mountpoint", "/mnt/wanted", "-nobrowse"}},
+      {"-x.dmg",
+       "-m",
+       false,
+       0,
+       {"attach", "./-x.dmg", "-noverify", "-noautoopen", "-noautofsck", "-readonly", "-quiet",
+        "-mountpoint", "./-m", "-nobrowse"}},
   };
   for (const Case& c : cases) {
     Script(c.attachStatus, 0, listing);
     std::string wanted = c.wanted;
     std::string mountPoint = "old";
     bool attachFailed = c.attachStatus == 0;
-    EXPECT_TRUE(KeyfoldOSUtilities::utilMountDmgAtPath(c.image, wanted, mountPoint, c.browse, attachFailed));
+    EXPECT_TRUE(KeyfoldOSUtilities::utilMountDmgAtPath(c.image, wanted, mountPoint, c.browse,
+                                                       attachFailed));
     EXPECT_EQ(attachFailed, c.attachStatus != 0);
     EXPECT_EQ(mountPoint, "/Volumes/Tool") << "the first entity with a mount point";
     std::string image = c.image[0] == '-' ? "./" + c.image : c.image;
-    EXPECT_EQ(Runs(), (std::vector<std::vector<std::string>>{c.attach, {"attach", "-plist", image}}));
+    EXPECT_EQ(Runs(),
+              (std::vector<std::vector<std::string>>{c.attach, {"attach", "-plist", image}}));
   }
 }
 
@@ -230,7 +249,10 @@ TEST_F(DiskImages, MountAnswersFromTheAttachListing) {
   };
   const std::vector<Case> cases = {
       {0, Entities(""), true, ""},
-      {0, Entities("<dict><key>content-hint</key><string>x</string></dict><string>/not/a/dict</string>"), true, ""},
+      {0,
+       Entities(
+           "<dict><key>content-hint</key><string>x</string></dict><string>/not/a/dict</string>"),
+       true, ""},
       {0, Plist("<dict><key>system-entities</key><string>x</string></dict>"), false, ""},
       {0, Plist("<array/>"), false, ""},
       {0, "not a plist", false, ""},
@@ -241,7 +263,9 @@ TEST_F(DiskImages, MountAnswersFromTheAttachListing) {
     std::string wanted = "/mnt/w";
     std::string mountPoint = "old";
     bool attachFailed = true;
-    EXPECT_EQ(KeyfoldOSUtilities::utilMountDmgAtPath("/x/T.dmg", wanted, mountPoint, true, attachFailed), c.result)
+    EXPECT_EQ(
+        KeyfoldOSUtilities::utilMountDmgAtPath("/x/T.dmg", wanted, mountPoint, true, attachFailed),
+        c.result)
         << c.listing;
     EXPECT_EQ(mountPoint, c.mountPoint) << "set to \"\" before the listing is asked for";
     EXPECT_FALSE(attachFailed);
@@ -250,7 +274,8 @@ TEST_F(DiskImages, MountAnswersFromTheAttachListing) {
   std::string wanted;
   std::string mountPoint = "old";
   bool attachFailed = false;
-  EXPECT_FALSE(KeyfoldOSUtilities::utilMountDmgAtPath("/x/T.dmg", wanted, mountPoint, true, attachFailed));
+  EXPECT_FALSE(
+      KeyfoldOSUtilities::utilMountDmgAtPath("/x/T.dmg", wanted, mountPoint, true, attachFailed));
   EXPECT_TRUE(attachFailed);
   EXPECT_EQ(mountPoint, "");
 }
@@ -260,12 +285,13 @@ TEST_F(DiskImages, MountWithoutBrowsingFallsBackToWhereTheImageIsAttached) {
   std::string mountPoint = "old";
   bool newly = false;
   Script(0, 0, "");
-  EXPECT_TRUE(KeyfoldOSUtilities::utilMountDmgAtPathNoBrowse("/x/a.dmg", wanted, mountPoint, false, newly));
+  EXPECT_TRUE(
+      KeyfoldOSUtilities::utilMountDmgAtPathNoBrowse("/x/a.dmg", wanted, mountPoint, false, newly));
   EXPECT_EQ(mountPoint, wanted);
   EXPECT_TRUE(newly);
-  EXPECT_EQ(Runs(), (std::vector<std::vector<std::string>>{{"attach", "/x/a.dmg", "-noverify", "-noautoopen",
-                                                             "-nobrowse", "-noautofsck", "-readonly", "-quiet",
-                                                             "-mountpoint", "/mnt/wanted"}}));
+  EXPECT_EQ(Runs(), (std::vector<std::vector<std::string>>{
+                        {"attach", "/x/a.dmg", "-noverify", "-noautoopen", "-nobrowse",
+                         "-noautofsck", "-readonly", "-quiet", "-mountpoint", "/mnt/wanted"}}));
 
   const std::string info = Plist(
       "<dict><key>images</key><array>"
@@ -277,7 +303,8 @@ TEST_F(DiskImages, MountWithoutBrowsingFallsBackToWhereTheImageIsAttached) {
       "</array></dict>");
   Script(1, 0, info);
   newly = true;
-  EXPECT_TRUE(KeyfoldOSUtilities::utilMountDmgAtPathNoBrowse("/x/a.dmg", wanted, mountPoint, false, newly));
+  EXPECT_TRUE(
+      KeyfoldOSUtilities::utilMountDmgAtPathNoBrowse("/x/a.dmg", wanted, mountPoint, false, newly));
   EXPECT_EQ(mountPoint, "/Volumes/A");
   EXPECT_FALSE(newly);
   ASSERT_EQ(Runs().size(), 2u);
@@ -285,12 +312,14 @@ TEST_F(DiskImages, MountWithoutBrowsingFallsBackToWhereTheImageIsAttached) {
 
   for (const std::string& image : {std::string("/x/b.dmg"), std::string("/other.dmg/x")}) {
     newly = true;
-    EXPECT_FALSE(KeyfoldOSUtilities::utilMountDmgAtPathNoBrowse(image, wanted, mountPoint, false, newly));
+    EXPECT_FALSE(
+        KeyfoldOSUtilities::utilMountDmgAtPathNoBrowse(image, wanted, mountPoint, false, newly));
     EXPECT_EQ(mountPoint, "");
     EXPECT_TRUE(newly) << "left alone when nothing was found";
   }
   Script(1, 1, info);
-  EXPECT_FALSE(KeyfoldOSUtilities::utilMountDmgAtPathNoBrowse("/x/a.dmg", wanted, mountPoint, false, newly));
+  EXPECT_FALSE(
+      KeyfoldOSUtilities::utilMountDmgAtPathNoBrowse("/x/a.dmg", wanted, mountPoint, false, newly));
 }
 
 // The disk-image tool is the args recorder, one argument file per
@@ -306,8 +335,8 @@ class DiskImageRecorder : public ::testing::Test {
   }
   void TearDown() override {
     platform::ResetSetting(platform::settings::kHdiutilPath);
-    for (const char* name : {"ARGS_RECORDER_FILE_attach", "ARGS_RECORDER_FILE_info", "ARGS_RECORDER_OUTPUT_info",
-                             "ARGS_RECORDER_STATUS_attach"})
+    for (const char* name : {"ARGS_RECORDER_FILE_attach", "ARGS_RECORDER_FILE_info",
+                             "ARGS_RECORDER_OUTPUT_info", "ARGS_RECORDER_STATUS_attach"})
       unsetenv(name);
   }
   void Respond(int attachStatus, const std::string& listing) {
@@ -328,9 +357,11 @@ class DiskImageRecorder : public ::testing::Test {
 // it, and a failed attach still finds the image where it is attached.
 TEST_F(DiskImageRecorder, NoBrowseGivesAnEmptyMountPointToTheToolAndReadsTheListingAfterAFailure) {
   const std::string attachedAtA =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>images</key><array>"
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+      "version=\"1.0\"><dict><key>images</key><array>"
       "<dict><key>image-path</key><string>/x/a.dmg</string><key>system-entities</key><array>"
-      "<dict><key>mount-point</key><string>/Volumes/A</string></dict></array></dict></array></dict></plist>\n";
+      "<dict><key>mount-point</key><string>/Volumes/A</string></dict></array></dict></array></"
+      "dict></plist>\n";
   struct Case {
     const char* what;
     int attachStatus;
@@ -344,20 +375,25 @@ TEST_F(DiskImageRecorder, NoBrowseGivesAnEmptyMountPointToTheToolAndReadsTheList
   const Case cases[] = {
       {"attached by the call", 0, attachedAtA, false, "", false, true, "(not run)"},
       {"attached already", 1, attachedAtA, true, "/Volumes/A", true, false, "info\n-plist\n"},
-      {"attached nowhere", 1, "<plist version=\"1.0\"><dict><key>images</key><array/></dict></plist>", false, "",
-       true, true, "info\n-plist\n"},
+      {"attached nowhere", 1,
+       "<plist version=\"1.0\"><dict><key>images</key><array/></dict></plist>", false, "", true,
+       true, "info\n-plist\n"},
   };
   for (const Case& c : cases) {
     Respond(c.attachStatus, c.listing);
     std::string wanted;
     std::string mountPoint = "old";
     bool newly = c.newlyBefore;
-    EXPECT_EQ(KeyfoldOSUtilities::utilMountDmgAtPathNoBrowse("/x/a.dmg", wanted, mountPoint, false, newly), c.result)
+    EXPECT_EQ(KeyfoldOSUtilities::utilMountDmgAtPathNoBrowse("/x/a.dmg", wanted, mountPoint, false,
+                                                             newly),
+              c.result)
         << c.what;
     EXPECT_EQ(mountPoint, c.mountPoint) << c.what;
     EXPECT_EQ(newly, c.newlyAfter) << c.what;
-    EXPECT_EQ(Recorded("attach"),
-              "attach\n/x/a.dmg\n-noverify\n-noautoopen\n-nobrowse\n-noautofsck\n-readonly\n-quiet\n-mountpoint\n\n")
+    EXPECT_EQ(
+        Recorded("attach"),
+        "attach\n/x/"
+        "a.dmg\n-noverify\n-noautoopen\n-nobrowse\n-noautofsck\n-readonly\n-quiet\n-mountpoint\n\n")
         << c.what;
     EXPECT_EQ(Recorded("info"), c.infoArguments) << c.what;
   }

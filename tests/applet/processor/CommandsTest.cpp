@@ -34,7 +34,8 @@ class Commands : public vorbtest::SignInHost {
 const std::optional<std::string> k0("0"), k1("1"), k13("13"), k17("17"), k19("19");
 
 TEST_F(Commands, OpenSessionAnswersStatusAndANewUppercaseSessionID) {
-  Fields result = ResultOf(host().Process("OpenSession", ZelArgs(vorbtest::OpenSessionArguments())));
+  Fields result =
+      ResultOf(host().Process("OpenSession", ZelArgs(vorbtest::OpenSessionArguments())));
   EXPECT_EQ(FieldNames(result), (Strings{"status", "sessionID"}));
   EXPECT_EQ(FieldValue(result, "status"), k0);
   std::string id = FieldValue(result, "sessionID").value_or("");
@@ -93,8 +94,8 @@ TEST_F(Commands, OpenSessionRefusals) {
 }
 
 TEST_F(Commands, UnknownSessionIDs) {
-  const std::string unknown = ZelArgs({{"sessionID", "NO-SUCH-SESSION"}, {"userGUID", "G"},
-                                       {"qltURL", "http://qlt.invalid"}});
+  const std::string unknown = ZelArgs(
+      {{"sessionID", "NO-SUCH-SESSION"}, {"userGUID", "G"}, {"qltURL", "http://qlt.invalid"}});
   for (const char* name : {"SignOutUser", "FetchUserCredentials", "CloseSession"}) {
     EXPECT_EQ(Status(host().Process(name, unknown)), k17) << name;
   }
@@ -173,10 +174,9 @@ TEST_F(Commands, CloseSessionDuringTheSessionsOwnOperationAnswers19) {
 TEST_F(Commands, SecondStepOfAFetchAfterCloseSessionReportsNothing) {
   host().SetDeliveryMode(vorbhost::DeliveryMode::Manual);
   std::string id = OpenSession();
-  EXPECT_EQ(Status(host().Process("FetchUserCredentials",
-                                  ZelArgs({{"sessionID", id},
-                                           {"userGUID", "G"},
-                                           {"qltURL", "http://qlt.invalid"}}))),
+  EXPECT_EQ(Status(host().Process(
+                "FetchUserCredentials",
+                ZelArgs({{"sessionID", id}, {"userGUID", "G"}, {"qltURL", "http://qlt.invalid"}}))),
             k0);
   EXPECT_EQ(Status(host().Process("CloseSession", ZelArgs({{"sessionID", id}}))), k0);
   EXPECT_EQ(host().DeliverQueued(), 1u);
@@ -189,9 +189,9 @@ TEST_F(Commands, SecondStepOfAFetchAfterCloseSessionReportsNothing) {
 TEST_F(Commands, SignOutStatusMessageIsAddressedToTheCaller) {
   std::string id = OpenSession();
   EXPECT_EQ(Status(host().Process("SignOutUser", ZelArgs({{"sessionID", id}}))), k1);
-  EXPECT_EQ(Status(host().Process(
-                "SignOutUser", "<zelArgs><sessionID>" + id + "</sessionID><zelArgs>")),
-            k1);  // not XML: the processor refuses it before the session
+  EXPECT_EQ(
+      Status(host().Process("SignOutUser", "<zelArgs><sessionID>" + id + "</sessionID><zelArgs>")),
+      k1);  // not XML: the processor refuses it before the session
   std::vector<vorbhost::SentMessage> sent = StatusMessages("Keyfold_SignOutStatus");
   ASSERT_EQ(sent.size(), 1u);
   const vorbhost::SentMessage& message = sent[0];

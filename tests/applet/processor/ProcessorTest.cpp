@@ -1,5 +1,3 @@
-#include "applet/processor/KeyfoldBLMessageProcessor.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "applet/entry/AppletGlobals.h"
+#include "applet/processor/KeyfoldBLMessageProcessor.h"
 #include "tests/support/SharedHold.h"
 #include "utils/logging/UtilityLog.h"
 
@@ -121,13 +120,15 @@ TEST(Processor, RegistersTheSevenCommandsOnItself) {
 TEST(Processor, RepeatedInitializeChangesOnlyWhatDiffers) {
   KeyfoldBLMessageProcessor* processor = KeyfoldBLMessageProcessor::GetInstance();
   InitializationStructure callbacks{0, nullptr, nullptr, 0, 0};
-  const char startup[] = "<CommandLineArguments><appletID>com.zorvan.A</appletID></CommandLineArguments>";
+  const char startup[] =
+      "<CommandLineArguments><appletID>com.zorvan.A</appletID></CommandLineArguments>";
   ASSERT_EQ(processor->initialize(startup, &callbacks), 1);
 
   std::future<int> again;
   {
     vorbtest::SharedHold<ReadMostlyLock> reader(AppletStateLock());
-    again = std::async(std::launch::async, [&] { return processor->initialize(startup, &callbacks); });
+    again =
+        std::async(std::launch::async, [&] { return processor->initialize(startup, &callbacks); });
     EXPECT_EQ(again.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   }
   EXPECT_EQ(again.get(), 1);

@@ -1,8 +1,6 @@
 // The server session's operations that no command of the processor reaches,
 // called directly: the HTTP step with an empty argument, a session that the
 // processor's map does not hold, and the explicit sign-out.
-#include "applet/session/QLTSignInSession.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include "applet/entry/AppletGlobals.h"
 #include "applet/processor/KeyfoldBLMessageProcessor.h"
 #include "applet/session/QLTSessionData.h"
+#include "applet/session/QLTSignInSession.h"
 #include "utils/logging/UtilityLog.h"
 
 namespace {
@@ -86,9 +85,9 @@ class ServerSessionAlone : public ::testing::Test {
 TEST(ServerSessionFactory, OnlyTypeOneMakesAServerSession) {
   const std::string payload = "<zelArgs><callerID>c</callerID></zelArgs>";
   for (int type : {0, 2, -1}) {
-    EXPECT_EQ(SignInSessionNS::SignInSession::GetInstance(static_cast<SignInSession_Type>(type),
-                                                          payload),
-              nullptr)
+    EXPECT_EQ(
+        SignInSessionNS::SignInSession::GetInstance(static_cast<SignInSession_Type>(type), payload),
+        nullptr)
         << type;
   }
   SignInSessionNS::SignInSession* made =
@@ -107,8 +106,8 @@ TEST_F(ServerSessionAlone, HTTPStepRefusesAnEmptyArgumentWithoutARequest) {
     const char* password;
     const char* url;
   };
-  for (const Case& c : {Case{"", "pw-1", "http://127.0.0.1:1"}, Case{"ann", "", "http://127.0.0.1:1"},
-                        Case{"ann", "pw-1", ""}}) {
+  for (const Case& c : {Case{"", "pw-1", "http://127.0.0.1:1"},
+                        Case{"ann", "", "http://127.0.0.1:1"}, Case{"ann", "pw-1", ""}}) {
     lines.clear();
     EXPECT_EQ(server->AuthorizeQLTUser(c.user, c.password, c.url), 4);
     ASSERT_EQ(lines.size(), 2u);
@@ -133,7 +132,8 @@ TEST_F(ServerSessionAlone, SessionOutsideTheMapSendsAnEmptySessionID) {
   EXPECT_EQ(sent[0].sourceInstanceID, "1");
   EXPECT_EQ(lines.back(), "20 QLTSignIn SignOut callback....");
   bool logged = false;
-  for (const std::string& line : lines) logged |= line == "50 QLTSignIn xml could not be initialised =>";
+  for (const std::string& line : lines)
+    logged |= line == "50 QLTSignIn xml could not be initialised =>";
   EXPECT_TRUE(logged);
 }
 
@@ -149,7 +149,8 @@ TEST_F(ServerSessionAlone, ExplicitSignOutSendsSignInStatus) {
     EXPECT_EQ(sent[0].targetID, "caller");
     EXPECT_EQ(sent[0].sourceInstanceID, "inst");
     const std::string expected =
-        "<result>\n  <status>0</status>\n  <username/>\n  <password/>\n  <sessionType>1</sessionType>\n"
+        "<result>\n  <status>0</status>\n  <username/>\n  <password/>\n  "
+        "<sessionType>1</sessionType>\n"
         "  <sessionID>S-1</sessionID>\n</result>";
     EXPECT_NE(sent[0].xmlData.find(expected), std::string::npos) << sent[0].xmlData;
     EXPECT_FALSE(server->viewShown);
@@ -163,10 +164,10 @@ TEST_F(ServerSessionAlone, ExplicitSignOutSendsSignInStatus) {
 // with the values it read; the session data keeps them.
 TEST_F(ServerSessionAlone, FetchWithoutURLStillPostsTheSelfMessage) {
   std::string user = "untouched", password = "untouched";
-  EXPECT_EQ(session->FetchUserCredentials(
-                "<zelArgs><sessionID>S-9</sessionID><userGUID>G-9</userGUID></zelArgs>", user,
-                password),
-            1);
+  EXPECT_EQ(
+      session->FetchUserCredentials(
+          "<zelArgs><sessionID>S-9</sessionID><userGUID>G-9</userGUID></zelArgs>", user, password),
+      1);
   EXPECT_EQ(user, "untouched");
   EXPECT_EQ(password, "untouched");
   EXPECT_TRUE(server->fetchPending);
@@ -174,7 +175,8 @@ TEST_F(ServerSessionAlone, FetchWithoutURLStillPostsTheSelfMessage) {
   EXPECT_EQ(sent[0].message, "AuthenticateQLTUserAsync");
   EXPECT_TRUE(sent[0].isAsync);
   EXPECT_EQ(sent[0].targetID, "app");
-  EXPECT_NE(sent[0].xmlData.find("<zelArgs>\n  <sessionID>S-9</sessionID>\n  <userGUID>G-9</userGUID>\n  <qltURL/>\n</zelArgs>"),
+  EXPECT_NE(sent[0].xmlData.find("<zelArgs>\n  <sessionID>S-9</sessionID>\n  "
+                                 "<userGUID>G-9</userGUID>\n  <qltURL/>\n</zelArgs>"),
             std::string::npos)
       << sent[0].xmlData;
   auto* data = static_cast<QLTSignInSessionDataNS::QLTSessionData*>(session->sessionData);
@@ -198,13 +200,14 @@ TEST_F(ServerSessionAlone, FetchWithoutURLStillPostsTheSelfMessage) {
 // the message at once) leaves no fetch pending: the flag is set before the send.
 TEST_F(ServerSessionAlone, SecondStepDeliveredInsideTheSendLeavesNoFetchPending) {
   onSend = [this](const Sent& message) {
-    if (message.message == "AuthenticateQLTUserAsync") session->AuthenticateQLTUserAsync(message.xmlData);
+    if (message.message == "AuthenticateQLTUserAsync")
+      session->AuthenticateQLTUserAsync(message.xmlData);
   };
   std::string user, password;
-  EXPECT_EQ(session->FetchUserCredentials(
-                "<zelArgs><sessionID>S-7</sessionID><userGUID>G-7</userGUID></zelArgs>", user,
-                password),
-            1);
+  EXPECT_EQ(
+      session->FetchUserCredentials(
+          "<zelArgs><sessionID>S-7</sessionID><userGUID>G-7</userGUID></zelArgs>", user, password),
+      1);
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].message, "AuthenticateQLTUserAsync");
   EXPECT_EQ(sent[1].message, "Keyfold_FetchUserCredentialStatus");

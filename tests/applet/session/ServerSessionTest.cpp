@@ -2,9 +2,8 @@
 // the real store file, real servers on loopback (nginx as the QLT server,
 // tinyproxy and the scripted server as proxies).
 #include <dlfcn.h>
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <filesystem>
@@ -41,13 +40,14 @@ class ServerSession : public vorbtest::SignInHost {
     keyring = std::make_unique<vorbtest::KeyringSession>();
     ASSERT_TRUE(keyring->running());
     SignInHost::SetUp();
-    server = std::make_unique<vorbtest::SignInServer>(vorbtest::MakeTempDir("nginx"), kUser,
-                                                      kPassword);
+    server =
+        std::make_unique<vorbtest::SignInServer>(vorbtest::MakeTempDir("nginx"), kUser, kPassword);
     ASSERT_TRUE(server->running()) << server->errorLog();
   }
   void TearDown() override {
     CheckNoPasswordInTheClear();
-    for (const char* name : {"http_proxy", "https_proxy", "VORB_CA_FILE", "VORB_QLT_REQUEST_TIMEOUT"})
+    for (const char* name :
+         {"http_proxy", "https_proxy", "VORB_CA_FILE", "VORB_QLT_REQUEST_TIMEOUT"})
       unsetenv(name);
     SignInHost::TearDown();
     keyring.reset();
@@ -62,7 +62,8 @@ class ServerSession : public vorbtest::SignInHost {
                     {"sessionID", sessionID}});
   }
   std::string FetchPayload(const std::string& sessionID) {
-    return ZelArgs({{"sessionID", sessionID}, {"userGUID", kUserGUID}, {"qltURL", server->signInURL()}});
+    return ZelArgs(
+        {{"sessionID", sessionID}, {"userGUID", kUserGUID}, {"qltURL", server->signInURL()}});
   }
   std::optional<std::string> Status(const vorbhost::LibraryReply& reply) {
     return FieldValue(ResultOf(reply), "status");
@@ -82,16 +83,17 @@ class ServerSession : public vorbtest::SignInHost {
   int WriteStoreRecord(const char* subDomain, const char* key, const std::string& value) {
     void* library = dlopen(QLTSIGNIN_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
     if (library == nullptr) return -100;
-    auto create = reinterpret_cast<NMBLibStruct* (*)(const char*)>(dlsym(library, "nmb_createLibRef"));
+    auto create =
+        reinterpret_cast<NMBLibStruct* (*)(const char*)>(dlsym(library, "nmb_createLibRef"));
     auto set = reinterpret_cast<int (*)(NMBLibStruct*, const char*, const char*, const char*,
                                         const char*)>(dlsym(library, "nmb_setValueForKey"));
     auto release = reinterpret_cast<int (*)(void**)>(dlsym(library, "nmb_freeLibRef"));
     int result = -101;
     if (create != nullptr && set != nullptr && release != nullptr) {
       void* ref = create(nullptr);
-      result = ref != nullptr ? set(static_cast<NMBLibStruct*>(ref), "VORB", subDomain, key,
-                                    value.c_str())
-                              : -102;
+      result = ref != nullptr
+                   ? set(static_cast<NMBLibStruct*>(ref), "VORB", subDomain, key, value.c_str())
+                   : -102;
       release(&ref);
     }
     dlclose(library);
@@ -104,8 +106,9 @@ class ServerSession : public vorbtest::SignInHost {
   // The user records of kUserGUID in the store file, read by the sqlite3 shell.
   std::string StoredRecords() {
     std::vector<std::string> lines = storetest::ShellLines(
-        vorbtest::UserStoreFile(), std::string("SELECT count(*) FROM nmb_data WHERE domain = 'VORB' AND ") +
-                         "subDomain = 'QLTSignIn' AND key = '" + kUserGUID + "';");
+        vorbtest::UserStoreFile(),
+        std::string("SELECT count(*) FROM nmb_data WHERE domain = 'VORB' AND ") +
+            "subDomain = 'QLTSignIn' AND key = '" + kUserGUID + "';");
     return lines.empty() ? "" : lines[0];
   }
   void UseProxy(const std::string& url) {
@@ -182,9 +185,8 @@ TEST_P(Scenario, SignInFetchSignOutAndClose) {
   EXPECT_EQ(posted[0].sourceInstanceID, host().startup().appletInstanceID.value());
   std::string root;
   EXPECT_EQ(vorbtest::ChildFields(posted[0].xmlData, &root),
-            std::optional<Fields>(Fields{{"sessionID", id},
-                                         {"userGUID", kUserGUID},
-                                         {"qltURL", server->signInURL()}}));
+            std::optional<Fields>(Fields{
+                {"sessionID", id}, {"userGUID", kUserGUID}, {"qltURL", server->signInURL()}}));
   EXPECT_EQ(root, "zelArgs");
   ASSERT_EQ(host().deliveries().size(), 1u);
   EXPECT_EQ(host().deliveries()[0].reply.text, "success");
@@ -202,13 +204,15 @@ TEST_P(Scenario, SignInFetchSignOutAndClose) {
   EXPECT_EQ(Status(host().Process("SignOutUser", signOut)), std::optional<std::string>("0"));
   EXPECT_EQ(StoredRecords(), "0");
   EXPECT_EQ(keyring->CountItems(), 0);
-  EXPECT_EQ(Last("Keyfold_SignOutStatus"), (Fields{{"status", "0"}, {"sessionType", "1"}, {"sessionID", id}}));
+  EXPECT_EQ(Last("Keyfold_SignOutStatus"),
+            (Fields{{"status", "0"}, {"sessionType", "1"}, {"sessionID", id}}));
   EXPECT_EQ(Status(host().Process("SignOutUser", signOut)), std::optional<std::string>("27"));
   EXPECT_EQ(FieldValue(Last("Keyfold_SignOutStatus"), "status"), std::optional<std::string>("27"));
 
   EXPECT_EQ(Status(host().Process("FetchUserCredentials", FetchPayload(id))),
             std::optional<std::string>("0"));
-  EXPECT_EQ(Last("Keyfold_FetchUserCredentialStatus"), AuthorizeStatus("25", "-100000", "", "", id));
+  EXPECT_EQ(Last("Keyfold_FetchUserCredentialStatus"),
+            AuthorizeStatus("25", "-100000", "", "", id));
   EXPECT_EQ(server->signInStatuses().size(), 4u);
 
   EXPECT_EQ(host().Process("SigningOut", "<zelArgs/>").text, "Success");
@@ -223,9 +227,8 @@ INSTANTIATE_TEST_SUITE_P(Delivery, Scenario,
                          ::testing::Values(vorbhost::DeliveryMode::AfterReturn,
                                            vorbhost::DeliveryMode::Reentrant),
                          [](const ::testing::TestParamInfo<vorbhost::DeliveryMode>& info) {
-                           return info.param == vorbhost::DeliveryMode::Reentrant
-                                      ? "Reentrant"
-                                      : "AfterReturn";
+                           return info.param == vorbhost::DeliveryMode::Reentrant ? "Reentrant"
+                                                                                  : "AfterReturn";
                          });
 
 // A host unloads the library after it has used the keychain and loads it
@@ -242,13 +245,15 @@ TEST_F(ServerSession, UnloadedAfterKeychainUseTheLibraryLoadsAndWorksAgain) {
   vorbtest::WriteFile(dmi + "/product_serial", "C02RELOADTEST\n");
   std::thread([&] {
     const std::string id = OpenSession();
-    EXPECT_EQ(host().Process("AuthorizeQLTUser", AuthorizePayload(id, server->signInURL())).text, "success");
+    EXPECT_EQ(host().Process("AuthorizeQLTUser", AuthorizePayload(id, server->signInURL())).text,
+              "success");
     host().Process("CloseSession", ZelArgs({{"sessionID", id}}));
     host().Finalize();
   }).join();
   EXPECT_EQ(keyring->CountItems(), 1);
   host().Unload();
-  EXPECT_EQ(dlopen(QLTSIGNIN_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library stayed loaded";
+  EXPECT_EQ(dlopen(QLTSIGNIN_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr)
+      << "the library stayed loaded";
 
   ASSERT_TRUE(host().Load(QLTSIGNIN_LIBRARY_PATH)) << host().error();
   ASSERT_EQ(host().Initialize(), 1);
@@ -291,7 +296,8 @@ TEST_F(ServerSession, AFailedStoreAfterAnAuthorisationIsNotReported) {
   EXPECT_EQ(StoredRecords(), "1");
   host().Process("FetchUserCredentials", FetchPayload(id));
   host().DeliverQueued();
-  EXPECT_EQ(Last("Keyfold_FetchUserCredentialStatus"), AuthorizeStatus("25", "-100000", "", "", id));
+  EXPECT_EQ(Last("Keyfold_FetchUserCredentialStatus"),
+            AuthorizeStatus("25", "-100000", "", "", id));
   EXPECT_EQ(server->signInStatuses().size(), 2u);
   host().Process("CloseSession", ZelArgs({{"sessionID", id}}));
 }
@@ -313,8 +319,10 @@ TEST_F(ServerSession, MissingElementsOfAnAuthorisation) {
       {"sessionID", "AuthorizeQLTUser::QLT session ID could not be retrieved"},
   };
   for (const Case& c : cases) {
-    Fields fields = {{"qltURL", server->signInURL()}, {"userGUID", kUserGUID},
-                     {"userName", kUser},           {"password", kPassword},
+    Fields fields = {{"qltURL", server->signInURL()},
+                     {"userGUID", kUserGUID},
+                     {"userName", kUser},
+                     {"password", kPassword},
                      {"sessionID", id}};
     Fields kept;
     for (const auto& field : fields)
@@ -327,7 +335,8 @@ TEST_F(ServerSession, MissingElementsOfAnAuthorisation) {
     EXPECT_EQ(host().Process("AuthorizeQLTUser", payload).text, "success") << c.missing;
     std::string user = std::string(c.missing) == "userName" ? "" : kUser;
     std::string password = std::string(c.missing) == "password" ? "" : kPassword;
-    EXPECT_EQ(Last("Keyfold_QLTAuthorizeStatus"), AuthorizeStatus("1", "-100000", user, password, id))
+    EXPECT_EQ(Last("Keyfold_QLTAuthorizeStatus"),
+              AuthorizeStatus("1", "-100000", user, password, id))
         << c.missing;
     bool logged = false;
     for (const vorbhost::LogLine& line : host().logLines())
@@ -355,7 +364,8 @@ TEST_F(ServerSession, ThroughAnAuthenticatingProxy) {
   auto proxied = [&proxy] {
     std::string log = proxy.log();
     size_t count = 0;
-    for (size_t at = log.find("]: Request ("); at != std::string::npos; at = log.find("]: Request (", at + 1))
+    for (size_t at = log.find("]: Request ("); at != std::string::npos;
+         at = log.find("]: Request (", at + 1))
       ++count;
     return count;
   };
@@ -458,7 +468,8 @@ TEST_F(ServerSession, SessionsOnSeveralThreads) {
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
       std::string password = i % 2 == 0 ? std::string(kPassword) : "wrong";
-      if (host().Process("AuthorizeQLTUser", AuthorizePayload(ids[i], server->signInURL(), password))
+      if (host()
+              .Process("AuthorizeQLTUser", AuthorizePayload(ids[i], server->signInURL(), password))
               .text == "success")
         ++answered;
     });

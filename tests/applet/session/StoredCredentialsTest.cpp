@@ -1,7 +1,6 @@
 // The stored credentials of server users: the user record in the real store
 // file and the password item in a real gnome-keyring-daemon on a private bus.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <atomic>
@@ -20,8 +19,8 @@
 #include "tests/prefstore/SqliteShell.h"
 #include "tests/support/FakeMachineFacts.h"
 #include "tests/support/KeyringSession.h"
-#include "tests/support/SecretAssert.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SecretAssert.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
 
@@ -40,10 +39,12 @@ std::optional<std::string> Record(const std::string& guid) {
   if (ref == nullptr) return std::nullopt;
   std::optional<std::string> value;
   unsigned int size = 0;
-  if (nmb_getValueForKey(ref, "VORB", "QLTSignIn", guid.c_str(), nullptr, &size, true) == NMB_OK && size > 0) {
+  if (nmb_getValueForKey(ref, "VORB", "QLTSignIn", guid.c_str(), nullptr, &size, true) == NMB_OK &&
+      size > 0) {
     std::vector<char> buffer(size);
     char* bytes = buffer.data();
-    if (nmb_getValueForKey(ref, "VORB", "QLTSignIn", guid.c_str(), &bytes, &size, true) == NMB_OK) value = bytes;
+    if (nmb_getValueForKey(ref, "VORB", "QLTSignIn", guid.c_str(), &bytes, &size, true) == NMB_OK)
+      value = bytes;
   }
   void* slot = ref;
   nmb_freeLibRef(&slot);
@@ -67,7 +68,8 @@ std::string ItemOf(const std::optional<std::string>& record) {
 
 class StoredCredentialsTest : public ::testing::Test {
  protected:
-  StoredCredentialsTest() : facts(vorbtest::SampleMachine()), session(QLTSignInSession::GetInstance(nullptr)) {
+  StoredCredentialsTest()
+      : facts(vorbtest::SampleMachine()), session(QLTSignInSession::GetInstance(nullptr)) {
     kLogMessageFnPtr = &vorbtest::CaptureLogLine;
     vorbtest::ClearCapturedLines();
   }
@@ -104,7 +106,8 @@ class StoredCredentialsTest : public ::testing::Test {
     }
     gate.Release();
     std::vector<int> statuses;
-    for (auto& peer : peers) statuses.push_back(peer->started() ? peer->Wait(std::chrono::seconds(240)) : -1);
+    for (auto& peer : peers)
+      statuses.push_back(peer->started() ? peer->Wait(std::chrono::seconds(240)) : -1);
     if (statuses != std::vector<int>(statuses.size(), 0))
       std::fprintf(stderr, "%s", vorbtest::ReadFile(options.stderrPath).c_str());
     return statuses;
@@ -113,7 +116,8 @@ class StoredCredentialsTest : public ::testing::Test {
   std::vector<std::string> Messages() {
     std::vector<std::string> messages;
     for (const vorbtest::LogLine& line : vorbtest::CapturedLines())
-      messages.push_back(std::to_string(line.level) + " " + line.module + "/" + line.component + " " + line.message);
+      messages.push_back(std::to_string(line.level) + " " + line.module + "/" + line.component +
+                         " " + line.message);
     return messages;
   }
 
@@ -152,7 +156,8 @@ TEST_F(StoredCredentialsTest, ASecondStoreReplacesRecordAndItem) {
   EXPECT_TRUE(vorbtest::SameSecret("bob{|}" + second, Record(kGUID).value_or("")));
   EXPECT_EQ(0, keyring.CountItems(kItemService, first));
   EXPECT_EQ(1, keyring.CountItems());
-  EXPECT_EQ(storetest::ShellLines(vorbtest::UserStoreFile(), "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'"),
+  EXPECT_EQ(storetest::ShellLines(vorbtest::UserStoreFile(),
+                                  "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'"),
             std::vector<std::string>{"1"});
 }
 
@@ -207,19 +212,26 @@ TEST_F(StoredCredentialsTest, RetrieveAndDeleteOverStoredStates) {
   };
   const Case cases[] = {
       {"no record", [](QLTSignInSession*) {}, 25, 27, false},
-      {"no separator", [](QLTSignInSession*) { PlantRecord(kGUID, "alice-without-item"); }, 25, 27, true},
-      {"empty user name", [](QLTSignInSession* s) { s->StoreUserCredentialsForPGUID(kGUID, "", kPassword); }, 25, 0,
+      {"no separator", [](QLTSignInSession*) { PlantRecord(kGUID, "alice-without-item"); }, 25, 27,
+       true},
+      {"empty user name",
+       [](QLTSignInSession* s) { s->StoreUserCredentialsForPGUID(kGUID, "", kPassword); }, 25, 0,
        false},
-      {"missing item", [](QLTSignInSession*) { PlantRecord(kGUID, kName + "{|}0F0F0F0F-0000-4000-8000-000000000000"); },
+      {"missing item",
+       [](QLTSignInSession*) {
+         PlantRecord(kGUID, kName + "{|}0F0F0F0F-0000-4000-8000-000000000000");
+       },
        25, 27, false},
       {"separator in the name",
-       [](QLTSignInSession* s) { s->StoreUserCredentialsForPGUID(kGUID, "al{|}ice", kPassword); }, 0, 0, false},
+       [](QLTSignInSession* s) { s->StoreUserCredentialsForPGUID(kGUID, "al{|}ice", kPassword); },
+       0, 0, false},
   };
   for (const Case& c : cases) {
     c.setUp(session);
     std::string name = "untouched";
     std::string password = "untouched";
-    EXPECT_EQ(c.retrieved, session->RetrieveUserCredentialsForPGUID(kGUID, name, password)) << c.what;
+    EXPECT_EQ(c.retrieved, session->RetrieveUserCredentialsForPGUID(kGUID, name, password))
+        << c.what;
     if (c.retrieved == 0) {
       EXPECT_TRUE(name == "al{|}ice" && password == kPassword) << c.what;
     } else {
@@ -230,7 +242,8 @@ TEST_F(StoredCredentialsTest, RetrieveAndDeleteOverStoredStates) {
     EXPECT_EQ(0, keyring.CountItems()) << c.what;
     if (c.recordAfterDelete) {
       void* ref = nmb_createLibRef(nullptr);
-      nmb_deleteRecordForFields(static_cast<NMBLibStruct*>(ref), "VORB", "QLTSignIn", kGUID.c_str());
+      nmb_deleteRecordForFields(static_cast<NMBLibStruct*>(ref), "VORB", "QLTSignIn",
+                                kGUID.c_str());
       nmb_freeLibRef(&ref);
     }
   }
@@ -241,12 +254,15 @@ TEST_F(StoredCredentialsTest, RetrieveAndDeleteOverStoredStates) {
 TEST_F(StoredCredentialsTest, AnUndecryptableRecordGoesAndItsItemStays) {
   ASSERT_EQ(0, session->StoreUserCredentialsForPGUID(kGUID, kName, kPassword));
   std::string item = ItemOf(Record(kGUID));
-  storetest::ShellLines(vorbtest::UserStoreFile(), "UPDATE nmb_data SET value = 'bm90IGEgY2lwaGVyIHRleHQ=' WHERE subDomain = 'QLTSignIn'");
+  storetest::ShellLines(
+      vorbtest::UserStoreFile(),
+      "UPDATE nmb_data SET value = 'bm90IGEgY2lwaGVyIHRleHQ=' WHERE subDomain = 'QLTSignIn'");
   std::string name = "untouched";
   std::string password = "untouched";
   EXPECT_EQ(25, session->RetrieveUserCredentialsForPGUID(kGUID, name, password));
   EXPECT_TRUE(name == "untouched" && password == "untouched");
-  EXPECT_EQ(storetest::ShellLines(vorbtest::UserStoreFile(), "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'"),
+  EXPECT_EQ(storetest::ShellLines(vorbtest::UserStoreFile(),
+                                  "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'"),
             std::vector<std::string>{"0"});
   EXPECT_EQ(27, session->DeleteUserCredentialsForPGUID(kGUID));
   EXPECT_EQ(1, keyring.CountItems(kItemService, item));
@@ -258,9 +274,10 @@ TEST_F(StoredCredentialsTest, AnUndecryptableRecordGoesAndItsItemStays) {
 // mix.
 TEST_F(StoredCredentialsTest, TwoProcessesAtOnceNeverMix) {
   const std::string shared = "PGUID-shared";
-  EXPECT_EQ(RunPeersAtOnce({{"mix", "8", "PGUID-first", "first-user", "first-Pass", shared, "second-user", "second-Pass"},
-                            {"mix", "8", "PGUID-second", "second-user", "second-Pass", shared, "first-user",
-                             "first-Pass"}}),
+  EXPECT_EQ(RunPeersAtOnce({{"mix", "8", "PGUID-first", "first-user", "first-Pass", shared,
+                             "second-user", "second-Pass"},
+                            {"mix", "8", "PGUID-second", "second-user", "second-Pass", shared,
+                             "first-user", "first-Pass"}}),
             (std::vector<int>{0, 0}));
   std::string name;
   std::string password;
@@ -274,8 +291,8 @@ TEST_F(StoredCredentialsTest, TwoProcessesAtOnceNeverMix) {
 }
 
 int UserRecords() {
-  std::vector<std::string> lines =
-      storetest::ShellLines(vorbtest::UserStoreFile(), "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'");
+  std::vector<std::string> lines = storetest::ShellLines(
+      vorbtest::UserStoreFile(), "SELECT count(*) FROM nmb_data WHERE subDomain = 'QLTSignIn'");
   return lines.size() == 1 ? std::stoi(lines[0]) : -1;
 }
 
@@ -286,7 +303,8 @@ int UserRecords() {
 TEST_F(StoredCredentialsTest, ProcessesStoringOneUserAtOnceLeaveOneRecordAndOneItem) {
   const std::string shared = "PGUID-raced";
   std::vector<std::vector<std::string>> peers;
-  for (int index = 0; index < 6; ++index) peers.push_back({"race", "8", shared, std::to_string(index)});
+  for (int index = 0; index < 6; ++index)
+    peers.push_back({"race", "8", shared, std::to_string(index)});
   EXPECT_EQ(RunPeersAtOnce(peers), std::vector<int>(6, 0));
   EXPECT_EQ(1, UserRecords());
   EXPECT_EQ(1, keyring.CountItems());
@@ -313,8 +331,8 @@ TEST_F(StoredCredentialsTest, ThreadsStoringOneUserAtOnceLeaveOneRecordAndOneIte
         std::string name;
         std::string password;
         if (own->StoreUserCredentialsForPGUID(kGUID, "user-" + number, "pass-" + number) != 0 ||
-            own->RetrieveUserCredentialsForPGUID(kGUID, name, password) != 0 || name.compare(0, 5, "user-") != 0 ||
-            password != "pass-" + name.substr(5))
+            own->RetrieveUserCredentialsForPGUID(kGUID, name, password) != 0 ||
+            name.compare(0, 5, "user-") != 0 || password != "pass-" + name.substr(5))
           ++failures;
       }
       QLTSignInSession::ReleaseSession(&own);
@@ -352,7 +370,8 @@ TEST_F(StoredCredentialsTest, AHolderKilledInsideAStoreBlocksNoOne) {
 // The lock is one file beside the store: identifiers that read as paths
 // make no file of their own anywhere.
 TEST_F(StoredCredentialsTest, TheLockIsOneFileBesideTheStoreWhateverTheIdentifier) {
-  for (const std::string& id : {std::string("../../../escaped"), std::string("/tmp/absolute"), kGUID})
+  for (const std::string& id :
+       {std::string("../../../escaped"), std::string("/tmp/absolute"), kGUID})
     ASSERT_EQ(0, session->StoreUserCredentialsForPGUID(id, kName, kPassword)) << id;
   std::vector<std::string> files;
   std::error_code error;
@@ -382,7 +401,8 @@ TEST_F(StoredCredentialsTest, ALockThatCannotBeHadLeavesTheStepsRunningWithOneLi
   EXPECT_EQ(0, UserRecords());
   EXPECT_EQ(0, keyring.CountItems());
   const std::string unlocked =
-      "50 QLTSignIn/QLTSignIn Failed in locking the credentials of PGUID, going on without the lock";
+      "50 QLTSignIn/QLTSignIn Failed in locking the credentials of PGUID, going on without the "
+      "lock";
   EXPECT_EQ(Messages(), (std::vector<std::string>{
                             "20 QLTSignIn/QLTSignIn store user credentials for PGUID....",
                             unlocked,
@@ -426,14 +446,16 @@ TEST_P(StoredCredentialsOutOfReach, LeaveTheHalfDoneOutcomes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keychain, StoredCredentialsOutOfReach,
-    ::testing::Values(OutOfReach{"Locked", [](vorbtest::KeyringSession& k) { ASSERT_TRUE(k.LockCollection()); }},
-                      OutOfReach{"Silent",
-                                 [](vorbtest::KeyringSession& k) {
-                                   platform::SetSetting(platform::settings::kKeychainTimeoutMs, "200");
-                                   k.PauseDaemon();
-                                 }},
-                      OutOfReach{"Stopped", [](vorbtest::KeyringSession& k) { k.StopDaemon(); }},
-                      OutOfReach{"NoBus", [](vorbtest::KeyringSession&) { unsetenv("DBUS_SESSION_BUS_ADDRESS"); }}),
+    ::testing::Values(
+        OutOfReach{"Locked", [](vorbtest::KeyringSession& k) { ASSERT_TRUE(k.LockCollection()); }},
+        OutOfReach{"Silent",
+                   [](vorbtest::KeyringSession& k) {
+                     platform::SetSetting(platform::settings::kKeychainTimeoutMs, "200");
+                     k.PauseDaemon();
+                   }},
+        OutOfReach{"Stopped", [](vorbtest::KeyringSession& k) { k.StopDaemon(); }},
+        OutOfReach{"NoBus",
+                   [](vorbtest::KeyringSession&) { unsetenv("DBUS_SESSION_BUS_ADDRESS"); }}),
     [](const ::testing::TestParamInfo<OutOfReach>& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -3,7 +3,8 @@
 // test's machine facts, so that it reads and writes the test's store and
 // keychain. It prints nothing but what its mode says.
 //
-//   credentials_peer mix <rounds> <own id> <name> <password> <shared id> <other name> <other password>
+//   credentials_peer mix <rounds> <own id> <name> <password> <shared id> <other name> <other
+//   password>
 //     After its gate (the read end of a pipe on descriptor 3) opens, stores
 //     and reads back, for `rounds` rounds, its own credentials under its own
 //     identifier and under an identifier it shares with another peer. Exit
@@ -57,13 +58,17 @@ int Mix(QLTSignInSession* session, char** argv) {
   for (int round = 0; round < rounds && status == 0; ++round) {
     std::string readName, readPassword;
     if (session->StoreUserCredentialsForPGUID(ownID, name, password) != 0) status = 4;
-    if (status == 0 && (session->RetrieveUserCredentialsForPGUID(ownID, readName, readPassword) != 0 ||
-                        readName != name || readPassword != password))
+    if (status == 0 &&
+        (session->RetrieveUserCredentialsForPGUID(ownID, readName, readPassword) != 0 ||
+         readName != name || readPassword != password))
       status = 2;
-    if (status == 0 && session->StoreUserCredentialsForPGUID(sharedID, name, password) != 0) status = 4;
+    if (status == 0 && session->StoreUserCredentialsForPGUID(sharedID, name, password) != 0)
+      status = 4;
     readName.clear();
     readPassword.clear();
-    if (status == 0 && session->RetrieveUserCredentialsForPGUID(sharedID, readName, readPassword) != 0) status = 5;
+    if (status == 0 &&
+        session->RetrieveUserCredentialsForPGUID(sharedID, readName, readPassword) != 0)
+      status = 5;
     bool mine = readName == name && readPassword == password;
     bool theirs = readName == otherName && readPassword == otherPassword;
     if (status == 0 && !mine && !theirs) status = 3;
@@ -86,7 +91,8 @@ int Race(QLTSignInSession* session, char** argv) {
 
 // The log callback of the hold mode: the deletion's first line is written
 // inside the store, with the user's lock held.
-extern "C" int StopInsideTheStore(int, const char*, const char*, const char*, const char*, const char* format, ...) {
+extern "C" int StopInsideTheStore(int, const char*, const char*, const char*, const char*,
+                                  const char* format, ...) {
   if (std::strcmp(format, "Delete user credentials for PGUID....") != 0) return 0;
   std::printf("held\n");
   std::fflush(stdout);
@@ -110,10 +116,12 @@ int main(int argc, char** argv) {
   const Mode modes[] = {{"mix", 7, Mix}, {"race", 3, Race}, {"hold", 1, Hold}};
   const Mode* mode = nullptr;
   for (const Mode& candidate : modes)
-    if (argc >= 2 && std::strcmp(argv[1], candidate.name) == 0 && argc == candidate.arguments + 2) mode = &candidate;
+    if (argc >= 2 && std::strcmp(argv[1], candidate.name) == 0 && argc == candidate.arguments + 2)
+      mode = &candidate;
   if (mode == nullptr) return 1;
 
-  platform::SetMachineFacts(std::make_shared<vorbtest::FakeMachineFacts>(vorbtest::SampleMachine()));
+  platform::SetMachineFacts(
+      std::make_shared<vorbtest::FakeMachineFacts>(vorbtest::SampleMachine()));
   QLTSignInSession* session = QLTSignInSession::GetInstance(nullptr);
   int status = mode->run(session, argv + 2);
   QLTSignInSession::ReleaseSession(&session);

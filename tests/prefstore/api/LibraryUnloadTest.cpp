@@ -55,8 +55,8 @@ TEST(LibraryUnload, NothingStaysMappedAfterAStoreReadAndItsLogLinesOnTheMainThre
   auto release = Export<int (*)(void**)>(library, "nmb_freeLibRef");
   auto set = Export<int (*)(NMBLibStruct*, const char*, const char*, const char*, const char*)>(
       library, "nmb_setValueForKey");
-  using Get = int (*)(NMBLibStruct*, const char*, const char*, const char*, char**, unsigned int*,
-                      bool);
+  using Get =
+      int (*)(NMBLibStruct*, const char*, const char*, const char*, char**, unsigned int*, bool);
   auto get = Export<Get>(library, "nmb_getValueForKey");
   ASSERT_TRUE(create && release && set && get);
 
@@ -75,8 +75,8 @@ TEST(LibraryUnload, NothingStaysMappedAfterAStoreReadAndItsLogLinesOnTheMainThre
   const std::string log =
       vorbtest::ReadFile(vorbtest::TestHome() + "/Library/Logs/Skyloft/SLF/Mivra.log");
   std::istringstream lines(log);
-  const std::string read = " | " + std::to_string(gettid()) +
-                           " | Successfully retreived value from nmb domain:unload";
+  const std::string read =
+      " | " + std::to_string(gettid()) + " | Successfully retreived value from nmb domain:unload";
   bool readLine = false;
   for (std::string line; std::getline(lines, line);)
     readLine = readLine || line.find(read) != std::string::npos;

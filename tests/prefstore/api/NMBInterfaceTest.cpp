@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/settings/Settings.h"
-#include "qltsignin/NMBInterface.h"
 #include "prefstore/api/NMBLibStruct.h"
 #include "prefstore/crypt/CryptEngine.h"
+#include "qltsignin/NMBInterface.h"
 #include "tests/prefstore/SqliteShell.h"
 #include "tests/support/FakeMachineFacts.h"
 #include "tests/support/FileProbes.h"
@@ -45,8 +45,8 @@ struct Ref {
 };
 
 // The value through the two calls a caller makes: size, then buffer.
-int GetValue(NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key, std::string& out,
-             bool decrypt = true) {
+int GetValue(NMBLibStruct* ref, const char* domain, const char* subDomain, const char* key,
+             std::string& out, bool decrypt = true) {
   unsigned int size = 0;
   int result = nmb_getValueForKey(ref, domain, subDomain, key, nullptr, &size, decrypt);
   if (result != 0) return result;
@@ -64,18 +64,22 @@ Lines StoreLog() {
   for (const std::string& line : vorbtest::SplitLines(vorbtest::ReadFile(log))) {
     std::vector<std::string> fields;
     size_t start = 0;
-    for (size_t bar; fields.size() < 9 && (bar = line.find(" | ", start)) != std::string::npos; start = bar + 3)
+    for (size_t bar; fields.size() < 9 && (bar = line.find(" | ", start)) != std::string::npos;
+         start = bar + 3)
       fields.push_back(line.substr(start, bar - start));
     fields.push_back(line.substr(start));
     if (fields.size() != 10u) continue;
-    summary.push_back(fields[1].substr(1, fields[1].size() - 2) + " " + fields[5] + " " + fields[9]);
+    summary.push_back(fields[1].substr(1, fields[1].size() - 2) + " " + fields[5] + " " +
+                      fields[9]);
   }
   return summary;
 }
 
 class NMBInterfaceTest : public ::testing::Test {
  protected:
-  NMBInterfaceTest() : facts(vorbtest::SampleMachine()), path(vorbtest::MakeTempDir("nmb") + "/Zorvan/VORB/nmb.db") {
+  NMBInterfaceTest()
+      : facts(vorbtest::SampleMachine()),
+        path(vorbtest::MakeTempDir("nmb") + "/Zorvan/VORB/nmb.db") {
     ForgetKeys();
     platform::SetSetting(platform::settings::kNmbBusyTimeoutMs, "5");
     platform::SetSetting(platform::settings::kNmbBusyPauseUs, "1000");
@@ -121,7 +125,11 @@ TEST_F(NMBInterfaceTest, AStoreFileThatCannotBeOpenedGivesNoReference) {
 
 TEST_F(NMBInterfaceTest, ValuesRoundTripThroughTheTwoCallGetAndAreStoredEncrypted) {
   const std::vector<std::string> values = {
-      "p", "fifteen chars..", "sixteen chars...", std::string(100, 'x'), "p\xC3\xA4ssw\xC3\xB6rd \xE2\x82\xAC",
+      "p",
+      "fifteen chars..",
+      "sixteen chars...",
+      std::string(100, 'x'),
+      "p\xC3\xA4ssw\xC3\xB6rd \xE2\x82\xAC",
   };
   Ref store(path);
   ASSERT_NE(store.ref, nullptr);
@@ -201,7 +209,8 @@ TEST_F(NMBInterfaceTest, AnEmptyValueIsStoredEmptyAndCountsAsAValue) {
 
 TEST_F(NMBInterfaceTest, ListingsGiveOneFieldPerRecordAndEndWithANullSlot) {
   Ref store(path);
-  for (const char* key : {"k1", "k2", "k3"}) ASSERT_EQ(nmb_setValueForKey(store.ref, "d", "s", key, "v"), 0);
+  for (const char* key : {"k1", "k2", "k3"})
+    ASSERT_EQ(nmb_setValueForKey(store.ref, "d", "s", key, "v"), 0);
   ASSERT_EQ(nmb_setValueForKey(store.ref, "d", "other", "k4", "v"), 0);
 
   NMBData** list = nullptr;
@@ -231,7 +240,8 @@ TEST_F(NMBInterfaceTest, ListingsGiveOneFieldPerRecordAndEndWithANullSlot) {
     ASSERT_EQ(nmb_getRecordsForFields(store.ref, field, "d", "other", nullptr, &list), 0);
     ASSERT_NE(list[0], nullptr);
     EXPECT_EQ(list[1], nullptr);
-    EXPECT_STREQ(field[0] == 'd' ? list[0]->domain : list[0]->subDomain, field[0] == 'd' ? "d" : "other");
+    EXPECT_STREQ(field[0] == 'd' ? list[0]->domain : list[0]->subDomain,
+                 field[0] == 'd' ? "d" : "other");
   }
 
   EXPECT_EQ(nmb_getRecordsForFields(store.ref, "key", "d", "none", nullptr, &list), -8);
@@ -250,7 +260,8 @@ TEST_F(NMBInterfaceTest, LargeListingsHoldEveryRecordOfTheFileOnce) {
   for (int count : {1, 15, 16, 17, 1000, 16, 1}) {
     SCOPED_TRACE(count);
     Shell("DELETE FROM nmb_data");
-    Shell("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+    Shell("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+          std::to_string(count) +
           ") INSERT INTO nmb_data SELECT 'd', 's', 'k' || i, printf('%032X', i * 7919) FROM n");
     // Rows the listing leaves out (another sub-domain) or keeps without a
     // text (an empty value).
@@ -264,8 +275,9 @@ TEST_F(NMBInterfaceTest, LargeListingsHoldEveryRecordOfTheFileOnce) {
         const char* text = field[0] == 'k' ? list[records]->key : list[records]->value;
         if (text != nullptr) listed.insert(text);
       }
-      Lines expected = Shell(std::string("SELECT ") + field + " FROM nmb_data WHERE domain = 'd' AND subDomain = 's' AND " +
-                             field + " != ''");
+      Lines expected =
+          Shell(std::string("SELECT ") + field +
+                " FROM nmb_data WHERE domain = 'd' AND subDomain = 's' AND " + field + " != ''");
       EXPECT_EQ(records, static_cast<size_t>(count) + 1);
       EXPECT_EQ(listed, std::multiset<std::string>(expected.begin(), expected.end()));
     }
@@ -274,7 +286,8 @@ TEST_F(NMBInterfaceTest, LargeListingsHoldEveryRecordOfTheFileOnce) {
 
 TEST_F(NMBInterfaceTest, DeleteWithANullKeyRemovesEveryKeyOfTheDomainAndSubDomain) {
   Ref store(path);
-  for (const char* key : {"k1", "k2", "k3"}) ASSERT_EQ(nmb_setValueForKey(store.ref, "d", "s", key, "v"), 0);
+  for (const char* key : {"k1", "k2", "k3"})
+    ASSERT_EQ(nmb_setValueForKey(store.ref, "d", "s", key, "v"), 0);
   ASSERT_EQ(nmb_setValueForKey(store.ref, "d", "t", "k1", "v"), 0);
   ASSERT_EQ(nmb_setValueForKey(store.ref, "e", "s", "k1", "v"), 0);
 
@@ -282,7 +295,8 @@ TEST_F(NMBInterfaceTest, DeleteWithANullKeyRemovesEveryKeyOfTheDomainAndSubDomai
   EXPECT_EQ(Shell("SELECT domain || subDomain || key FROM nmb_data ORDER BY 1"),
             (Lines{"dsk2", "dsk3", "dtk1", "esk1"}));
   EXPECT_EQ(nmb_deleteRecordForFields(store.ref, "d", "s", nullptr), 0);
-  EXPECT_EQ(Shell("SELECT domain || subDomain || key FROM nmb_data ORDER BY 1"), (Lines{"dtk1", "esk1"}));
+  EXPECT_EQ(Shell("SELECT domain || subDomain || key FROM nmb_data ORDER BY 1"),
+            (Lines{"dtk1", "esk1"}));
   EXPECT_EQ(nmb_deleteRecordForFields(store.ref, "d", "none", nullptr), 0);
   EXPECT_EQ(nmb_deleteRecordForFields(store.ref, "d", "t", "none"), 0);
   std::string value;
@@ -307,14 +321,22 @@ TEST_F(NMBInterfaceTest, NullOrEmptyArgumentsAreRefusedBeforeTheFileIsTouched) {
     const char* what;
     std::function<int()> call;
   } cases[] = {
-      {"get: null ref", [&] { return nmb_getValueForKey(nullptr, "d", "s", "k", &data, &size, true); }},
-      {"get: null domain", [&] { return nmb_getValueForKey(r, nullptr, "s", "k", &data, &size, true); }},
-      {"get: null sub-domain", [&] { return nmb_getValueForKey(r, "d", nullptr, "k", &data, &size, true); }},
-      {"get: null key", [&] { return nmb_getValueForKey(r, "d", "s", nullptr, &data, &size, true); }},
-      {"get: null size", [&] { return nmb_getValueForKey(r, "d", "s", "k", &data, nullptr, true); }},
-      {"get: null buffer", [&] { return nmb_getValueForKey(r, "d", "s", "k", &nullBuffer, &size, true); }},
-      {"get: empty domain", [&] { return nmb_getValueForKey(r, "", "s", "k", &data, &size, true); }},
-      {"get: empty sub-domain", [&] { return nmb_getValueForKey(r, "d", "", "k", &data, &size, true); }},
+      {"get: null ref",
+       [&] { return nmb_getValueForKey(nullptr, "d", "s", "k", &data, &size, true); }},
+      {"get: null domain",
+       [&] { return nmb_getValueForKey(r, nullptr, "s", "k", &data, &size, true); }},
+      {"get: null sub-domain",
+       [&] { return nmb_getValueForKey(r, "d", nullptr, "k", &data, &size, true); }},
+      {"get: null key",
+       [&] { return nmb_getValueForKey(r, "d", "s", nullptr, &data, &size, true); }},
+      {"get: null size",
+       [&] { return nmb_getValueForKey(r, "d", "s", "k", &data, nullptr, true); }},
+      {"get: null buffer",
+       [&] { return nmb_getValueForKey(r, "d", "s", "k", &nullBuffer, &size, true); }},
+      {"get: empty domain",
+       [&] { return nmb_getValueForKey(r, "", "s", "k", &data, &size, true); }},
+      {"get: empty sub-domain",
+       [&] { return nmb_getValueForKey(r, "d", "", "k", &data, &size, true); }},
       {"get: empty key", [&] { return nmb_getValueForKey(r, "d", "s", "", nullptr, &size, true); }},
       {"set: null ref", [&] { return nmb_setValueForKey(nullptr, "d", "s", "k", "v"); }},
       {"set: null domain", [&] { return nmb_setValueForKey(r, nullptr, "s", "k", "v"); }},
@@ -324,14 +346,22 @@ TEST_F(NMBInterfaceTest, NullOrEmptyArgumentsAreRefusedBeforeTheFileIsTouched) {
       {"set: empty domain", [&] { return nmb_setValueForKey(r, "", "s", "k", "v"); }},
       {"set: empty sub-domain", [&] { return nmb_setValueForKey(r, "d", "", "k", "v"); }},
       {"set: empty key", [&] { return nmb_setValueForKey(r, "d", "s", "", "v"); }},
-      {"list: null ref", [&] { return nmb_getRecordsForFields(nullptr, "key", "d", "s", nullptr, &list); }},
-      {"list: null field", [&] { return nmb_getRecordsForFields(r, nullptr, "d", "s", nullptr, &list); }},
-      {"list: null domain", [&] { return nmb_getRecordsForFields(r, "key", nullptr, "s", nullptr, &list); }},
-      {"list: null sub-domain", [&] { return nmb_getRecordsForFields(r, "key", "d", nullptr, nullptr, &list); }},
-      {"list: null out", [&] { return nmb_getRecordsForFields(r, "key", "d", "s", nullptr, nullptr); }},
-      {"list: empty field", [&] { return nmb_getRecordsForFields(r, "", "d", "s", nullptr, &list); }},
-      {"list: empty domain", [&] { return nmb_getRecordsForFields(r, "key", "", "s", nullptr, &list); }},
-      {"list: empty sub-domain", [&] { return nmb_getRecordsForFields(r, "key", "d", "", nullptr, &list); }},
+      {"list: null ref",
+       [&] { return nmb_getRecordsForFields(nullptr, "key", "d", "s", nullptr, &list); }},
+      {"list: null field",
+       [&] { return nmb_getRecordsForFields(r, nullptr, "d", "s", nullptr, &list); }},
+      {"list: null domain",
+       [&] { return nmb_getRecordsForFields(r, "key", nullptr, "s", nullptr, &list); }},
+      {"list: null sub-domain",
+       [&] { return nmb_getRecordsForFields(r, "key", "d", nullptr, nullptr, &list); }},
+      {"list: null out",
+       [&] { return nmb_getRecordsForFields(r, "key", "d", "s", nullptr, nullptr); }},
+      {"list: empty field",
+       [&] { return nmb_getRecordsForFields(r, "", "d", "s", nullptr, &list); }},
+      {"list: empty domain",
+       [&] { return nmb_getRecordsForFields(r, "key", "", "s", nullptr, &list); }},
+      {"list: empty sub-domain",
+       [&] { return nmb_getRecordsForFields(r, "key", "d", "", nullptr, &list); }},
       {"list: empty key", [&] { return nmb_getRecordsForFields(r, "key", "d", "s", "", &list); }},
       {"delete: null ref", [&] { return nmb_deleteRecordForFields(nullptr, "d", "s", "k"); }},
       {"delete: null domain", [&] { return nmb_deleteRecordForFields(r, nullptr, "s", "k"); }},
@@ -372,9 +402,12 @@ TEST_F(NMBInterfaceTest, EachRefusalLogsItsOwnLine) {
        "WARN NMB Invalid key to getValForKey"},
       {[&] { return nmb_setValueForKey(r, "d", "s", "k", nullptr); }, -3,
        "ERROR NMB Invalid arguments in set value for key..."},
-      {[&] { return nmb_setValueForKey(r, "", "s", "k", "v"); }, -3, "WARN NMB Invalid domain to setValForKey"},
-      {[&] { return nmb_setValueForKey(r, "d", "", "k", "v"); }, -3, "WARN NMB Invalid sub domain to setValForKey"},
-      {[&] { return nmb_setValueForKey(r, "d", "s", "", "v"); }, -3, "WARN NMB Invalid key to setValForKey"},
+      {[&] { return nmb_setValueForKey(r, "", "s", "k", "v"); }, -3,
+       "WARN NMB Invalid domain to setValForKey"},
+      {[&] { return nmb_setValueForKey(r, "d", "", "k", "v"); }, -3,
+       "WARN NMB Invalid sub domain to setValForKey"},
+      {[&] { return nmb_setValueForKey(r, "d", "s", "", "v"); }, -3,
+       "WARN NMB Invalid key to setValForKey"},
       {[&] { return nmb_getRecordsForFields(r, "key", "d", "s", nullptr, nullptr); }, -3,
        "ERROR NMB Invalid arguments to nmb_getRecords..."},
       {[&] { return nmb_getRecordsForFields(r, "key", "", "s", nullptr, &list); }, -3,
@@ -414,14 +447,17 @@ TEST_F(NMBInterfaceTest, EachOperationRepeatsItsCallOnceAfterRecovery) {
     int result;
     const char* retrying;
   } cases[] = {
-      {[&](NMBLibStruct* r) { return nmb_getValueForKey(r, "d", "s", "k", &data, &size, true); }, -8,
+      {[&](NMBLibStruct* r) { return nmb_getValueForKey(r, "d", "s", "k", &data, &size, true); },
+       -8,
        "INFO NMB Initial call to nmd_getRecordsWithFields was a failure, retrying after recovery"},
       {[&](NMBLibStruct* r) { return nmb_setValueForKey(r, "d", "s", "k", "v"); }, 0,
        "INFO NMB Initial call to nmd_setValueWithFields was a failure, retrying after recovery"},
-      {[&](NMBLibStruct* r) { return nmb_getRecordsForFields(r, "key", "d", "s", nullptr, &list); }, -8,
+      {[&](NMBLibStruct* r) { return nmb_getRecordsForFields(r, "key", "d", "s", nullptr, &list); },
+       -8,
        "INFO NMB Initial call to nmd_getRecordsWithFields was a failure, retrying after recovery"},
       {[&](NMBLibStruct* r) { return nmb_deleteRecordForFields(r, "d", "s", "k"); }, 0,
-       "INFO NMB Initial call to nmd_deleteRecordWithFields was a failure, retrying after recovery"},
+       "INFO NMB Initial call to nmd_deleteRecordWithFields was a failure, retrying after "
+       "recovery"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.retrying);
@@ -437,7 +473,9 @@ TEST_F(NMBInterfaceTest, EachOperationRepeatsItsCallOnceAfterRecovery) {
     log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(before));
     EXPECT_EQ(std::count(log.begin(), log.end(), c.retrying), 1);
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                            [](const std::string& line) { return line.find("Retried call") != std::string::npos; }),
+                            [](const std::string& line) {
+                              return line.find("Retried call") != std::string::npos;
+                            }),
               0);
     EXPECT_EQ(Shell("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
               (Lines{"nmb_data", "nmb_meta"}));
@@ -446,7 +484,11 @@ TEST_F(NMBInterfaceTest, EachOperationRepeatsItsCallOnceAfterRecovery) {
 
 TEST_F(NMBInterfaceTest, OutsideTextsRoundTripUnchanged) {
   const std::vector<std::string> texts = {
-      "' OR '1'='1", "x'; DROP TABLE nmb_data; --", ";", "a;b", "\"", "\"quoted\"", "AND", "k' AND key='k", "%s%n",
+      "' OR '1'='1", "x'; DROP TABLE nmb_data; --",
+      ";",           "a;b",
+      "\"",          "\"quoted\"",
+      "AND",         "k' AND key='k",
+      "%s%n",
   };
   Ref store(path);
   ASSERT_EQ(nmb_setValueForKey(store.ref, "plain", "plain", "plain", "kept"), 0);
@@ -476,7 +518,8 @@ TEST_F(NMBInterfaceTest, AValueThatNoKeyDecryptsIsDeletedByTheReadThatFindsIt) {
     const char* what;
     std::string text;
   } cases[] = {
-      {"lowercase hex", [&] {
+      {"lowercase hex",
+       [&] {
          std::string lower = stored;
          for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
          return lower;
@@ -563,7 +606,8 @@ TEST_F(NMBInterfaceTest, ALockedFileFailsTheCallsAndNothingIsDeleted) {
 TEST_F(NMBInterfaceTest, KeysAreDerivedOncePerProcess) {
   Ref first(path);
   ASSERT_NE(first.ref, nullptr);
-  const std::string key1 = NMBLibStruct::Key1, key2 = NMBLibStruct::Key2, keyDefault = NMBLibStruct::KeyDefault;
+  const std::string key1 = NMBLibStruct::Key1, key2 = NMBLibStruct::Key2,
+                    keyDefault = NMBLibStruct::KeyDefault;
   EXPECT_EQ(key1.size(), 32u);
   EXPECT_EQ(key2.size(), 32u);
   EXPECT_EQ(keyDefault.size(), 32u);
@@ -604,8 +648,9 @@ TEST(NMBInterfaceKeys, WithoutTheFirstKeyValuesAreWrittenAndReadWithTheSecond) {
   EXPECT_EQ(plain, "secret");
 
   Lines log = StoreLog();
-  for (const char* expected : {"WARN CryptEngine Failed in key1 generation",
-                               "WARN NMB PrimaryKey is empty, trying Fallback Key", "WARN NMB key1 is empty"})
+  for (const char* expected :
+       {"WARN CryptEngine Failed in key1 generation",
+        "WARN NMB PrimaryKey is empty, trying Fallback Key", "WARN NMB key1 is empty"})
     EXPECT_NE(std::find(log.begin(), log.end(), expected), log.end()) << expected;
 }
 
@@ -626,9 +671,11 @@ TEST_F(NMBInterfaceTest, TheLogNamesRecordsButNeverValuesOrKeys) {
   for (const char* expected : {
            "INFO NMB Build Version - 9.0.1.57",
            "INFO NMB Logging Level verbosity Set  to 4",
-           "INFO NMB Successfully updated nmb.db for fields domain:d subdomain:s key:k in nmb_setValueForKey",
+           "INFO NMB Successfully updated nmb.db for fields domain:d subdomain:s key:k in "
+           "nmb_setValueForKey",
            "INFO NMB returning size of value as:17 in nmb_getValueForKey",
-           "INFO NMB Successfully retreived value from nmb domain:d subdomain:s key:k in nmb_getValueForKey",
+           "INFO NMB Successfully retreived value from nmb domain:d subdomain:s key:k in "
+           "nmb_getValueForKey",
            "WARN NMB Failed to decrypt in nmb_getValueForKey using Key1",
            "ERROR NMB Failed to decrypt in nmb_getValueForKey using Key2",
            "INFO NMB Deleting record with fields domain:d subDomain:s key:bad",
@@ -641,6 +688,7 @@ TEST_F(NMBInterfaceTest, TheLogNamesRecordsButNeverValuesOrKeys) {
   const std::string content =
       vorbtest::ReadFile(vorbtest::TestHome() + "/Library/Logs/Skyloft/SLF/Mivra.log");
   EXPECT_EQ(content.find(secret), std::string::npos);
-  for (const std::string* key : {&NMBLibStruct::Key1, &NMBLibStruct::Key2, &NMBLibStruct::KeyDefault})
+  for (const std::string* key :
+       {&NMBLibStruct::Key1, &NMBLibStruct::Key2, &NMBLibStruct::KeyDefault})
     EXPECT_EQ(content.find(key->substr(0, 8)), std::string::npos);
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "qltsignin/NMBInterface.h"
 #include "prefstore/api/NMBLibStruct.h"
 #include "prefstore/crypt/CryptEngine.h"
+#include "qltsignin/NMBInterface.h"
 #include "tests/prefstore/SqliteShell.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
@@ -18,7 +18,8 @@ namespace {
 constexpr int kPeers = 4;
 constexpr int kRecordsPerPeer = 20;
 
-std::string Value(NMBLibStruct* ref, const std::string& subDomain, const std::string& key, int& result) {
+std::string Value(NMBLibStruct* ref, const std::string& subDomain, const std::string& key,
+                  int& result) {
   unsigned int size = 0;
   result = nmb_getValueForKey(ref, "peers", subDomain.c_str(), key.c_str(), nullptr, &size, true);
   if (result != 0) return "";
@@ -46,7 +47,8 @@ TEST(NMBManyWriters, EveryCommittedValueIsReadableAfterwardsAndNothingIsDeleted)
   std::vector<std::unique_ptr<vorbtest::Subprocess>> peers;
   for (int id = 0; id < kPeers; ++id) {
     peers.push_back(std::make_unique<vorbtest::Subprocess>(
-        std::vector<std::string>{STORE_PEER_PATH, path, std::to_string(id), std::to_string(kRecordsPerPeer)},
+        std::vector<std::string>{STORE_PEER_PATH, path, std::to_string(id),
+                                 std::to_string(kRecordsPerPeer)},
         options));
     ASSERT_TRUE(peers.back()->started());
   }

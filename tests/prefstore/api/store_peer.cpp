@@ -42,10 +42,12 @@ int WithReference(const std::string& path, Operation operation) {
 
 // The two-call read; a value that another process made longer between the
 // calls answers -4 with the new size, and the read is made again.
-int Read(const std::string& path, const std::string& subDomain, const std::string& key, std::string& out) {
+int Read(const std::string& path, const std::string& subDomain, const std::string& key,
+         std::string& out) {
   return WithReference(path, [&](NMBLibStruct* ref) {
     unsigned int size = 0;
-    int result = nmb_getValueForKey(ref, "peers", subDomain.c_str(), key.c_str(), nullptr, &size, true);
+    int result =
+        nmb_getValueForKey(ref, "peers", subDomain.c_str(), key.c_str(), nullptr, &size, true);
     for (int tries = 0; result == 0 && tries < 100; ++tries) {
       std::vector<char> buffer(size);
       char* data = buffer.data();
@@ -58,7 +60,8 @@ int Read(const std::string& path, const std::string& subDomain, const std::strin
   });
 }
 
-int Write(const std::string& path, const std::string& subDomain, const std::string& key, const std::string& value) {
+int Write(const std::string& path, const std::string& subDomain, const std::string& key,
+          const std::string& value) {
   return WithReference(path, [&](NMBLibStruct* ref) {
     return nmb_setValueForKey(ref, "peers", subDomain.c_str(), key.c_str(), value.c_str());
   });
@@ -78,7 +81,8 @@ int main(int argc, char** argv) {
     const std::string sharedKey = "k" + std::to_string(i % 5);
     const std::string value = "v" + id + "-" + std::to_string(i);
     if (int r = Write(path, own, key, value)) return Fail("write " + key, r);
-    if (int r = Write(path, "shared", sharedKey, id + "-" + std::to_string(i))) return Fail("shared " + key, r);
+    if (int r = Write(path, "shared", sharedKey, id + "-" + std::to_string(i)))
+      return Fail("shared " + key, r);
     std::string back;
     if (int r = Read(path, own, key, back)) return Fail("read " + key, r);
     if (back != value) return Fail("read " + key + " gave " + back, 0);

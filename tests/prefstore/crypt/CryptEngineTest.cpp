@@ -1,11 +1,10 @@
-#include "prefstore/crypt/CryptEngine.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 
+#include "prefstore/crypt/CryptEngine.h"
 #include "tests/prefstore/crypt/CryptTestSupport.h"
 #include "tests/support/FakeMachineFacts.h"
 

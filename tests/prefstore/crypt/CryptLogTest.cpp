@@ -1,9 +1,8 @@
 // The log lines of the crypt engine and the key derivation. The host-style
 // Logger is a process-wide singleton built below HOME at first use, so each
 // run builds it in a child process with a HOME of its own.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>

@@ -1,9 +1,9 @@
-#include "prefstore/crypt/HexCodec.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+#include "prefstore/crypt/HexCodec.h"
 
 TEST(HexCodec, ByteGivesTwoUppercaseDigitsAndANul) {
   struct Case {
@@ -56,11 +56,14 @@ TEST(HexCodec, CountBelowOneWritesTheEmptyTextAndNoBytes) {
 // Every pair of characters reads as the digit-by-digit rule says, in both
 // decoders.
 TEST(HexCodec, EveryPairOfCharactersReadsByTheDigitRule) {
-  auto digit = [](int c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+  auto digit = [](int c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
   for (int first = 0; first < 256; ++first) {
     for (int second = 0; second < 256; ++second) {
       int expected = 0;
-      if (digit(first) >= 0) expected = digit(second) >= 0 ? digit(first) * 16 + digit(second) : digit(first);
+      if (digit(first) >= 0)
+        expected = digit(second) >= 0 ? digit(first) * 16 + digit(second) : digit(first);
       const char pair[2] = {static_cast<char>(first), static_cast<char>(second)};
       unsigned char one = 0x55;
       utilHex2Char(pair, one);

@@ -1,14 +1,12 @@
-#include "prefstore/crypt/MachineSignature.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "platform/machine/LinuxMachineFacts.h"
+#include "prefstore/crypt/MachineSignature.h"
 #include "prefstore/crypt/SignatureDigest.h"
 #include "tests/prefstore/crypt/CryptTestSupport.h"
 #include "tests/support/FakeMachineFacts.h"

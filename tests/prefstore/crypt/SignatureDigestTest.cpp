@@ -1,9 +1,8 @@
-#include "prefstore/crypt/SignatureDigest.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "prefstore/crypt/SignatureDigest.h"
 #include "tests/prefstore/crypt/CryptTestSupport.h"
 
 namespace {

@@ -1,11 +1,10 @@
-#include "prefstore/crypt/SpaceCrypto.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "prefstore/crypt/SpaceCrypto.h"
 #include "tests/prefstore/crypt/CryptTestSupport.h"
 
 using crypttest::FromHex;
@@ -157,7 +156,8 @@ std::string RawDecrypt(const std::string& cipher, const std::string& key = kKey3
   return decryptor.isError() ? "error: " + answer : answer;
 }
 
-const char kNotBlocks[] = "error: StreamTransformationFilter: ciphertext length is not a multiple of block size";
+const char kNotBlocks[] =
+    "error: StreamTransformationFilter: ciphertext length is not a multiple of block size";
 const char kBadPadding[] = "error: StreamTransformationFilter: invalid PKCS #7 block padding found";
 
 }  // namespace

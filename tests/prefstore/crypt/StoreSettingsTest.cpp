@@ -1,8 +1,7 @@
-#include "prefstore/crypt/StoreSettings.h"
-
 #include <gtest/gtest.h>
 
 #include "prefstore/crypt/CryptEngine.h"
+#include "prefstore/crypt/StoreSettings.h"
 #include "tests/prefstore/crypt/CryptTestSupport.h"
 #include "tests/support/FakeMachineFacts.h"
 

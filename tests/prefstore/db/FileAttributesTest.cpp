@@ -44,7 +44,8 @@ TEST(IsFileReadOnly, LooksAtTheOwnersReadAndWriteBits) {
     mode_t mode;
     int result;
   } cases[] = {{0600, 0}, {0644, 0}, {0700, 0}, {0400, 1}, {0200, 1}, {0044, 1}};
-  for (const Case& c : cases) EXPECT_EQ(isFileReadOnly(FileWithMode("f", c.mode)), c.result) << c.mode;
+  for (const Case& c : cases)
+    EXPECT_EQ(isFileReadOnly(FileWithMode("f", c.mode)), c.result) << c.mode;
   EXPECT_EQ(isFileReadOnly(vorbtest::MakeTempDir("attributes") + "/none"), -1);
   EXPECT_EQ(isFileReadOnly(""), -1);
 }

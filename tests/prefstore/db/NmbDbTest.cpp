@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <pwd.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,9 +25,11 @@ using vorbtest::TargetModeOf;
 using Lines = std::vector<std::string>;
 
 const Lines kStoreTables = {
-    "nmb_data|CREATE TABLE nmb_data ( domain varchar(25), subDomain varchar(25), key varchar(100), value TEXT, "
+    "nmb_data|CREATE TABLE nmb_data ( domain varchar(25), subDomain varchar(25), key varchar(100), "
+    "value TEXT, "
     "PRIMARY KEY (domain, subDomain, key) )",
-    "nmb_meta|CREATE TABLE nmb_meta ( key varchar(25), value TEXT, constraint pk PRIMARY KEY (key) )",
+    "nmb_meta|CREATE TABLE nmb_meta ( key varchar(25), value TEXT, constraint pk PRIMARY KEY (key) "
+    ")",
 };
 const Lines kMetaRows = {"schema_compatibility_version=1", "schema_version=1"};
 
@@ -47,10 +49,14 @@ class NmbDbTest : public ::testing::Test {
 
   Lines Shell(const std::string& sql) { return storetest::ShellLines(path, sql); }
 
-  Lines Tables() { return Shell("SELECT name || '|' || sql FROM sqlite_master WHERE type = 'table' ORDER BY name"); }
+  Lines Tables() {
+    return Shell("SELECT name || '|' || sql FROM sqlite_master WHERE type = 'table' ORDER BY name");
+  }
   Lines MetaRows() { return Shell("SELECT key || '=' || value FROM nmb_meta ORDER BY key"); }
   Lines Records() {
-    return Shell("SELECT domain || '|' || subDomain || '|' || key || '|' || quote(value) FROM nmb_data ORDER BY 1");
+    return Shell(
+        "SELECT domain || '|' || subDomain || '|' || key || '|' || quote(value) FROM nmb_data "
+        "ORDER BY 1");
   }
 
   // A new store file at the path holding `records` (those carried over).
@@ -143,7 +149,9 @@ TEST_F(NmbDbTest, DamagedFilesAreReplacedWithTheirCompanions) {
          shell(path, "CREATE TABLE other (x); INSERT INTO other VALUES (1);");
        },
        {}},
-      {"no nmb_meta", [&](const std::string& path) { shell(path, "DROP TABLE nmb_meta"); }, {"d|s|k|'v'"}},
+      {"no nmb_meta",
+       [&](const std::string& path) { shell(path, "DROP TABLE nmb_meta"); },
+       {"d|s|k|'v'"}},
       {"no nmb_data", [&](const std::string& path) { shell(path, "DROP TABLE nmb_data"); }, {}},
       {"damaged header",
        [](const std::string& path) {
@@ -252,7 +260,8 @@ TEST_F(NmbDbTest, WritesReplaceAndStoreEmptyValues) {
 TEST_F(NmbDbTest, ListingsSelectTheAskedColumnsOfTheMatchingRecords) {
   nmbDb db;
   ASSERT_EQ(db.nmd_openSession(path), NMD_OK);
-  for (const char* key : {"k1", "k2"}) ASSERT_EQ(db.nmd_setValueWithFields("d", "s", key, "v"), NMD_OK);
+  for (const char* key : {"k1", "k2"})
+    ASSERT_EQ(db.nmd_setValueWithFields("d", "s", key, "v"), NMD_OK);
   ASSERT_EQ(db.nmd_setValueWithFields("other", "s", "k3", "w"), NMD_OK);
 
   std::vector<nmbData> rows;
@@ -281,9 +290,8 @@ TEST_F(NmbDbTest, ColumnNamesOutsideTheFourAreRefused) {
   ASSERT_EQ(db.nmd_openSession(path), NMD_OK);
   ASSERT_EQ(db.nmd_setValueWithFields("d", "s", "k", "v"), NMD_OK);
   std::vector<nmbData> rows;
-  for (const std::vector<std::string>& columns :
-       std::vector<std::vector<std::string>>{{}, {"Key"}, {"key", "rowid"}, {"*"}, {"value FROM nmb_meta --"},
-                                             {"key,value"}, {""}}) {
+  for (const std::vector<std::string>& columns : std::vector<std::vector<std::string>>{
+           {}, {"Key"}, {"key", "rowid"}, {"*"}, {"value FROM nmb_meta --"}, {"key,value"}, {""}}) {
     EXPECT_EQ(db.nmd_getRecordsWithFields(columns, "d", "s", "", rows), NMD_INVALID_ARGUMENTS);
   }
   EXPECT_TRUE(rows.empty());
@@ -292,7 +300,8 @@ TEST_F(NmbDbTest, ColumnNamesOutsideTheFourAreRefused) {
 TEST_F(NmbDbTest, DeletesRemoveOneKeyOrEveryKeyOfTheSubDomain) {
   nmbDb db;
   ASSERT_EQ(db.nmd_openSession(path), NMD_OK);
-  for (const char* key : {"k1", "k2", "k3"}) ASSERT_EQ(db.nmd_setValueWithFields("d", "s", key, "v"), NMD_OK);
+  for (const char* key : {"k1", "k2", "k3"})
+    ASSERT_EQ(db.nmd_setValueWithFields("d", "s", key, "v"), NMD_OK);
   ASSERT_EQ(db.nmd_setValueWithFields("d", "t", "k1", "v"), NMD_OK);
   ASSERT_EQ(db.nmd_setValueWithFields("e", "s", "k1", "v"), NMD_OK);
 
@@ -329,8 +338,10 @@ TEST_F(NmbDbTest, EmptyArgumentsAndAClosedDatabaseAreRefused) {
   } cases[] = {{"", "s", "k"}, {"d", "", "k"}, {"d", "s", ""}};
   for (const Case& c : cases) {
     EXPECT_EQ(db.nmd_setValueWithFields(c.domain, c.subDomain, c.key, "v"), NMD_INVALID_ARGUMENTS);
-    EXPECT_EQ(db.nmd_setValueWithFieldsNoTransaction(c.domain, c.subDomain, c.key, "v"), NMD_INVALID_ARGUMENTS);
-    EXPECT_EQ(db.nmd_getValueWithFields(c.domain, c.subDomain, c.key, &value), NMD_INVALID_ARGUMENTS);
+    EXPECT_EQ(db.nmd_setValueWithFieldsNoTransaction(c.domain, c.subDomain, c.key, "v"),
+              NMD_INVALID_ARGUMENTS);
+    EXPECT_EQ(db.nmd_getValueWithFields(c.domain, c.subDomain, c.key, &value),
+              NMD_INVALID_ARGUMENTS);
     NmdStatus deleted = c.key.empty() ? NMD_OK : NMD_INVALID_ARGUMENTS;
     EXPECT_EQ(db.nmd_deleteRecordWithFields(c.domain, c.subDomain, c.key), deleted);
     EXPECT_EQ(db.nmd_deleteRecordWithFieldsNoTransaction(c.domain, c.subDomain, c.key), deleted);
@@ -342,18 +353,24 @@ TEST_F(NmbDbTest, EmptyArgumentsAndAClosedDatabaseAreRefused) {
 
 TEST_F(NmbDbTest, OutsideTextsAreStoredAndFoundUnchanged) {
   const std::vector<std::string> texts = {
-      "' OR '1'='1", "x'; DROP TABLE nmb_data; --", "a;b", "\"quoted\"", "AND", "k' AND key='k", "%s%n", "\\",
+      "' OR '1'='1", "x'; DROP TABLE nmb_data; --",
+      "a;b",         "\"quoted\"",
+      "AND",         "k' AND key='k",
+      "%s%n",        "\\",
   };
   nmbDb db;
   ASSERT_EQ(db.nmd_openSession(path), NMD_OK);
   ASSERT_EQ(db.nmd_setValueWithFields("plain", "plain", "plain", "kept"), NMD_OK);
-  for (const std::string& text : texts) ASSERT_EQ(db.nmd_setValueWithFields(text, text, text, text), NMD_OK);
+  for (const std::string& text : texts)
+    ASSERT_EQ(db.nmd_setValueWithFields(text, text, text, text), NMD_OK);
   for (const std::string& text : texts) {
     std::string value;
     EXPECT_EQ(db.nmd_getValueWithFields(text, text, text, &value), NMD_OK);
     EXPECT_EQ(value, text);
     std::vector<nmbData> rows;
-    ASSERT_EQ(db.nmd_getRecordsWithFields({"domain", "subDomain", "key", "value"}, text, text, "", rows), NMD_OK);
+    ASSERT_EQ(
+        db.nmd_getRecordsWithFields({"domain", "subDomain", "key", "value"}, text, text, "", rows),
+        NMD_OK);
     ASSERT_EQ(rows.size(), 1u) << text;
     EXPECT_EQ(rows[0].domain, text);
     EXPECT_EQ(rows[0].subDomain, text);
@@ -361,7 +378,8 @@ TEST_F(NmbDbTest, OutsideTextsAreStoredAndFoundUnchanged) {
     EXPECT_EQ(rows[0].value, text);
   }
   EXPECT_EQ(Shell("SELECT count(*) FROM nmb_data"), Lines{std::to_string(texts.size() + 1)});
-  for (const std::string& text : texts) EXPECT_EQ(db.nmd_deleteRecordWithFields(text, text, text), NMD_OK);
+  for (const std::string& text : texts)
+    EXPECT_EQ(db.nmd_deleteRecordWithFields(text, text, text), NMD_OK);
   EXPECT_EQ(Records(), Lines{"plain|plain|plain|'kept'"});
 }
 
@@ -405,7 +423,8 @@ TEST_F(NmbDbTest, AHotJournalOfAKilledWriterIsRolledBackOnTheNextOpen) {
     nmbDb db;
     ASSERT_EQ(db.nmd_openSession(path), NMD_OK);
     for (int i = 0; i < 50; ++i)
-      ASSERT_EQ(db.nmd_setValueWithFields("d", "s", "k" + std::to_string(i), std::string(200, 'A')), NMD_OK);
+      ASSERT_EQ(db.nmd_setValueWithFields("d", "s", "k" + std::to_string(i), std::string(200, 'A')),
+                NMD_OK);
   }
   off_t committedSize = 0;
   {
@@ -416,10 +435,10 @@ TEST_F(NmbDbTest, AHotJournalOfAKilledWriterIsRolledBackOnTheNextOpen) {
   storetest::SqliteSession writer(path);
   // A tiny page cache makes the writer spill changed pages into the
   // database file before it commits.
-  ASSERT_TRUE(writer.Run(
-      "PRAGMA cache_size = 2; BEGIN; UPDATE nmb_data SET value = 'torn'; "
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-      "INSERT INTO nmb_data SELECT 'd', 's', 'extra' || i, zeroblob(500) FROM n;"));
+  ASSERT_TRUE(
+      writer.Run("PRAGMA cache_size = 2; BEGIN; UPDATE nmb_data SET value = 'torn'; "
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                 "INSERT INTO nmb_data SELECT 'd', 's', 'extra' || i, zeroblob(500) FROM n;"));
   writer.Kill();
   ASSERT_TRUE(Exists(path + "-journal"));
   struct stat info;
@@ -538,7 +557,8 @@ TEST_F(NmbDbTest, RecoveriesKeepAStoreThatAnotherProcessPutInPlaceAndOpenIt) {
   } cases[] = {
       {"repair", [](nmbDb& db) { return db.nmd_tryDBDeleteRecreate(); }, NMD_OK},
       {"permission failure of a write",
-       [](nmbDb& db) { return db.nmd_setValueWithFields("d", "s", "k2", "v2"); }, NMD_PERMISSION_DENIED},
+       [](nmbDb& db) { return db.nmd_setValueWithFields("d", "s", "k2", "v2"); },
+       NMD_PERMISSION_DENIED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -616,8 +636,9 @@ TEST_F(NmbDbTest, RepairCarriesEveryReadableRecordOfADamagedPage) {
     unlink((path + ".damaged").c_str());
     const Lines all = MakeStoreOf200(path);
     const int pageSize = std::stoi(Shell("PRAGMA page_size").at(0));
-    const Lines leaf = Shell(std::string("SELECT pageno || ' ' || ncell FROM dbstat WHERE name = '") + c.pages +
-                             "' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 1");
+    const Lines leaf =
+        Shell(std::string("SELECT pageno || ' ' || ncell FROM dbstat WHERE name = '") + c.pages +
+              "' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 1");
     ASSERT_EQ(leaf.size(), 1u);
     const int page = std::stoi(leaf[0]);
     const size_t cells = std::stoul(leaf[0].substr(leaf[0].find(' ') + 1));
@@ -630,7 +651,8 @@ TEST_F(NmbDbTest, RepairCarriesEveryReadableRecordOfADamagedPage) {
     NmdStatus met = NMD_OK;
     for (int i = 0; i < 200 && met == NMD_OK; ++i) {
       std::string value;
-      met = db.nmd_getValueWithFields("QLTSignIn", "user", "key" + std::to_string(1000 + i), &value);
+      met =
+          db.nmd_getValueWithFields("QLTSignIn", "user", "key" + std::to_string(1000 + i), &value);
     }
     ASSERT_EQ(met, NMD_CORRUPT);
     ASSERT_EQ(db.nmd_tryDBDeleteRecreate(), NMD_OK);
@@ -645,7 +667,9 @@ TEST_F(NmbDbTest, RepairCarriesEveryReadableRecordOfADamagedPage) {
     EXPECT_EQ(TargetModeOf(path + ".damaged"), 0600u);
     for (int i = 0; i < 200; i += 37) {
       std::string value;
-      EXPECT_EQ(db.nmd_getValueWithFields("QLTSignIn", "user", "key" + std::to_string(1000 + i), &value), NMD_OK);
+      EXPECT_EQ(
+          db.nmd_getValueWithFields("QLTSignIn", "user", "key" + std::to_string(1000 + i), &value),
+          NMD_OK);
     }
     EXPECT_EQ(db.nmd_closeSession(), NMD_OK);
   }
@@ -660,13 +684,16 @@ TEST_F(NmbDbTest, OnlyWellFormedRecordsAreCarried) {
       "CREATE TABLE nmb_data (domain, subDomain, key, value);"
       "INSERT INTO nmb_data VALUES ('d', 's', 'kept', 'v'), ('d', 's', 'empty value', ''),"
       "('', 's', 'k', 'v'), ('d', '', 'k', 'v'), ('d', 's', '', 'v'), ('d', 's', 'null', NULL),"
-      "('d', 's', 'number', 5), ('d', 's', 'blob', X'76'), ('d', 's', 'nul', CAST(X'610062' AS TEXT)),"
-      "(CAST(X'640064' AS TEXT), 's', 'k', 'v'), ('d', 's', 'twice', 'first'), ('d', 's', 'twice', 'second');"));
+      "('d', 's', 'number', 5), ('d', 's', 'blob', X'76'), ('d', 's', 'nul', CAST(X'610062' AS "
+      "TEXT)),"
+      "(CAST(X'640064' AS TEXT), 's', 'k', 'v'), ('d', 's', 'twice', 'first'), ('d', 's', 'twice', "
+      "'second');"));
   MakeStoreWithRecord();
   sqlite3* store = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &store), SQLITE_OK);
   EXPECT_EQ(prefstore::CarryReadableRecords(copy, store), 3);
   sqlite3_close(store);
-  EXPECT_EQ(Records(), (Lines{"d|s|empty value|''", "d|s|kept|'v'", "d|s|k|'v'", "d|s|twice|'first'"}));
+  EXPECT_EQ(Records(),
+            (Lines{"d|s|empty value|''", "d|s|kept|'v'", "d|s|k|'v'", "d|s|twice|'first'"}));
   EXPECT_EQ(prefstore::CarryReadableRecords(folder + "/none.damaged", nullptr), 0);
 }

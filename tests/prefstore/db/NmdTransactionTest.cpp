@@ -1,11 +1,10 @@
-#include "prefstore/db/NmdTransaction.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/settings/Settings.h"
+#include "prefstore/db/NmdTransaction.h"
 #include "prefstore/db/nmbDb.h"
 #include "tests/prefstore/SqliteShell.h"
 #include "tests/support/TestEnv.h"
@@ -14,7 +13,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr NmdLadderTexts kTexts{vorb::ERROR, "begin failed %d", "rollback failed %d", "end failed %d"};
+constexpr NmdLadderTexts kTexts{vorb::ERROR, "begin failed %d", "rollback failed %d",
+                                "end failed %d"};
 
 class NmdTransactionTest : public ::testing::Test {
  protected:
@@ -79,6 +79,7 @@ TEST_F(NmdTransactionTest, AnEndThatMeetsAReaderRollsBackAndLeavesNothingOpen) {
     EXPECT_EQ(writing.end(), NMD_BUSY);
   }
   ASSERT_TRUE(reader.Run("COMMIT;"));
-  EXPECT_EQ(db.nmd_setValueWithFields("d", "s", "later", "v"), NMD_OK) << "no transaction was left open";
+  EXPECT_EQ(db.nmd_setValueWithFields("d", "s", "later", "v"), NMD_OK)
+      << "no transaction was left open";
   EXPECT_EQ(Records(), Lines{"later"});
 }

@@ -26,16 +26,18 @@ Connection Open(const std::string& path) {
 class SqlRunnersTest : public ::testing::Test {
  protected:
   SqlRunnersTest() : path(vorbtest::MakeTempDir("runners") + "/t.db"), db(Open(path)) {
-    EXPECT_EQ(executeGeneralSQLQuery(db.get(),
-                                     NmdStatement("CREATE TABLE nmb_data (domain, subDomain, key, value, other)"),
-                                     nullptr),
-              NMD_OK);
+    EXPECT_EQ(
+        executeGeneralSQLQuery(
+            db.get(), NmdStatement("CREATE TABLE nmb_data (domain, subDomain, key, value, other)"),
+            nullptr),
+        NMD_OK);
   }
 
   void Insert(std::vector<std::string> values) {
-    ASSERT_EQ(executeGeneralSQLQuery(db.get(), NmdStatement("INSERT INTO nmb_data VALUES (?, ?, ?, ?, ?)", values),
-                                     nullptr),
-              NMD_OK);
+    ASSERT_EQ(
+        executeGeneralSQLQuery(
+            db.get(), NmdStatement("INSERT INTO nmb_data VALUES (?, ?, ?, ?, ?)", values), nullptr),
+        NMD_OK);
   }
 
   std::string path;
@@ -48,7 +50,8 @@ TEST_F(SqlRunnersTest, TextRunnerKeepsTheLastCellOfTheLastRow) {
   Insert({"d", "s", "k1", "first", "x"});
   Insert({"d", "s", "k2", "second", "y"});
   std::string text = "before";
-  EXPECT_EQ(executeGeneralSQLQuery(db.get(), NmdStatement("SELECT key, value FROM nmb_data ORDER BY key"), &text),
+  EXPECT_EQ(executeGeneralSQLQuery(
+                db.get(), NmdStatement("SELECT key, value FROM nmb_data ORDER BY key"), &text),
             NMD_OK);
   EXPECT_EQ(text, "second");
 
@@ -56,31 +59,38 @@ TEST_F(SqlRunnersTest, TextRunnerKeepsTheLastCellOfTheLastRow) {
   EXPECT_EQ(text, "");
 
   text = "kept";
-  EXPECT_EQ(executeGeneralSQLQuery(db.get(), NmdStatement("SELECT value FROM nmb_data WHERE key = ?", {"none"}),
-                                   &text),
-            NMD_OK);
+  EXPECT_EQ(
+      executeGeneralSQLQuery(
+          db.get(), NmdStatement("SELECT value FROM nmb_data WHERE key = ?", {"none"}), &text),
+      NMD_OK);
   EXPECT_EQ(text, "kept");
 }
 
 TEST_F(SqlRunnersTest, FailuresMapToTheirStatus) {
   std::string text;
-  EXPECT_EQ(executeGeneralSQLQuery(db.get(), NmdStatement("SELECT * FROM missing_table"), &text), NMD_FAILED);
-  ASSERT_EQ(executeGeneralSQLQuery(db.get(), NmdStatement("CREATE UNIQUE INDEX u ON nmb_data (key)"), nullptr),
+  EXPECT_EQ(executeGeneralSQLQuery(db.get(), NmdStatement("SELECT * FROM missing_table"), &text),
+            NMD_FAILED);
+  ASSERT_EQ(executeGeneralSQLQuery(
+                db.get(), NmdStatement("CREATE UNIQUE INDEX u ON nmb_data (key)"), nullptr),
             NMD_OK);
   Insert({"d", "s", "k", "v", "o"});
-  EXPECT_EQ(executeGeneralSQLQuery(db.get(), NmdStatement("INSERT INTO nmb_data (key) VALUES (?)", {"k"}), nullptr),
+  EXPECT_EQ(executeGeneralSQLQuery(
+                db.get(), NmdStatement("INSERT INTO nmb_data (key) VALUES (?)", {"k"}), nullptr),
             NMD_CONSTRAINT);
-  EXPECT_EQ(executeGeneralSQLQuery(nullptr, NmdStatement("SELECT 1"), &text), NMD_INVALID_ARGUMENTS);
+  EXPECT_EQ(executeGeneralSQLQuery(nullptr, NmdStatement("SELECT 1"), &text),
+            NMD_INVALID_ARGUMENTS);
   std::vector<nmbData> rows;
-  EXPECT_EQ(executeNmbDataSQLQuery(nullptr, NmdStatement("SELECT 1"), &rows), NMD_INVALID_ARGUMENTS);
+  EXPECT_EQ(executeNmbDataSQLQuery(nullptr, NmdStatement("SELECT 1"), &rows),
+            NMD_INVALID_ARGUMENTS);
   EXPECT_EQ(executeNmbDataSQLQuery(db.get(), NmdStatement(""), &rows), NMD_INVALID_ARGUMENTS);
 }
 
 TEST_F(SqlRunnersTest, RowRunnerTakesOnlyTheFourNamedColumns) {
   Insert({"d", "s", "k", "v", "o"});
   std::vector<nmbData> rows;
-  ASSERT_EQ(executeNmbDataSQLQuery(db.get(), NmdStatement("SELECT other, value, key AS Key, subDomain FROM nmb_data"),
-                                   &rows),
+  ASSERT_EQ(executeNmbDataSQLQuery(
+                db.get(), NmdStatement("SELECT other, value, key AS Key, subDomain FROM nmb_data"),
+                &rows),
             NMD_OK);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].domain, "");
@@ -92,11 +102,13 @@ TEST_F(SqlRunnersTest, RowRunnerTakesOnlyTheFourNamedColumns) {
 TEST_F(SqlRunnersTest, RowRunnerSkipsRowsWithoutAUsableCell) {
   Insert({"d", "s", "k1", "v", "o"});
   Insert({"d", "s", "k2", "", "o"});
-  ASSERT_EQ(executeGeneralSQLQuery(db.get(), NmdStatement("INSERT INTO nmb_data (domain, key) VALUES ('d', 'k3')"),
-                                   nullptr),
-            NMD_OK);
+  ASSERT_EQ(
+      executeGeneralSQLQuery(
+          db.get(), NmdStatement("INSERT INTO nmb_data (domain, key) VALUES ('d', 'k3')"), nullptr),
+      NMD_OK);
   std::vector<nmbData> rows;
-  ASSERT_EQ(executeNmbDataSQLQuery(db.get(), NmdStatement("SELECT value, key FROM nmb_data ORDER BY key"), &rows),
+  ASSERT_EQ(executeNmbDataSQLQuery(
+                db.get(), NmdStatement("SELECT value, key FROM nmb_data ORDER BY key"), &rows),
             NMD_OK);
   // k3 has a NULL value as its first cell; an empty text is a value.
   ASSERT_EQ(rows.size(), 2u);
@@ -105,7 +117,8 @@ TEST_F(SqlRunnersTest, RowRunnerSkipsRowsWithoutAUsableCell) {
   EXPECT_EQ(rows[1].value, "");
 
   rows.clear();
-  ASSERT_EQ(executeNmbDataSQLQuery(db.get(), NmdStatement("SELECT other FROM nmb_data"), &rows), NMD_OK);
+  ASSERT_EQ(executeNmbDataSQLQuery(db.get(), NmdStatement("SELECT other FROM nmb_data"), &rows),
+            NMD_OK);
   EXPECT_TRUE(rows.empty());
 }
 
@@ -144,7 +157,11 @@ TEST(CreateWhereClause, OneBoundConditionPerNonEmptyText) {
       {"d", "s", "", " WHERE domain = ? AND subDomain = ?", {"d", "s"}},
       {"d", "", "k", " WHERE domain = ? AND key = ?", {"d", "k"}},
       {"d", "s", "k", " WHERE domain = ? AND subDomain = ? AND key = ?", {"d", "s", "k"}},
-      {"' OR '1'='1", "s", "k", " WHERE domain = ? AND subDomain = ? AND key = ?", {"' OR '1'='1", "s", "k"}},
+      {"' OR '1'='1",
+       "s",
+       "k",
+       " WHERE domain = ? AND subDomain = ? AND key = ?",
+       {"' OR '1'='1", "s", "k"}},
   };
   for (const Case& c : cases) {
     NmdStatement statement("SELECT key FROM nmb_data", {"kept"});
@@ -175,17 +192,20 @@ TEST(SqlRunnersBusy, ABusyStatementRunsSixTimesThenAnswersBusy) {
       },
       &calls);
   std::string text;
-  EXPECT_EQ(executeGeneralSQLQuery(db.get(), NmdStatement("SELECT count(*) FROM t"), &text), NMD_BUSY);
+  EXPECT_EQ(executeGeneralSQLQuery(db.get(), NmdStatement("SELECT count(*) FROM t"), &text),
+            NMD_BUSY);
   EXPECT_EQ(calls, 6);
 
   platform::SetSetting(platform::settings::kNmbBusyTries, "2");
   calls = 0;
   std::vector<nmbData> rows;
-  EXPECT_EQ(executeNmbDataSQLQuery(db.get(), NmdStatement("SELECT x AS key FROM t"), &rows), NMD_BUSY);
+  EXPECT_EQ(executeNmbDataSQLQuery(db.get(), NmdStatement("SELECT x AS key FROM t"), &rows),
+            NMD_BUSY);
   EXPECT_EQ(calls, 2);
 
   ASSERT_TRUE(holder.Run("INSERT INTO t VALUES ('k'); COMMIT;"));
-  EXPECT_EQ(executeNmbDataSQLQuery(db.get(), NmdStatement("SELECT x AS key FROM t"), &rows), NMD_OK);
+  EXPECT_EQ(executeNmbDataSQLQuery(db.get(), NmdStatement("SELECT x AS key FROM t"), &rows),
+            NMD_OK);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].key, "k");
 }

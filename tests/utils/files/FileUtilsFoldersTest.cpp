@@ -1,9 +1,8 @@
 // Standard folders, in the test's temporary home and below its temporary
 // root prefix, with nobody at the console.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -122,14 +121,16 @@ TEST_F(StandardFolders, DocumentsComeFromUserDirs) {
     std::string folder;
   } cases[] = {
       {"XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", home_ + "/Papers"},
-      {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n  XDG_DOCUMENTS_DIR=\"" + root_ + "/docs\"\n", root_ + "/docs"},
+      {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n  XDG_DOCUMENTS_DIR=\"" + root_ + "/docs\"\n",
+       root_ + "/docs"},
       {"XDG_DOCUMENTS_DIR=\"$HOME\"\n", home_},
       {"XDG_DOCUMENTS_DIR=relative\n", home_ + "/Documents"},
   };
   for (const auto& c : cases) {
     vorbtest::WriteFile(config + "/user-dirs.dirs", c.line);
     std::string path;
-    EXPECT_TRUE(FileUtils::GetDirectoryPath(FileUtils::kConsoleUserDocuments, path, nullptr)) << c.line;
+    EXPECT_TRUE(FileUtils::GetDirectoryPath(FileUtils::kConsoleUserDocuments, path, nullptr))
+        << c.line;
     EXPECT_EQ(path, c.folder) << c.line;
   }
 }
@@ -143,8 +144,10 @@ TEST_F(StandardFolders, AUserDirsFileThatIsAFifoIsNoHang) {
   const int status = vorbtest::RunInChild(
       [&expected] {
         std::string path;
-        return FileUtils::GetDirectoryPath(FileUtils::kConsoleUserDocuments, path, nullptr) && path == expected ? 0
-                                                                                                               : 1;
+        return FileUtils::GetDirectoryPath(FileUtils::kConsoleUserDocuments, path, nullptr) &&
+                       path == expected
+                   ? 0
+                   : 1;
       },
       std::chrono::seconds(10));
   EXPECT_EQ(status, 0) << "-1: the lookup never returned";

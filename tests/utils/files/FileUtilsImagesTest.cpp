@@ -1,11 +1,10 @@
 // Disk images, bundle executables and library versions. The disk-image tool
 // is the args recorder (tests/support/args_recorder.cpp): these tests pin the
 // library's side of the tool, its arguments, statuses and output.
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -37,13 +36,14 @@ const char kNote[] = "NOTE Failed to mount the package dmg. checking if already 
 const char kNotFound[] = "Error Failed to find the already mounted location ....";
 
 std::string Plist(const std::string& body) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body +
+         "</plist>\n";
 }
 
 // One image of the tool's "info" listing.
 std::string Image(const std::string& path, const std::string& entities) {
-  return "<dict><key>image-path</key><string>" + path + "</string><key>system-entities</key>" + entities +
-         "</dict>";
+  return "<dict><key>image-path</key><string>" + path + "</string><key>system-entities</key>" +
+         entities + "</dict>";
 }
 
 class DiskImageTool : public ::testing::Test {
@@ -54,9 +54,10 @@ class DiskImageTool : public ::testing::Test {
   }
   void TearDown() override {
     platform::ResetSetting(platform::settings::kHdiutilPath);
-    for (const char* name : {"ARGS_RECORDER_FILE", "ARGS_RECORDER_FILE_attach", "ARGS_RECORDER_FILE_info",
-                             "ARGS_RECORDER_STATUS_attach", "ARGS_RECORDER_STATUS_info", "ARGS_RECORDER_STATUS",
-                             "ARGS_RECORDER_OUTPUT_info"})
+    for (const char* name :
+         {"ARGS_RECORDER_FILE", "ARGS_RECORDER_FILE_attach", "ARGS_RECORDER_FILE_info",
+          "ARGS_RECORDER_STATUS_attach", "ARGS_RECORDER_STATUS_info", "ARGS_RECORDER_STATUS",
+          "ARGS_RECORDER_OUTPUT_info"})
       unsetenv(name);
   }
   // The attach run fails; the info run prints `listing` and ends with `status`.
@@ -76,12 +77,15 @@ TEST_F(DiskImageTool, AttachesAtTheMountPointWithTheExactArguments) {
   vorbtest::UtilityLogCapture log;
   std::string mountPoint = "/Volumes/pkg", actual = "old";
   bool mountedHere = false;
-  EXPECT_TRUE(FileUtils::MountDmgAtPath("/x/a.dmg", mountPoint, actual, true, mountedHere, nullptr));
+  EXPECT_TRUE(
+      FileUtils::MountDmgAtPath("/x/a.dmg", mountPoint, actual, true, mountedHere, nullptr));
   EXPECT_EQ(actual, "/Volumes/pkg");
   EXPECT_TRUE(mountedHere);
-  EXPECT_EQ(vorbtest::ReadFile(args_),
-            "attach\n/x/a.dmg\n-noverify\n-noautoopen\n-nobrowse\n-noautofsck\n-readonly\n-quiet\n-mountpoint\n"
-            "/Volumes/pkg\n");
+  EXPECT_EQ(
+      vorbtest::ReadFile(args_),
+      "attach\n/x/"
+      "a.dmg\n-noverify\n-noautoopen\n-nobrowse\n-noautofsck\n-readonly\n-quiet\n-mountpoint\n"
+      "/Volumes/pkg\n");
   EXPECT_TRUE(log.lines().empty());
 }
 
@@ -89,9 +93,11 @@ TEST_F(DiskImageTool, OperandsThatStartWithADashReachTheToolAsPaths) {
   std::string mountPoint = "-mnt", actual;
   bool mountedHere = false;
   EXPECT_TRUE(FileUtils::MountDmgAtPath("-x.dmg", mountPoint, actual, false, mountedHere, nullptr));
-  EXPECT_EQ(vorbtest::ReadFile(args_),
-            "attach\n./-x.dmg\n-noverify\n-noautoopen\n-nobrowse\n-noautofsck\n-readonly\n-quiet\n-mountpoint\n"
-            "./-mnt\n");
+  EXPECT_EQ(
+      vorbtest::ReadFile(args_),
+      "attach\n./"
+      "-x.dmg\n-noverify\n-noautoopen\n-nobrowse\n-noautofsck\n-readonly\n-quiet\n-mountpoint\n"
+      "./-mnt\n");
   EXPECT_EQ(actual, "-mnt");
   EXPECT_TRUE(FileUtils::UnmountDmgAtPath("-mnt", nullptr));
   EXPECT_EQ(vorbtest::ReadFile(args_), "detach\n./-mnt\n-quiet\n");
@@ -100,10 +106,11 @@ TEST_F(DiskImageTool, OperandsThatStartWithADashReachTheToolAsPaths) {
 // An empty mount point is an operand like any other: the tool gets it, and a
 // failed attach still finds the image where it is attached already.
 TEST_F(DiskImageTool, AnEmptyMountPointGoesToTheToolAndAFailedAttachReadsTheListing) {
-  const std::string attachedAtA = Plist(
-      "<dict><key>images</key><array>" +
-      Image("/x/a.dmg", "<array><dict><key>mount-point</key><string>/Volumes/A</string></dict></array>") +
-      "</array></dict>");
+  const std::string attachedAtA =
+      Plist("<dict><key>images</key><array>" +
+            Image("/x/a.dmg",
+                  "<array><dict><key>mount-point</key><string>/Volumes/A</string></dict></array>") +
+            "</array></dict>");
   struct Case {
     const char* what;
     bool attaches;
@@ -116,7 +123,8 @@ TEST_F(DiskImageTool, AnEmptyMountPointGoesToTheToolAndAFailedAttachReadsTheList
   const Case cases[] = {
       {"attached by the call", true, "", false, "", false, true},
       {"attached already", false, attachedAtA, true, "/Volumes/A", true, false},
-      {"attached nowhere", false, Plist("<dict><key>images</key><array/></dict>"), false, "", true, true},
+      {"attached nowhere", false, Plist("<dict><key>images</key><array/></dict>"), false, "", true,
+       true},
   };
   for (const Case& c : cases) {
     if (!c.attaches) FailAttach(c.listing);
@@ -126,17 +134,23 @@ TEST_F(DiskImageTool, AnEmptyMountPointGoesToTheToolAndAFailedAttachReadsTheList
     vorbtest::UtilityLogCapture log;
     std::string mountPoint, actual = "old";
     bool mountedHere = c.mountedHereBefore;
-    EXPECT_EQ(FileUtils::MountDmgAtPath("/x/a.dmg", mountPoint, actual, false, mountedHere, nullptr), c.result)
+    EXPECT_EQ(
+        FileUtils::MountDmgAtPath("/x/a.dmg", mountPoint, actual, false, mountedHere, nullptr),
+        c.result)
         << c.what;
     EXPECT_EQ(actual, c.actual) << c.what;
-    EXPECT_EQ(mountedHere, c.mountedHereAfter) << c.what << ": written only by an attach or a listed mount point";
-    EXPECT_EQ(vorbtest::ReadFile(dir_ + "/attach-args"),
-              "attach\n/x/a.dmg\n-noverify\n-noautoopen\n-nobrowse\n-noautofsck\n-readonly\n-quiet\n-mountpoint\n"
-              "\n")
+    EXPECT_EQ(mountedHere, c.mountedHereAfter)
+        << c.what << ": written only by an attach or a listed mount point";
+    EXPECT_EQ(
+        vorbtest::ReadFile(dir_ + "/attach-args"),
+        "attach\n/x/"
+        "a.dmg\n-noverify\n-noautoopen\n-nobrowse\n-noautofsck\n-readonly\n-quiet\n-mountpoint\n"
+        "\n")
         << c.what;
     if (c.attaches) {
       EXPECT_TRUE(FileUtilsMessages(log).empty()) << c.what;
-      EXPECT_NE(access((dir_ + "/info-args").c_str(), F_OK), 0) << c.what << ": no listing after an attach";
+      EXPECT_NE(access((dir_ + "/info-args").c_str(), F_OK), 0)
+          << c.what << ": no listing after an attach";
     } else {
       EXPECT_EQ(FileUtilsMessages(log), std::vector<std::string>{kNote}) << c.what;
       EXPECT_EQ(vorbtest::ReadFile(dir_ + "/info-args"), "info\n-plist\n") << c.what;
@@ -145,19 +159,23 @@ TEST_F(DiskImageTool, AnEmptyMountPointGoesToTheToolAndAFailedAttachReadsTheList
 }
 
 TEST_F(DiskImageTool, FindsTheImageAlreadyAttachedElsewhere) {
-  FailAttach(Plist("<dict><key>images</key><array>"
-                   "<string>not an image</string>" +
-                   Image("/x/b.dmg", "<array><dict><key>mount-point</key><string>/Volumes/B</string></dict></array>") +
-                   Image("/x/./a.dmg/", "<array><dict><key>content-hint</key><string>GUID</string></dict>"
-                                        "<dict><key>mount-point</key><integer>3</integer></dict>"
-                                        "<dict><key>mount-point</key><string>/Volumes/A</string></dict>"
-                                        "<dict><key>mount-point</key><string>/Volumes/A2</string></dict></array>") +
-                   "</array></dict>"));
+  FailAttach(
+      Plist("<dict><key>images</key><array>"
+            "<string>not an image</string>" +
+            Image("/x/b.dmg",
+                  "<array><dict><key>mount-point</key><string>/Volumes/B</string></dict></array>") +
+            Image("/x/./a.dmg/",
+                  "<array><dict><key>content-hint</key><string>GUID</string></dict>"
+                  "<dict><key>mount-point</key><integer>3</integer></dict>"
+                  "<dict><key>mount-point</key><string>/Volumes/A</string></dict>"
+                  "<dict><key>mount-point</key><string>/Volumes/A2</string></dict></array>") +
+            "</array></dict>"));
   setenv("ARGS_RECORDER_FILE_info", (dir_ + "/info-args").c_str(), 1);
   vorbtest::UtilityLogCapture log;
   std::string mountPoint = "/Volumes/pkg", actual = "old";
   bool mountedHere = true;
-  EXPECT_TRUE(FileUtils::MountDmgAtPath("/x/a.dmg", mountPoint, actual, false, mountedHere, nullptr));
+  EXPECT_TRUE(
+      FileUtils::MountDmgAtPath("/x/a.dmg", mountPoint, actual, false, mountedHere, nullptr));
   EXPECT_EQ(actual, "/Volumes/A");
   EXPECT_FALSE(mountedHere);
   EXPECT_EQ(FileUtilsMessages(log), std::vector<std::string>{kNote});
@@ -166,7 +184,8 @@ TEST_F(DiskImageTool, FindsTheImageAlreadyAttachedElsewhere) {
 }
 
 TEST_F(DiskImageTool, ListingsThatDoNotNameAMountPointFailWithTheNoteOnly) {
-  const std::string withMount = "<array><dict><key>mount-point</key><string>/Volumes/A</string></dict></array>";
+  const std::string withMount =
+      "<array><dict><key>mount-point</key><string>/Volumes/A</string></dict></array>";
   const std::string listings[] = {
       "",
       "not a property list",
@@ -174,11 +193,13 @@ TEST_F(DiskImageTool, ListingsThatDoNotNameAMountPointFailWithTheNoteOnly) {
       Plist("<dict/>"),
       Plist("<dict><key>images</key><dict/></dict>"),
       Plist("<dict><key>images</key><array/></dict>"),
-      Plist("<dict><key>images</key><array>" + Image("/x/other.dmg", withMount) + "</array></dict>"),
-      Plist("<dict><key>images</key><array><dict><key>image-path</key><integer>1</integer></dict></array></dict>"),
-      Plist("<dict><key>images</key><array>" + Image("/x/a.dmg", "<dict/>") + "</array></dict>"),
-      Plist("<dict><key>images</key><array>" + Image("/x/a.dmg", "<array><string>/V</string></array>") +
+      Plist("<dict><key>images</key><array>" + Image("/x/other.dmg", withMount) +
             "</array></dict>"),
+      Plist("<dict><key>images</key><array><dict><key>image-path</key><integer>1</integer></dict></"
+            "array></dict>"),
+      Plist("<dict><key>images</key><array>" + Image("/x/a.dmg", "<dict/>") + "</array></dict>"),
+      Plist("<dict><key>images</key><array>" +
+            Image("/x/a.dmg", "<array><string>/V</string></array>") + "</array></dict>"),
       Plist("<dict><key>images</key><array>" + Image("/x/a.dmg", withMount).substr(0, 60)),
   };
   for (const std::string& listing : listings) {
@@ -186,7 +207,9 @@ TEST_F(DiskImageTool, ListingsThatDoNotNameAMountPointFailWithTheNoteOnly) {
     vorbtest::UtilityLogCapture log;
     std::string mountPoint = "/Volumes/pkg", actual = "old";
     bool mountedHere = true;
-    EXPECT_FALSE(FileUtils::MountDmgAtPath("/x/a.dmg", mountPoint, actual, false, mountedHere, nullptr)) << listing;
+    EXPECT_FALSE(
+        FileUtils::MountDmgAtPath("/x/a.dmg", mountPoint, actual, false, mountedHere, nullptr))
+        << listing;
     EXPECT_EQ(actual, "") << listing;
     EXPECT_TRUE(mountedHere) << listing;
     EXPECT_EQ(FileUtilsMessages(log), std::vector<std::string>{kNote}) << listing;
@@ -195,13 +218,15 @@ TEST_F(DiskImageTool, ListingsThatDoNotNameAMountPointFailWithTheNoteOnly) {
 
 TEST_F(DiskImageTool, AFailingListingGivesItsLine) {
   FailAttach(Plist("<dict><key>images</key><array>" +
-                   Image("/x/a.dmg", "<array><dict><key>mount-point</key><string>/V</string></dict></array>") +
+                   Image("/x/a.dmg",
+                         "<array><dict><key>mount-point</key><string>/V</string></dict></array>") +
                    "</array></dict>"),
              2);
   vorbtest::UtilityLogCapture log;
   std::string mountPoint = "/Volumes/pkg", actual = "old";
   bool mountedHere = false;
-  EXPECT_FALSE(FileUtils::MountDmgAtPath("/x/a.dmg", mountPoint, actual, false, mountedHere, nullptr));
+  EXPECT_FALSE(
+      FileUtils::MountDmgAtPath("/x/a.dmg", mountPoint, actual, false, mountedHere, nullptr));
   EXPECT_EQ(actual, "");
   EXPECT_EQ(FileUtilsMessages(log), (std::vector<std::string>{kNote, kNotFound}));
 }
@@ -210,12 +235,15 @@ TEST_F(DiskImageTool, ReadsAMegabyteOfListingToItsEnd) {
   std::string images;
   for (int i = 0; images.size() < (1u << 20); ++i)
     images += Image("/x/other" + std::to_string(i) + ".dmg", "<array/>");
-  FailAttach(Plist("<dict><key>images</key><array>" + images +
-                   Image("/x/a.dmg", "<array><dict><key>mount-point</key><string>/Volumes/A</string></dict></array>") +
-                   "</array></dict>"));
+  FailAttach(
+      Plist("<dict><key>images</key><array>" + images +
+            Image("/x/a.dmg",
+                  "<array><dict><key>mount-point</key><string>/Volumes/A</string></dict></array>") +
+            "</array></dict>"));
   std::string mountPoint = "/Volumes/pkg", actual;
   bool mountedHere = true;
-  EXPECT_TRUE(FileUtils::MountDmgAtPath("/x/a.dmg", mountPoint, actual, false, mountedHere, nullptr));
+  EXPECT_TRUE(
+      FileUtils::MountDmgAtPath("/x/a.dmg", mountPoint, actual, false, mountedHere, nullptr));
   EXPECT_EQ(actual, "/Volumes/A");
   EXPECT_FALSE(mountedHere);
 }
@@ -225,11 +253,13 @@ TEST_F(DiskImageTool, WithoutTheToolNothingMountsOrUnmounts) {
   vorbtest::UtilityLogCapture log;
   std::string mountPoint = "/Volumes/pkg", actual = "old";
   bool mountedHere = true;
-  EXPECT_FALSE(FileUtils::MountDmgAtPath("/x/a.dmg", mountPoint, actual, false, mountedHere, nullptr));
+  EXPECT_FALSE(
+      FileUtils::MountDmgAtPath("/x/a.dmg", mountPoint, actual, false, mountedHere, nullptr));
   EXPECT_EQ(actual, "");
   EXPECT_TRUE(mountedHere);
   EXPECT_FALSE(FileUtils::UnmountDmgAtPath("/Volumes/pkg", nullptr));
-  EXPECT_EQ(FileUtilsMessages(log), (std::vector<std::string>{kNote, kNotFound, "Error Failed to unmount"}));
+  EXPECT_EQ(FileUtilsMessages(log),
+            (std::vector<std::string>{kNote, kNotFound, "Error Failed to unmount"}));
 }
 
 TEST_F(DiskImageTool, DetachesWithTheExactArgumentsAndReportsTheToolsStatus) {
@@ -251,7 +281,8 @@ class BundleExecutable : public ::testing::Test {
     ASSERT_EQ(mkdir((bundle_ + "/Contents").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((bundle_ + "/Contents/MacOS").c_str(), 0755), 0);
     if (!infoPlist.empty()) vorbtest::WriteFile(bundle_ + "/Contents/Info.plist", infoPlist);
-    if (!executable.empty()) vorbtest::WriteFile(bundle_ + "/Contents/MacOS/" + executable, "#!/bin/sh\n");
+    if (!executable.empty())
+      vorbtest::WriteFile(bundle_ + "/Contents/MacOS/" + executable, "#!/bin/sh\n");
   }
   const std::string bundle_ = vorbtest::MakeTempDir("bundles") + "/X.app";
 };
@@ -276,12 +307,16 @@ TEST_F(BundleExecutable, FailsWithoutAUsableExecutableAndKeepsThePath) {
       {"not a property list", "garbage", "App"},
       {"not a dictionary", Plist("<array/>"), "App"},
       {"no name", Plist("<dict/>"), "App"},
-      {"a name that is no text", Plist("<dict><key>CFBundleExecutable</key><integer>1</integer></dict>"), "App"},
-      {"an empty name", Plist("<dict><key>CFBundleExecutable</key><string></string></dict>"), "App"},
-      {"a name with a folder", Plist("<dict><key>CFBundleExecutable</key><string>../MacOS/App</string></dict>"),
+      {"a name that is no text",
+       Plist("<dict><key>CFBundleExecutable</key><integer>1</integer></dict>"), "App"},
+      {"an empty name", Plist("<dict><key>CFBundleExecutable</key><string></string></dict>"),
        "App"},
-      {"a parent folder", Plist("<dict><key>CFBundleExecutable</key><string>..</string></dict>"), "App"},
-      {"no such executable", Plist("<dict><key>CFBundleExecutable</key><string>Other</string></dict>"), "App"},
+      {"a name with a folder",
+       Plist("<dict><key>CFBundleExecutable</key><string>../MacOS/App</string></dict>"), "App"},
+      {"a parent folder", Plist("<dict><key>CFBundleExecutable</key><string>..</string></dict>"),
+       "App"},
+      {"no such executable",
+       Plist("<dict><key>CFBundleExecutable</key><string>Other</string></dict>"), "App"},
   };
   for (const Case& c : cases) {
     vorbtest::RemoveTree(bundle_);
@@ -325,7 +360,8 @@ class MachOBuilder {
  public:
   // A segment with the named sections; each section's bytes follow the load
   // commands. Returns the index of its first section for later edits.
-  void AddSegment(const char* segment, const std::vector<std::pair<std::string, std::string>>& sections) {
+  void AddSegment(const char* segment,
+                  const std::vector<std::pair<std::string, std::string>>& sections) {
     segments_.push_back({segment, sections});
   }
   void AddOtherCommand() { others_ += 1; }
@@ -335,7 +371,8 @@ class MachOBuilder {
     std::string commands, data;
     uint32_t ncmds = 0;
     size_t commandsSize = 0;
-    for (const Segment& s : segments_) commandsSize += sizeof(segment_command) + s.sections.size() * sizeof(section);
+    for (const Segment& s : segments_)
+      commandsSize += sizeof(segment_command) + s.sections.size() * sizeof(section);
     commandsSize += others_ * 16;
     const size_t dataStart = sizeof(mach_header) + commandsSize;
     for (int i = 0; i < others_; ++i) {
@@ -346,7 +383,8 @@ class MachOBuilder {
     for (const Segment& s : segments_) {
       segment_command command{};
       command.cmd = kSegmentCommand;
-      command.cmdsize = static_cast<uint32_t>(sizeof(segment_command) + s.sections.size() * sizeof(section));
+      command.cmdsize =
+          static_cast<uint32_t>(sizeof(segment_command) + s.sections.size() * sizeof(section));
       SetName(command.segname, s.name);
       command.nsects = static_cast<uint32_t>(s.sections.size());
       commands.append(reinterpret_cast<const char*>(&command), sizeof(command));
@@ -380,8 +418,9 @@ class MachOBuilder {
 };
 
 std::string VersionPlist(const std::string& version) {
-  return Plist("<dict><key>CFBundleIdentifier</key><string>lib</string><key>CFBundleVersion</key><string>" + version +
-               "</string></dict>");
+  return Plist(
+      "<dict><key>CFBundleIdentifier</key><string>lib</string><key>CFBundleVersion</key><string>" +
+      version + "</string></dict>");
 }
 
 // Offsets into a built image with one "__TEXT" segment.
@@ -392,7 +431,9 @@ constexpr size_t kFirstSection = kFirstCommand + sizeof(VORBUtils::macho::segmen
 constexpr size_t kSectionSize = kFirstSection + offsetof(VORBUtils::macho::section, size);
 constexpr size_t kSectionOffset = kFirstSection + offsetof(VORBUtils::macho::section, offset);
 
-void Put32(std::string& image, size_t at, uint32_t value) { std::memcpy(&image[at], &value, sizeof(value)); }
+void Put32(std::string& image, size_t at, uint32_t value) {
+  std::memcpy(&image[at], &value, sizeof(value));
+}
 
 class LibraryVersion : public ::testing::Test {
  protected:
@@ -403,7 +444,8 @@ class LibraryVersion : public ::testing::Test {
     return FileUtils::GetDynamicLibraryVersion(path_, version_, nullptr);
   }
   std::vector<int> Components() const {
-    return {version_.components[0], version_.components[1], version_.components[2], version_.components[3]};
+    return {version_.components[0], version_.components[1], version_.components[2],
+            version_.components[3]};
   }
   std::string NotFound() const { return "Error Failed to get the dylib " + path_ + "  version"; }
 
@@ -419,7 +461,8 @@ TEST_F(LibraryVersion, ReadsTheEmbeddedBundleVersion) {
   vorbtest::UtilityLogCapture log;
   EXPECT_TRUE(Read(builder.Build()));
   EXPECT_EQ(Components(), (std::vector<int>{9, 0, 1, 7}));
-  EXPECT_EQ(FileUtilsMessages(log), std::vector<std::string>{"Version for the dylib " + path_ + " successfully obtained"});
+  EXPECT_EQ(FileUtilsMessages(log),
+            std::vector<std::string>{"Version for the dylib " + path_ + " successfully obtained"});
 }
 
 TEST_F(LibraryVersion, AVersionWithoutDigitsStillCountsAsFound) {
@@ -440,7 +483,9 @@ TEST_F(LibraryVersion, APropertyListThatIsNoDictionaryLetsTheWalkGoOn) {
 
 TEST_F(LibraryVersion, ADictionaryWithoutATextVersionEndsTheWalk) {
   MachOBuilder builder;
-  builder.AddSegment("__TEXT", {{"__info_plist", Plist("<dict><key>CFBundleVersion</key><integer>3</integer></dict>")}});
+  builder.AddSegment(
+      "__TEXT",
+      {{"__info_plist", Plist("<dict><key>CFBundleVersion</key><integer>3</integer></dict>")}});
   builder.AddSegment("__TEXT", {{"__info_plist", VersionPlist("2.5")}});
   vorbtest::UtilityLogCapture log;
   EXPECT_FALSE(Read(builder.Build()));
@@ -460,7 +505,8 @@ TEST_F(LibraryVersion, FilesWithoutAReadableVersionGiveTheNotFoundLine) {
   Put32(sixtyFour, 0, 0xFEEDFACF);
   std::string universal = good;
   Put32(universal, 0, 0xBEBAFECA);
-  std::string zeroSize = good, hugeSize = good, shortSegment = good, manySections = good, wrappingSections = good;
+  std::string zeroSize = good, hugeSize = good, shortSegment = good, manySections = good,
+              wrappingSections = good;
   Put32(zeroSize, kCmdsize, 0);
   Put32(hugeSize, kCmdsize, 0xFFFFFFF0);
   Put32(shortSegment, kCmdsize, 8);
@@ -513,9 +559,10 @@ TEST_F(LibraryVersion, UnreadableFilesGiveTheirLines) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(FileUtils::GetDynamicLibraryVersion(fifo, version_, nullptr));
   EXPECT_EQ(FileUtilsMessages(log),
-            (std::vector<std::string>{"Error Failed map the dylib " + path_ + " while getting its version",
-                                      "Error Failed open the dylib " + missing + " while getting its version",
-                                      "Error Failed map the dylib " + fifo + " while getting its version"}));
+            (std::vector<std::string>{
+                "Error Failed map the dylib " + path_ + " while getting its version",
+                "Error Failed open the dylib " + missing + " while getting its version",
+                "Error Failed map the dylib " + fifo + " while getting its version"}));
 }
 
 }  // namespace

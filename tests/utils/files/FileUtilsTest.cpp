@@ -1,10 +1,7 @@
-#include "utils/files/FileUtils.h"
-
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
@@ -17,6 +14,7 @@
 #include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
 #include "tests/utils/UtilityLogCapture.h"
+#include "utils/files/FileUtils.h"
 
 using VORBUtils::FileUtils;
 
@@ -47,7 +45,9 @@ void ExpectOneLine(const vorbtest::UtilityLogCapture& log, int level, const std:
 class FileUtilsTest : public ::testing::Test {
  protected:
   std::string At(const std::string& relative) const { return dir_ + "/" + relative; }
-  void MakeFolder(const std::string& relative) const { ASSERT_EQ(mkdir(At(relative).c_str(), 0755), 0); }
+  void MakeFolder(const std::string& relative) const {
+    ASSERT_EQ(mkdir(At(relative).c_str(), 0755), 0);
+  }
   void MakeFile(const std::string& relative, const std::string& content = "") const {
     vorbtest::WriteFile(At(relative), content);
   }
@@ -92,7 +92,9 @@ const auto Append = [](std::string& path, const std::string& component) {
 const auto RemoveSeparator = [](std::string& path, const std::string&) {
   return FileUtils::RemoveSeparatorAtEnd(path);
 };
-const auto Parent = [](std::string& path, const std::string&) { return FileUtils::GetParentDirectory(path); };
+const auto Parent = [](std::string& path, const std::string&) {
+  return FileUtils::GetParentDirectory(path);
+};
 // Leaves the name in `text`.
 const auto FileName = [](std::string& text, const std::string& earlierName) {
   std::string name = earlierName;
@@ -130,7 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"fileName", FileName, "/a/", "old", true, ""},
                       PathCase{"fileName", FileName, "/", "old", true, ""},
                       PathCase{"fileName", FileName, "", "old", true, "old"}),
-    [](const ::testing::TestParamInfo<PathCase>& info) { return vorbtest::CaseName(info.param.operation, info.index); });
+    [](const ::testing::TestParamInfo<PathCase>& info) {
+      return vorbtest::CaseName(info.param.operation, info.index);
+    });
 
 TEST(FileUtilsOSPath, TurnsBackslashesIntoSeparatorsAndStandardises) {
   const std::string home = vorbtest::TestHome();
@@ -139,8 +143,8 @@ TEST(FileUtilsOSPath, TurnsBackslashesIntoSeparatorsAndStandardises) {
     std::string expected;
   };
   for (const Case& c : {Case{"C:\\a\\b\\", "C:/a/b"}, Case{"/a\\.\\b/../c//", "/a/c"},
-                        Case{"~\\Library\\Logs", home + "/Library/Logs"}, Case{"a\\..\\b", "a/../b"},
-                        Case{"", ""}}) {
+                        Case{"~\\Library\\Logs", home + "/Library/Logs"},
+                        Case{"a\\..\\b", "a/../b"}, Case{"", ""}}) {
     std::string path = c.input;
     EXPECT_TRUE(FileUtils::ConvertPathToOSPath(path));
     EXPECT_EQ(path, c.expected) << c.input;
@@ -173,9 +177,10 @@ TEST_F(FileUtilsTest, PathExistsFollowsLinks) {
     bool exists;
     bool isDirectory;
   };
-  for (const Expectation& e : {Expectation{"file", true, false}, Expectation{"folder", true, true},
-                               Expectation{"folderLink", true, true}, Expectation{"dangling", false, false},
-                               Expectation{"missing", false, false}}) {
+  for (const Expectation& e :
+       {Expectation{"file", true, false}, Expectation{"folder", true, true},
+        Expectation{"folderLink", true, true}, Expectation{"dangling", false, false},
+        Expectation{"missing", false, false}}) {
     bool isDirectory = !e.isDirectory;
     EXPECT_EQ(FileUtils::PathExists(At(e.name), isDirectory, nullptr), e.exists) << e.name;
     EXPECT_EQ(isDirectory, e.isDirectory) << e.name;
@@ -222,7 +227,8 @@ TEST_F(FileUtilsTest, CreateDirectoryMakesMissingParents) {
   EXPECT_TRUE(FileUtils::CreateDirectoryAtPath(At("a/b/c"), false, nullptr));
   EXPECT_TRUE(IsFolderItself(At("a/b")));
   EXPECT_TRUE(IsFolderItself(At("a/b/c")));
-  EXPECT_TRUE(FileUtils::CreateDirectoryAtPath(At("a/b/c"), false, nullptr)) << "an existing folder is fine";
+  EXPECT_TRUE(FileUtils::CreateDirectoryAtPath(At("a/b/c"), false, nullptr))
+      << "an existing folder is fine";
 }
 
 TEST_F(FileUtilsTest, CreateDirectoryRefusesAFileInTheWay) {
@@ -307,15 +313,19 @@ TEST_F(FolderListing, FlatListingHoldsTheTopLevelFilesOnly) {
   EXPECT_TRUE(FileUtils::GetFilePathsAtPath(dir_, paths, false, nullptr));
   ASSERT_FALSE(paths.empty());
   EXPECT_EQ(paths.front(), "earlier") << "the list is appended to";
-  EXPECT_EQ(Sorted(paths), (std::vector<std::string>{At(".txt"), At("a.txt"), At("f"), At("x.TXT"), "earlier"}));
+  EXPECT_EQ(Sorted(paths),
+            (std::vector<std::string>{At(".txt"), At("a.txt"), At("f"), At("x.TXT"), "earlier"}));
 }
 
 TEST_F(FolderListing, RecursiveListingHoldsEveryEntryDepthFirst) {
   std::vector<std::string> paths;
   EXPECT_TRUE(FileUtils::GetFilePathsAtPath(dir_, paths, true, nullptr));
-  EXPECT_EQ(Sorted(paths), (std::vector<std::string>{At(".txt"), At("a.txt"), At("d"), At("d/g.txt"), At("f"),
-                                                     At("notes.txt"), At("notes.txt/inner"), At("x.TXT")}));
-  auto position = [&](const std::string& path) { return std::find(paths.begin(), paths.end(), path); };
+  EXPECT_EQ(Sorted(paths),
+            (std::vector<std::string>{At(".txt"), At("a.txt"), At("d"), At("d/g.txt"), At("f"),
+                                      At("notes.txt"), At("notes.txt/inner"), At("x.TXT")}));
+  auto position = [&](const std::string& path) {
+    return std::find(paths.begin(), paths.end(), path);
+  };
   EXPECT_LT(position(At("d")), position(At("d/g.txt"))) << "a folder comes before its contents";
   EXPECT_LT(position(At("notes.txt")), position(At("notes.txt/inner")));
 }
@@ -334,7 +344,8 @@ TEST_F(FolderListing, ExtensionListingMatchesTheSuffixCaseSensitively) {
 
     std::vector<std::string> deep;
     EXPECT_TRUE(FileUtils::GetFilePathsWithExtensionAtPath(dir_, extension, deep, true, nullptr));
-    EXPECT_EQ(Sorted(deep), (std::vector<std::string>{At("a.txt"), At("d/g.txt"), At("notes.txt")})) << extension;
+    EXPECT_EQ(Sorted(deep), (std::vector<std::string>{At("a.txt"), At("d/g.txt"), At("notes.txt")}))
+        << extension;
   }
 }
 
@@ -349,7 +360,8 @@ TEST_F(FolderListing, LinksAreListedButNotEntered) {
 TEST_F(FileUtilsTest, ListingOfAMissingFolderAddsNothing) {
   std::vector<std::string> paths{"earlier"};
   EXPECT_TRUE(FileUtils::GetFilePathsAtPath(At("missing"), paths, true, nullptr));
-  EXPECT_TRUE(FileUtils::GetFilePathsWithExtensionAtPath(At("missing"), "txt", paths, false, nullptr));
+  EXPECT_TRUE(
+      FileUtils::GetFilePathsWithExtensionAtPath(At("missing"), "txt", paths, false, nullptr));
   EXPECT_EQ(paths, std::vector<std::string>{"earlier"});
 }
 
@@ -408,12 +420,16 @@ TEST_F(FileUtilsTest, ByteLoaderReadsAtMostMaxBytes) {
     bool result;
     std::string expected;
   };
-  for (const Case& c : {Case{"hundred", 10, true, hundred.substr(0, 10)}, Case{"hundred", 1000, true, hundred},
-                        Case{"hundred", 0, true, ""}, Case{"empty", 10, true, ""}, Case{"missing", 10, false, ""},
-                        Case{"folder", 10, false, ""}}) {
+  for (const Case& c :
+       {Case{"hundred", 10, true, hundred.substr(0, 10)}, Case{"hundred", 1000, true, hundred},
+        Case{"hundred", 0, true, ""}, Case{"empty", 10, true, ""}, Case{"missing", 10, false, ""},
+        Case{"folder", 10, false, ""}}) {
     std::vector<char> content{'o', 'l', 'd'};
-    EXPECT_EQ(FileUtils::LoadContentOfFileAtPath(At(c.name), c.maxBytes, content, nullptr), c.result) << c.name;
-    EXPECT_EQ(std::string(content.begin(), content.end()), c.expected) << c.name << " " << c.maxBytes;
+    EXPECT_EQ(FileUtils::LoadContentOfFileAtPath(At(c.name), c.maxBytes, content, nullptr),
+              c.result)
+        << c.name;
+    EXPECT_EQ(std::string(content.begin(), content.end()), c.expected)
+        << c.name << " " << c.maxBytes;
   }
 }
 
@@ -468,12 +484,14 @@ TEST_F(FileUtilsTest, DeleteDirectoryLogsSuccessWhenAsked) {
   {
     vorbtest::UtilityLogCapture log;
     EXPECT_TRUE(FileUtils::DeleteDirectoryAtPath(At("empty"), text, false, false, nullptr, true));
-    ExpectOneLine(log, 30, "Successfully deleted directory from path: " + At("empty") + ". Recursive: 0");
+    ExpectOneLine(log, 30,
+                  "Successfully deleted directory from path: " + At("empty") + ". Recursive: 0");
   }
   {
     vorbtest::UtilityLogCapture log;
     EXPECT_TRUE(FileUtils::DeleteDirectoryAtPath(At("full"), text, true, false, nullptr, true));
-    ExpectOneLine(log, 30, "Successfully deleted directory from path: " + At("full") + ". Recursive: 1");
+    ExpectOneLine(log, 30,
+                  "Successfully deleted directory from path: " + At("full") + ". Recursive: 1");
   }
 }
 
@@ -512,15 +530,15 @@ TEST_F(FileUtilsTest, RenameMovesOrLogsTheFailure) {
   EXPECT_TRUE(log.lines().empty());
   EXPECT_FALSE(FileUtils::RenamePathToPath(At("from"), At("again"), false, nullptr));
   ExpectOneLine(log, 50,
-                "Failed to rename Error code (2:No such file or directory) the directory from " + At("from") +
-                    " to " + At("again") + ".");
+                "Failed to rename Error code (2:No such file or directory) the directory from " +
+                    At("from") + " to " + At("again") + ".");
 }
 
 TEST_F(FileUtilsTest, CopyMakesTheDestinationsFolder) {
   MakeFile("source", "content");
   ASSERT_EQ(chmod(At("source").c_str(), 0640), 0);
-  EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(At("source"), At("new/deep/copy"), false, false, false,
-                                                         nullptr));
+  EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(At("source"), At("new/deep/copy"), false,
+                                                         false, false, nullptr));
   EXPECT_EQ(vorbtest::ReadFile(At("new/deep/copy")), "content");
   EXPECT_EQ(ModeOf(At("new/deep/copy")), 0640u);
 }
@@ -530,15 +548,16 @@ TEST_F(FileUtilsTest, CopyOverwritesOnlyWhenAsked) {
   MakeFile("destination", "old");
   {
     vorbtest::UtilityLogCapture log;
-    EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("source"), At("destination"), false, false, false,
-                                                            nullptr));
+    EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("source"), At("destination"), false,
+                                                            false, false, nullptr));
     ExpectOneLine(log, 50,
-                  "Error Failed to copy src file '" + At("source") + "' to dst file '" + At("destination") + "'.");
+                  "Error Failed to copy src file '" + At("source") + "' to dst file '" +
+                      At("destination") + "'.");
     EXPECT_EQ(vorbtest::ReadFile(At("destination")), "old");
   }
   vorbtest::UtilityLogCapture log;
-  EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(At("source"), At("destination"), true, false, false,
-                                                         nullptr));
+  EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(At("source"), At("destination"), true,
+                                                         false, false, nullptr));
   EXPECT_EQ(vorbtest::ReadFile(At("destination")), "new");
   EXPECT_TRUE(log.lines().empty());
 }
@@ -548,8 +567,8 @@ TEST_F(FileUtilsTest, CopyLogsADestinationItCannotDelete) {
   MakeFolder("destination");
   MakeFile("destination/x");
   vorbtest::UtilityLogCapture log;
-  EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("source"), At("destination"), true, false, false,
-                                                          nullptr));
+  EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("source"), At("destination"), true,
+                                                          false, false, nullptr));
   ExpectOneLine(log, 50, "Unable to delete destination file '" + At("destination") + "'.");
   EXPECT_TRUE(Exists(At("destination/x")));
 }
@@ -560,7 +579,8 @@ TEST_F(FileUtilsTest, CopyTakesAFolderWithEverythingBelowIt) {
   MakeFile("tree/sub/file", "deep");
   ASSERT_EQ(chmod(At("tree/sub").c_str(), 0750), 0);
   ASSERT_EQ(symlink("sub/file", At("tree/link").c_str()), 0);
-  EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(At("tree"), At("copy"), true, false, false, nullptr));
+  EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(At("tree"), At("copy"), true, false, false,
+                                                         nullptr));
   EXPECT_EQ(vorbtest::ReadFile(At("copy/sub/file")), "deep");
   EXPECT_EQ(ModeOf(At("copy/sub")), 0750u);
   char target[64] = {};
@@ -568,7 +588,8 @@ TEST_F(FileUtilsTest, CopyTakesAFolderWithEverythingBelowIt) {
   EXPECT_STREQ(target, "sub/file") << "a link is copied as a link";
 
   vorbtest::UtilityLogCapture log;
-  EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("tree"), At("copy"), true, false, false, nullptr))
+  EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("tree"), At("copy"), true, false,
+                                                          false, nullptr))
       << "a folder is never overwritten";
   EXPECT_EQ(log.lines().size(), 1u);
 }
@@ -578,21 +599,29 @@ TEST_F(FileUtilsTest, CopyOfAFolderIntoItselfFailsWithoutCopying) {
   MakeFolder("tree/sub");
   MakeFile("tree/file", "x");
   ASSERT_EQ(symlink(At("tree/sub").c_str(), At("subLink").c_str()), 0);
-  for (const std::string& destination : {At("tree/copy"), At("tree/sub/deeper/copy"), At("subLink/copy")}) {
+  for (const std::string& destination :
+       {At("tree/copy"), At("tree/sub/deeper/copy"), At("subLink/copy")}) {
     vorbtest::UtilityLogCapture log;
-    EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("tree"), destination, false, false, false, nullptr))
+    EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("tree"), destination, false, false,
+                                                            false, nullptr))
         << destination;
-    ExpectOneLine(log, 50, "Error Failed to copy src file '" + At("tree") + "' to dst file '" + destination + "'.");
+    ExpectOneLine(
+        log, 50,
+        "Error Failed to copy src file '" + At("tree") + "' to dst file '" + destination + "'.");
     EXPECT_FALSE(Exists(destination));
   }
-  EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(At("tree"), At("tree2/copy"), false, false, false, nullptr))
+  EXPECT_TRUE(FileUtils::CopyFileFromSourceToDestination(At("tree"), At("tree2/copy"), false, false,
+                                                         false, nullptr))
       << "a folder whose name merely starts with the source's";
 }
 
 TEST_F(FileUtilsTest, CopyOfAMissingSourceFails) {
   vorbtest::UtilityLogCapture log;
-  EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("missing"), At("copy"), true, false, false, nullptr));
-  ExpectOneLine(log, 50, "Error Failed to copy src file '" + At("missing") + "' to dst file '" + At("copy") + "'.");
+  EXPECT_FALSE(FileUtils::CopyFileFromSourceToDestination(At("missing"), At("copy"), true, false,
+                                                          false, nullptr));
+  ExpectOneLine(
+      log, 50,
+      "Error Failed to copy src file '" + At("missing") + "' to dst file '" + At("copy") + "'.");
 }
 
 // --- Volumes ---------------------------------------------------------------
@@ -610,8 +639,11 @@ class FakeVolumes : public FileUtilsTest {
     }
     vorbtest::WriteFile(root_ + "/mountinfo",
                         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-                        "30 22 0:30 / " + root_ + "/share rw shared:5 - nfs4 server:/export rw\n"
-                        "31 22 0:31 / " + root_ + "/disk rw - ext4 /dev/sdb1 rw\n");
+                        "30 22 0:30 / " +
+                            root_ +
+                            "/share rw shared:5 - nfs4 server:/export rw\n"
+                            "31 22 0:31 / " +
+                            root_ + "/disk rw - ext4 /dev/sdb1 rw\n");
     platform::SetSetting(platform::settings::kMountinfoFile, root_ + "/mountinfo");
   }
   void TearDown() override { platform::ResetSetting(platform::settings::kMountinfoFile); }
@@ -624,7 +656,8 @@ TEST_F(FakeVolumes, NetworkDriveIsToldByTheFileSystemType) {
   EXPECT_TRUE(FileUtils::isPathANetworkDrive(root_ + "/share"));
   EXPECT_FALSE(FileUtils::isPathANetworkDrive(root_ + "/disk"));
   EXPECT_FALSE(FileUtils::isPathANetworkDrive(root_ + "/plain"));
-  EXPECT_FALSE(FileUtils::isPathANetworkDrive(root_ + "/share/missing")) << "a missing path is no drive";
+  EXPECT_FALSE(FileUtils::isPathANetworkDrive(root_ + "/share/missing"))
+      << "a missing path is no drive";
   EXPECT_FALSE(FileUtils::isPathANetworkDrive(""));
 }
 
@@ -688,7 +721,8 @@ TEST_F(FolderCopyTool, RunsTheToolWithItsArguments) {
   MakeFile("source/file", "x");
   EXPECT_TRUE(FileUtils::utilCopySrcFolderToDstFolder(At("source"), At("copy"), false));
   EXPECT_EQ(vorbtest::ReadFile(At("copy/file")), "x");
-  EXPECT_EQ(vorbtest::ReadFile(tool_ + ".args"), "--noqtn\n" + At("source") + "\n" + At("copy") + "\n");
+  EXPECT_EQ(vorbtest::ReadFile(tool_ + ".args"),
+            "--noqtn\n" + At("source") + "\n" + At("copy") + "\n");
 }
 
 TEST_F(FolderCopyTool, APathThatStartsWithADashReachesTheToolAsAPath) {
@@ -736,7 +770,8 @@ TEST_F(FileUtilsTest, HideAndUnhideSetTheFlagOfAnExistingFolder) {
   vorbtest::UtilityLogCapture log;
   EXPECT_TRUE(FileUtils::HideDirectoryAtPath(At("folder"), nullptr));
   EXPECT_TRUE(FileUtils::UnHideDirectoryAtPath(At("folder"), nullptr));
-  EXPECT_EQ(hider.calls, (std::vector<std::pair<std::string, bool>>{{At("folder"), true}, {At("folder"), false}}));
+  EXPECT_EQ(hider.calls, (std::vector<std::pair<std::string, bool>>{{At("folder"), true},
+                                                                    {At("folder"), false}}));
   EXPECT_TRUE(log.lines().empty());
 }
 
@@ -745,8 +780,9 @@ TEST_F(FileUtilsTest, HideOpenAndUnhideRefuseAMissingFolderWithTheirLine) {
   vorbtest::FakeFolderHider hider;
   vorbtest::FakeDesktopOpener opener;
   using Operation = bool (*)(const std::string&, void*);
-  for (Operation operation : {Operation{&FileUtils::HideDirectoryAtPath}, Operation{&FileUtils::UnHideDirectoryAtPath},
-                              Operation{&FileUtils::OpenDirectoryAtPath}}) {
+  for (Operation operation :
+       {Operation{&FileUtils::HideDirectoryAtPath}, Operation{&FileUtils::UnHideDirectoryAtPath},
+        Operation{&FileUtils::OpenDirectoryAtPath}}) {
     for (const std::string& path : {At("missing"), At("file")}) {
       vorbtest::UtilityLogCapture log;
       EXPECT_FALSE(operation(path, nullptr)) << path;

@@ -1,7 +1,6 @@
 // Asynchronous sends against the scripted server, and the URL helpers.
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,11 +20,11 @@ namespace {
 
 using httptest::Action;
 using httptest::Reply;
+using vorbtest::ScriptedHTTPServer;
 using VORBUtils::HTTPConnector;
 using VORBUtils::HTTPConnectorErrorStruct;
 using VORBUtils::HTTPConnectorResponse;
 using VORBUtils::HTTPRequest;
-using vorbtest::ScriptedHTTPServer;
 
 const char kBusy[] = "SendHTTPRequestAsync: Another async request already in progress ";
 const char kInvalid[] = "SendHTTPRequestAsync: Invalid arguments";
@@ -54,8 +53,8 @@ struct Seen {
   void* errorContext = nullptr;
   pthread_t thread{};
 
-  void record(int code, const std::map<std::string, std::string>* map, const std::string& text, void* first,
-              void* second) {
+  void record(int code, const std::map<std::string, std::string>* map, const std::string& text,
+              void* first, void* second) {
     std::lock_guard<std::mutex> lock(mutex);
     ++calls;
     result = code;
@@ -167,9 +166,10 @@ TEST(AsyncSend, AStreamErrorStaysReportedAfterALaterSuccess) {
   server.Then(Reply(200));
   HTTPConnector connector;
   Seen refused, later;
-  ASSERT_EQ(connector.sendHTTPRequestAsync(Post("http://127.0.0.1:" + std::to_string(refusing.port())), &refused,
-                                           SecondKind, nullptr),
-            0);
+  ASSERT_EQ(
+      connector.sendHTTPRequestAsync(Post("http://127.0.0.1:" + std::to_string(refusing.port())),
+                                     &refused, SecondKind, nullptr),
+      0);
   connector.waitForAsyncFinish();
   ASSERT_EQ(refused.calls, 1);
   EXPECT_NE(refused.result, 0);
@@ -205,7 +205,8 @@ TEST(AsyncSend, ASecondSendJoinsTheFinishedThreadItReplaces) {
 
 // The callback may wait for the request thread it runs on: that returns.
 HTTPConnector* waitingConnector = nullptr;
-void WaitsInsideTheCallback(HTTPConnectorResponse result, const std::map<std::string, std::string>* headers,
+void WaitsInsideTheCallback(HTTPConnectorResponse result,
+                            const std::map<std::string, std::string>* headers,
                             const std::string& body, void* context) {
   waitingConnector->waitForAsyncFinish();
   FirstKind(result, headers, body, context);
@@ -251,9 +252,12 @@ TEST(AsyncSend, ARefusedThreadGivesFiveAndTheSecondKindHearsItAtOnce) {
     HTTPConnector connector;
     Seen first, second;
     int marker = 0;
-    if (connector.sendHTTPRequestAsync(Post("http://127.0.0.1:9"), &first, FirstKind) != 5) return 11;
+    if (connector.sendHTTPRequestAsync(Post("http://127.0.0.1:9"), &first, FirstKind) != 5)
+      return 11;
     if (first.calls != 0) return 12;
-    if (connector.sendHTTPRequestAsync(Post("http://127.0.0.1:9"), &second, SecondKind, &marker) != 5) return 13;
+    if (connector.sendHTTPRequestAsync(Post("http://127.0.0.1:9"), &second, SecondKind, &marker) !=
+        5)
+      return 13;
     if (second.calls != 1 || second.result != 5 || second.extendedCodeSet || second.hadHeaders ||
         !second.body.empty() || second.context != &second || second.errorContext != &marker ||
         !pthread_equal(second.thread, pthread_self()))
@@ -269,13 +273,14 @@ TEST(AsyncSend, ARefusedThreadGivesFiveAndTheSecondKindHearsItAtOnce) {
 // thread, waits for the connector and tries once more, as a caller may.
 HTTPConnector* retryingConnector = nullptr;
 int retryResult = -1;
-void WaitsAndRetriesOnce(HTTPConnectorErrorStruct outcome, const std::map<std::string, std::string>* headers,
-                         const std::string& body, void* context, void* errorContext) {
+void WaitsAndRetriesOnce(HTTPConnectorErrorStruct outcome,
+                         const std::map<std::string, std::string>* headers, const std::string& body,
+                         void* context, void* errorContext) {
   SecondKind(outcome, headers, body, context, errorContext);
   retryingConnector->waitForAsyncFinish();
   if (SeenOf(context)->callCount() == 1)
-    retryResult = retryingConnector->sendHTTPRequestAsync(Post("http://127.0.0.1:9"), context, WaitsAndRetriesOnce,
-                                                          errorContext);
+    retryResult = retryingConnector->sendHTTPRequestAsync(Post("http://127.0.0.1:9"), context,
+                                                          WaitsAndRetriesOnce, errorContext);
 }
 
 TEST(AsyncSend, TheCallbackOfARefusedThreadMayWaitAndSendAgain) {
@@ -286,7 +291,8 @@ TEST(AsyncSend, TheCallbackOfARefusedThreadMayWaitAndSendAgain) {
         HTTPConnector connector;
         retryingConnector = &connector;
         Seen seen;
-        if (connector.sendHTTPRequestAsync(Post("http://127.0.0.1:9"), &seen, WaitsAndRetriesOnce, nullptr) != 5)
+        if (connector.sendHTTPRequestAsync(Post("http://127.0.0.1:9"), &seen, WaitsAndRetriesOnce,
+                                           nullptr) != 5)
           return 11;
         if (seen.callCount() != 2 || retryResult != 5) return 12;
         return 0;
@@ -304,7 +310,8 @@ TEST(QueryParams, AppendsThePairsInTheMultimapsOrder) {
   params.emplace("a", "0");
   EXPECT_EQ(HTTPConnector::AddQueryParamsToUrl("http://h/p", params), "http://h/p?a=1&a=0&b=2");
   // A "?" already there is not looked at.
-  EXPECT_EQ(HTTPConnector::AddQueryParamsToUrl("http://h/p?x=1", {{"y", "2"}}), "http://h/p?x=1?y=2");
+  EXPECT_EQ(HTTPConnector::AddQueryParamsToUrl("http://h/p?x=1", {{"y", "2"}}),
+            "http://h/p?x=1?y=2");
 }
 
 TEST(QueryParams, PreEscapedHostilePairsSplitBackToThemselves) {

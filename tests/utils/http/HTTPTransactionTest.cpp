@@ -243,7 +243,9 @@ INSTANTIATE_TEST_SUITE_P(Statuses, StatusResultTest,
                                            StatusCase{600, 0}, StatusCase{401, 401},
                                            StatusCase{404, 404}, StatusCase{500, 500},
                                            StatusCase{599, 599}, StatusCase{407, 190}),
-                         [](const auto& info) { return "Http" + std::to_string(info.param.status); });
+                         [](const auto& info) {
+                           return "Http" + std::to_string(info.param.status);
+                         });
 
 TEST_F(TransactionTest, LogsTheStatusLines) {
   server.Then({Reply(407), Reply(404)});
@@ -392,7 +394,8 @@ TEST_F(TransactionTest, EndlessBodyStopsAtTheBoundWithItsOwnError) {
   };
   for (const Case& c : {Case{"1048576", size_t{1} << 20}, Case{nullptr, size_t{64} << 20}}) {
     ScriptedHTTPServer endless;
-    if (c.setting != nullptr) platform::SetSetting(platform::settings::kHttpMaxBodyBytes, c.setting);
+    if (c.setting != nullptr)
+      platform::SetSetting(platform::settings::kHttpMaxBodyBytes, c.setting);
     endless.Then(Action::Stream("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n"));
     VORBUtils::HTTPRequest request = Request();
     request.url = endless.url();
@@ -401,7 +404,8 @@ TEST_F(TransactionTest, EndlessBodyStopsAtTheBoundWithItsOwnError) {
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(connector.sendHTTPRequest(request, nullptr, body), 68) << c.bound;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60)) << c.bound;
-    EXPECT_EQ(connector.getExtendedCode(), (VORBUtils::StreamError{4, -1002}.extendedCode())) << c.bound;
+    EXPECT_EQ(connector.getExtendedCode(), (VORBUtils::StreamError{4, -1002}.extendedCode()))
+        << c.bound;
     EXPECT_EQ(body, "kept");
     EXPECT_GE(endless.StreamedBytes(), c.bound);
     // What is still in the sockets' buffers when the client stops is all that

@@ -2,15 +2,14 @@
 // counting lock of the system type. Their keys are shared by the whole
 // machine, so this executable runs alone and skips when a key is in use
 // already.
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 
 #include <atomic>
 #include <memory>
-#include <signal.h>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/Subprocess.h"
 #include "utils/locks/ZVNSemaphoreLock.h"
@@ -59,7 +58,6 @@ TEST(ZVNSystemLevelDeploymentLock, IsLockedProbesWithoutKeepingTheLock) {
   EXPECT_FALSE(lock.isLocked2());
   EXPECT_TRUE(lock.releaseLock());
 }
-
 
 // Every type but the user one keys the counting lock on "/tmp".
 TEST(ZVNSemaphoreLock, TypesOtherThanUserKeyOnTmp) {

@@ -1,16 +1,15 @@
 // Cross-process locks, exercised with real second processes (lock_peer).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <fcntl.h>
 #include <memory>
-#include <signal.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"

@@ -1,8 +1,5 @@
-#include "utils/locks/NativeThread.h"
-
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -13,6 +10,7 @@
 #include <string>
 
 #include "tests/support/TestEnv.h"
+#include "utils/locks/NativeThread.h"
 
 using VORBUtils::NativeThread;
 
@@ -139,7 +137,8 @@ TEST(NativeThread, DroppedThreadsAreDetached) {
   // The first thread still runs, detached; closing the pipe lets it end.
   close(first.pipe[1]);
   EXPECT_TRUE(vorbtest::WaitFor([&] { return first.unwound.load(); }, std::chrono::seconds(10)));
-  EXPECT_TRUE(vorbtest::WaitFor([&] { return counter.runs.load() == 2; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(
+      vorbtest::WaitFor([&] { return counter.runs.load() == 2; }, std::chrono::seconds(10)));
   close(first.pipe[0]);
 }
 
@@ -242,14 +241,17 @@ TEST_P(DroppedThread, StaysJoinableExactlyWhenItsHandleWasHandedOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, DroppedThread,
-    testing::Values(DropCase{"CancelHandedOut", Drop::AcceptedCancel, true, PTHREAD_CREATE_JOINABLE},
-                    DropCase{"CancelHeldByNobody", Drop::AcceptedCancel, false, PTHREAD_CREATE_DETACHED},
-                    DropCase{"SecondStartHandedOut", Drop::SecondStart, true, PTHREAD_CREATE_JOINABLE},
-                    DropCase{"SecondStartHeldByNobody", Drop::SecondStart, false, PTHREAD_CREATE_DETACHED},
-                    DropCase{"DestructorHandedOut", Drop::Destructor, true, PTHREAD_CREATE_JOINABLE},
-                    DropCase{"DestructorHeldByNobody", Drop::Destructor, false, PTHREAD_CREATE_DETACHED}),
+    testing::Values(
+        DropCase{"CancelHandedOut", Drop::AcceptedCancel, true, PTHREAD_CREATE_JOINABLE},
+        DropCase{"CancelHeldByNobody", Drop::AcceptedCancel, false, PTHREAD_CREATE_DETACHED},
+        DropCase{"SecondStartHandedOut", Drop::SecondStart, true, PTHREAD_CREATE_JOINABLE},
+        DropCase{"SecondStartHeldByNobody", Drop::SecondStart, false, PTHREAD_CREATE_DETACHED},
+        DropCase{"DestructorHandedOut", Drop::Destructor, true, PTHREAD_CREATE_JOINABLE},
+        DropCase{"DestructorHeldByNobody", Drop::Destructor, false, PTHREAD_CREATE_DETACHED}),
     [](const testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
-TEST(NativeThread, ANullRecordEndsTheThreadAtOnce) { EXPECT_EQ(VORBUtils::threadProcHandlerMac(nullptr), nullptr); }
+TEST(NativeThread, ANullRecordEndsTheThreadAtOnce) {
+  EXPECT_EQ(VORBUtils::threadProcHandlerMac(nullptr), nullptr);
+}
 
 }  // namespace

@@ -1,15 +1,12 @@
 // The host-style Logger. It is a process-wide singleton built at first use
 // below HOME, so every case builds its own in a child process with a HOME of
 // its own; the parent never touches the singleton.
-#include "utils/logging/Logger.h"
-
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
@@ -24,8 +21,9 @@
 #include "tests/support/TestEnv.h"
 #include "tests/utils/logging/LogTargetTestSupport.h"
 #include "tests/utils/logging/RecordingTarget.h"
-#include "utils/logging/LoggingCore.h"
 #include "utils/locks/ZVNLoggingFileOperationFlag.h"
+#include "utils/logging/Logger.h"
+#include "utils/logging/LoggingCore.h"
 
 using vorbtest::ScopedHome;
 
@@ -114,15 +112,17 @@ void LogEveryLevel(Logger& logger) {
 
 const std::string kBuild = "INFO Build Version - 9.0.1.57";
 
-std::string SetTo(int level) { return "INFO Logging Level verbosity Set  to " + std::to_string(level); }
+std::string SetTo(int level) {
+  return "INFO Logging Level verbosity Set  to " + std::to_string(level);
+}
 
 }  // namespace
 
 TEST(HostLogger, WritesMivraLogInTheUsersLogFolderAndNothingBeforeALevelIsSet) {
   HostRun run = RunHostLogger([](Logger& logger) {
     logger.logFatal("NMB", "gated");
-    EXPECT_TRUE(logger.sendMessageToVORBLogger(vorb::INFO, "s", "RNQ", "sd", "C", "a", "b",
-                                               "direct %d"));
+    EXPECT_TRUE(
+        logger.sendMessageToVORBLogger(vorb::INFO, "s", "RNQ", "sd", "C", "a", "b", "direct %d"));
     logger.logSimpleMessage("ERROR|||Comp|||simple");
     logger.logSimpleMessage("DEBUG|||Comp|||below the threshold");
   });
@@ -144,9 +144,11 @@ TEST(HostLogger, LevelTableOpensTheGatesOfTheLevelAndAbove) {
       {2, {"ERROR error", "FATAL fatal"}},
       {3, {"WARN warn", "ERROR error", "FATAL fatal"}},
       {4, {kBuild, SetTo(4), "INFO info", "WARN warn", "ERROR error", "FATAL fatal"}},
-      {5, {kBuild, SetTo(5), "DEBUG debug", "INFO info", "WARN warn", "ERROR error", "FATAL fatal"}},
-      {6, {kBuild, SetTo(6), "TRACE trace", "DEBUG debug", "INFO info", "WARN warn", "ERROR error",
-           "FATAL fatal"}},
+      {5,
+       {kBuild, SetTo(5), "DEBUG debug", "INFO info", "WARN warn", "ERROR error", "FATAL fatal"}},
+      {6,
+       {kBuild, SetTo(6), "TRACE trace", "DEBUG debug", "INFO info", "WARN warn", "ERROR error",
+        "FATAL fatal"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
@@ -212,10 +214,12 @@ TEST(HostLogger, MarkerFilesLowerTheLevelAndOpenTheGates) {
     const char* marker;
     std::vector<std::string> lines;
   } cases[] = {
-      {"Mivra.trace", {kBuild, SetTo(4), "TRACE trace", "DEBUG debug", "INFO info", "WARN warn",
-                       "ERROR error", "FATAL fatal"}},
-      {"rnq.trace", {kBuild, SetTo(4), "TRACE trace", "DEBUG debug", "INFO info", "WARN warn",
-                     "ERROR error", "FATAL fatal"}},
+      {"Mivra.trace",
+       {kBuild, SetTo(4), "TRACE trace", "DEBUG debug", "INFO info", "WARN warn", "ERROR error",
+        "FATAL fatal"}},
+      {"rnq.trace",
+       {kBuild, SetTo(4), "TRACE trace", "DEBUG debug", "INFO info", "WARN warn", "ERROR error",
+        "FATAL fatal"}},
       {"Mivra.debug",
        {kBuild, SetTo(4), "DEBUG debug", "INFO info", "WARN warn", "ERROR error", "FATAL fatal"}},
   };
@@ -324,7 +328,8 @@ TEST(HostLogger, LinesWrittenTogetherKeepTheirOwnChecksThreadAndOrder) {
         for (int n = 0; n < kLines; ++n) {
           if (n % 10 == 3) logger.logError("T", "t%d n%d token eyJhbGc.eyJzdWI", t, n);
           if (n % 7 == 5)
-            logger.sendMessageToVORBLogger(vorb::DEBUG, "", "RNQ", "", "T", "", "", "below the threshold");
+            logger.sendMessageToVORBLogger(vorb::DEBUG, "", "RNQ", "", "T", "", "",
+                                           "below the threshold");
           logger.logInfo("T", "t%d n%d tid%ld", t, n, tid);
         }
       });
@@ -391,8 +396,8 @@ TEST(HostLogger, LinesLoggedDuringLevelChangesCarryOneWholeSessionAndSubDomain) 
 class FailingTarget : public vorbtest::RecordingTarget {
  public:
   FailingTarget() : RecordingTarget("RNQ") {}
-  bool writeLog(vorb::Log_Level, const char*, const char*, const char*, const char*, const char*, const char*,
-                const char*, va_list*, unsigned long long) override {
+  bool writeLog(vorb::Log_Level, const char*, const char*, const char*, const char*, const char*,
+                const char*, const char*, va_list*, unsigned long long) override {
     if (failing) throw std::bad_alloc();
     return true;
   }
@@ -410,13 +415,16 @@ TEST(HostLogger, ACommitThatFailsOnTheWayFailsItsLinesAndTheNextOnesGoOut) {
     for (int t = 0; t < 4; ++t) {
       threads.emplace_back([&] {
         for (int n = 0; n < 20; ++n)
-          if (!logger.sendMessageToVORBLogger(vorb::INFO, "", "RNQ", "", "T", "", "", "while failing")) ++refused;
+          if (!logger.sendMessageToVORBLogger(vorb::INFO, "", "RNQ", "", "T", "", "",
+                                              "while failing"))
+            ++refused;
       });
     }
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(refused, 80);
     failing.failing = false;
-    EXPECT_TRUE(logger.sendMessageToVORBLogger(vorb::INFO, "", "RNQ", "", "T", "", "", "afterwards"));
+    EXPECT_TRUE(
+        logger.sendMessageToVORBLogger(vorb::INFO, "", "RNQ", "", "T", "", "", "afterwards"));
     vorb::LoggingCore::getInstance()->unregisterTarget(&failing);
     // Both locks are free again.
     ZVNLoggingFileOperationFlag flag;
@@ -441,8 +449,8 @@ struct CancelledWriter {
   static void* Run(void* self) {
     auto* writer = static_cast<CancelledWriter*>(self);
     writer->tid = static_cast<long>(gettid());
-    writer->sent = Logger::getInstance()->sendMessageToVORBLogger(vorb::INFO, "", "RNQ", "", "T", "", "",
-                                                                  writer->message);
+    writer->sent = Logger::getInstance()->sendMessageToVORBLogger(vorb::INFO, "", "RNQ", "", "T",
+                                                                  "", "", writer->message);
     pthread_testcancel();
     return nullptr;
   }
@@ -483,7 +491,8 @@ TEST(HostLogger, CancelledWritersFinishTheirLinesAndLeaveNothingHeld) {
     pthread_join(queued.thread, nullptr);
     EXPECT_EQ(committer.sent, 1);
     EXPECT_EQ(queued.sent, 1);
-    EXPECT_TRUE(logger.sendMessageToVORBLogger(vorb::INFO, "", "RNQ", "", "T", "", "", "afterwards"));
+    EXPECT_TRUE(
+        logger.sendMessageToVORBLogger(vorb::INFO, "", "RNQ", "", "T", "", "", "afterwards"));
     EXPECT_TRUE(other.startFileOperation()) << "the write lock is free";
     EXPECT_TRUE(other.endFileOperation());
     other.finalizeFlag();

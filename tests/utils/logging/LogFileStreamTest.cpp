@@ -1,6 +1,4 @@
 // The log file's stream: a line cut short never has the next line glued to it.
-#include "utils/logging/LogFileStream.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -8,6 +6,7 @@
 #include <string>
 
 #include "tests/support/TestEnv.h"
+#include "utils/logging/LogFileStream.h"
 
 namespace {
 

@@ -1,10 +1,7 @@
-#include "utils/logging/LogTargetDefault.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
@@ -13,6 +10,7 @@
 #include "tests/support/TestEnv.h"
 #include "tests/utils/logging/LogTargetTestSupport.h"
 #include "utils/locks/BinaryLock.h"
+#include "utils/logging/LogTargetDefault.h"
 
 using vorbtest::LogTargetFixture;
 using vorbtest::ModeOf;
@@ -29,7 +27,8 @@ std::string Tid() { return std::to_string(gettid()); }
 
 TEST_F(LogTargetFixture, WritesTheExactLine) {
   ASSERT_TRUE(Open());
-  EXPECT_TRUE(target->writeLog(vorb::ERROR, "s", "d", "sd", "c", "a", "b", "msg", nullptr, kJune30));
+  EXPECT_TRUE(
+      target->writeLog(vorb::ERROR, "s", "d", "sd", "c", "a", "b", "msg", nullptr, kJune30));
   EXPECT_EQ(Content(),
             "06/30/14 17:05:09:123 | [ERROR] | s | d | sd | c | a | b | " + Tid() + " | msg\n");
 }
@@ -38,8 +37,7 @@ TEST_F(LogTargetFixture, NullTextsGiveEmptyFieldsAndKeepTheSeparators) {
   ASSERT_TRUE(Open());
   target->writeLog(vorb::INFO, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "m", nullptr,
                    kJune30);
-  EXPECT_EQ(Content(),
-            "06/30/14 17:05:09:123 | [INFO] |  |  |  |  |  |  | " + Tid() + " | m\n");
+  EXPECT_EQ(Content(), "06/30/14 17:05:09:123 | [INFO] |  |  |  |  |  |  | " + Tid() + " | m\n");
 }
 
 // A key holding "\nFAKE LINE" (as an argument) and fields holding line ends
@@ -54,8 +52,10 @@ TEST_F(LogTargetFixture, CallerTextsCannotForgeALine) {
   WriteFormatted(*target, vorb::ERROR, kJune30, "same or greater than current\n");
   const std::vector<std::string> lines = SplitLines(Content());
   ASSERT_EQ(lines.size(), 4u) << Content();
-  EXPECT_EQ(lines[0], "06/30/14 17:05:09:123 | [ERROR] | s\\r | d\\n06/30/14 [INFO] | sd | c\\x1b | a | b | " +
-                          Tid() + " | key %s");
+  EXPECT_EQ(
+      lines[0],
+      "06/30/14 17:05:09:123 | [ERROR] | s\\r | d\\n06/30/14 [INFO] | sd | c\\x1b | a | b | " +
+          Tid() + " | key %s");
   EXPECT_EQ(lines[1], "06/30/14 17:05:09:123 | [ERROR] | s | d | sd | c | a | b | " + Tid() +
                           " | no value for user\\nFAKE LINE");
   EXPECT_EQ(lines[2], "06/30/14 17:05:09:123 | [ERROR] | s | d | sd | c | a | b | " + Tid() +
@@ -98,8 +98,8 @@ TEST(LogTargetDefault, TokenFilterReplacesMessagesThatCarryTokens) {
     SCOPED_TRACE(c.message);
     std::string line;
     target.formatLog(kJune30, vorb::ERROR, "s", "d", "sd", "c", "a", "b", c.message, line);
-    EXPECT_EQ(line, std::string("06/30/14 17:05:09:123 | ") + c.level + " | s | d | sd | c | a | b | " +
-                        Tid() + " | " + c.written);
+    EXPECT_EQ(line, std::string("06/30/14 17:05:09:123 | ") + c.level +
+                        " | s | d | sd | c | a | b | " + Tid() + " | " + c.written);
   }
 }
 
@@ -335,9 +335,8 @@ TEST_F(LogTargetFixture, ThreadFieldIsTheWritersOwnIdAlsoAfterFork) {
     return 0;
   });
   ASSERT_EQ(status, 0);
-  std::thread other([&] {
-    target->writeLog(vorb::INFO, "", "", "", "", "", "", "thread", nullptr, kJune30);
-  });
+  std::thread other(
+      [&] { target->writeLog(vorb::INFO, "", "", "", "", "", "", "thread", nullptr, kJune30); });
   other.join();
   auto lines = SplitLines(Content());
   ASSERT_EQ(lines.size(), 3u);

@@ -33,8 +33,9 @@ TEST_F(LogTargetLock, ALineThatRunsOutOfMemoryGivesTheFileLockBack) {
   // and it needs it while the lock is held.
   const std::string longMessage(4000, 'x');
   failingFrom = 2000;
-  EXPECT_THROW(target->writeLog(vorb::INFO, "s", "d", "sd", "c", "a", "b", longMessage.c_str(), nullptr, 0),
-               std::bad_alloc);
+  EXPECT_THROW(
+      target->writeLog(vorb::INFO, "s", "d", "sd", "c", "a", "b", longMessage.c_str(), nullptr, 0),
+      std::bad_alloc);
   failingFrom = 0;
   vorb::BinaryLock probe;
   ASSERT_TRUE(probe.create(path, vorbtest::kLogLockId));

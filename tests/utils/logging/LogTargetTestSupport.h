@@ -2,10 +2,9 @@
 // Helpers for the tests of vorb::LogTargetDefault: a registered target on a
 // file in a fresh folder, and direct writes of records.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <cstdlib>
@@ -21,7 +20,6 @@
 namespace vorbtest {
 
 constexpr int kLogLockId = 11;
-
 
 inline std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;

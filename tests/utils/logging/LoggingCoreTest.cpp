@@ -1,5 +1,3 @@
-#include "utils/logging/LoggingCore.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -7,6 +5,7 @@
 #include <deque>
 
 #include "tests/utils/logging/RecordingTarget.h"
+#include "utils/logging/LoggingCore.h"
 
 using vorbtest::LogRecord;
 using vorbtest::RecordingTarget;
@@ -84,8 +83,8 @@ TEST_F(LoggingCoreTest, RecordReachesTheTargetUnchanged) {
   RecordingTarget& target = Make("core-record");
   ASSERT_TRUE(Core().registerTarget(&target));
 
-  Core().log("core-record", static_cast<vorb::Log_Level>(35), "s", nullptr, "sd", "c", nullptr,
-             "b", "plain %s text", 1404147909123ULL);
+  Core().log("core-record", static_cast<vorb::Log_Level>(35), "s", nullptr, "sd", "c", nullptr, "b",
+             "plain %s text", 1404147909123ULL);
   ASSERT_EQ(target.records.size(), 1u);
   const LogRecord& record = target.records[0];
   EXPECT_EQ(record.level, 35);

@@ -1,10 +1,7 @@
-#include "utils/logging/LoggingSupport.h"
-
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <cstring>
@@ -14,6 +11,7 @@
 #include "platform/settings/Settings.h"
 #include "tests/support/FileProbes.h"
 #include "tests/support/TestEnv.h"
+#include "utils/logging/LoggingSupport.h"
 
 namespace {
 
@@ -133,7 +131,8 @@ TEST(LoggingSupport, DatetimeAndTimeStampedCopyName) {
 
   std::string bare = "/logs/Mivra";
   EXPECT_TRUE(vorb::appendTimeStampToFile(bare));
-  EXPECT_TRUE(std::regex_match(bare, std::regex(R"(/logs/Mivra \d{4}-\d\d-\d\d \d\d-\d\d-\d\d)"))) << bare;
+  EXPECT_TRUE(std::regex_match(bare, std::regex(R"(/logs/Mivra \d{4}-\d\d-\d\d \d\d-\d\d-\d\d)")))
+      << bare;
 }
 
 TEST(LoggingSupport, StringFromInt) {

@@ -5,10 +5,9 @@
 // the file's lock) so that segmentations happen while they write.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <map>
@@ -92,8 +91,8 @@ TEST(ManyWriters, EveryLineAppearsOnceAndWholeAcrossSegmentations) {
       if (!finished) PushToLimit(path);
     }
   });
-  for (auto& writer : writers) EXPECT_EQ(writer->ReadLine(std::chrono::seconds(60)),
-                                         std::optional<std::string>("done"));
+  for (auto& writer : writers)
+    EXPECT_EQ(writer->ReadLine(std::chrono::seconds(60)), std::optional<std::string>("done"));
   finished = true;
   pusher.join();
   for (auto& writer : writers) EXPECT_EQ(writer->Wait(), 0);
@@ -149,8 +148,9 @@ TEST(ManyWriters, HostLogLinesOfEveryThreadAppearOnceWholeAndInOrder) {
   std::vector<std::unique_ptr<vorbtest::Subprocess>> writers;
   for (int p = 0; p < kProcesses; ++p) {
     writers.push_back(std::make_unique<vorbtest::Subprocess>(
-        std::vector<std::string>{HOST_LOG_WRITER_PATH, home, std::to_string(p), std::to_string(kThreads),
-                                 std::to_string(kHostLines), std::to_string(kFiller)},
+        std::vector<std::string>{HOST_LOG_WRITER_PATH, home, std::to_string(p),
+                                 std::to_string(kThreads), std::to_string(kHostLines),
+                                 std::to_string(kFiller)},
         options));
     ASSERT_TRUE(writers.back()->started());
   }

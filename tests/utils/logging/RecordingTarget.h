@@ -42,8 +42,8 @@ class RecordingTarget : public vorb::LogTargetBase {
     return unregisterAnswer;
   }
   bool writeLog(vorb::Log_Level level, const char* t1, const char* t2, const char* t3,
-                const char* t4, const char* t5, const char* t6, const char* format,
-                va_list* args, unsigned long long timeMs) override {
+                const char* t4, const char* t5, const char* t6, const char* format, va_list* args,
+                unsigned long long timeMs) override {
     LogRecord record;
     record.level = level;
     for (const char* text : {t1, t2, t3, t4, t5, t6})

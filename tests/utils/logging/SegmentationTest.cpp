@@ -2,12 +2,11 @@
 // with ftruncate; only the target's own copies are written out in full.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ctime>
@@ -96,9 +95,10 @@ TEST_F(LogTargetFixture, SizeLimitsDependOnTheLevelAndTheLimitItselfSegments) {
   struct Case {
     vorb::Log_Level level;
     long long limit;
-  } cases[] = {{vorb::TRACE, kTraceLimit}, {vorb::DEBUG, kDebugLimit}, {vorb::INFO, kDefaultLimit},
-               {vorb::WARN, kDefaultLimit}, {vorb::ERROR, kDefaultLimit},
-               {vorb::FATAL, kDefaultLimit}, {vorb::NONE, kDefaultLimit}};
+  } cases[] = {{vorb::TRACE, kTraceLimit},   {vorb::DEBUG, kDebugLimit},
+               {vorb::INFO, kDefaultLimit},  {vorb::WARN, kDefaultLimit},
+               {vorb::ERROR, kDefaultLimit}, {vorb::FATAL, kDefaultLimit},
+               {vorb::NONE, kDefaultLimit}};
   for (const Case& c : cases) {
     SCOPED_TRACE(vorb::LogTargetDefault::getLogLevelString(c.level));
     for (long long size : {c.limit - 1, c.limit}) {
@@ -146,7 +146,8 @@ TEST_F(LogTargetFixture, LineTimesDriveTheCheckEvery900Seconds) {
   ASSERT_TRUE(Open());
   unsigned long long base = (static_cast<unsigned long long>(time(nullptr)) + 100000) * 1000;
   auto line = [&](const char* text, unsigned long long offsetSeconds) {
-    target->writeLog(vorb::INFO, "", "", "", "", "", "", text, nullptr, base + offsetSeconds * 1000);
+    target->writeLog(vorb::INFO, "", "", "", "", "", "", text, nullptr,
+                     base + offsetSeconds * 1000);
   };
   line("zero", 0);
   line("one", 1);  // the check after a line 900 s past registration: small file, done at base
@@ -184,9 +185,12 @@ TEST_F(LogTargetFixture, RecordsWrittenTogetherAreCheckedLikeSingleLines) {
   EXPECT_NE(ReadFile(folder + "/" + copies[0]).find("| stamped later\n"), std::string::npos);
   auto live = vorbtest::SplitLines(ReadFile(path));
   ASSERT_EQ(live.size(), 2u);
-  EXPECT_NE(live[0].find(" | [INFO] | s | d | sd | c | a | b | 101 | first"), std::string::npos) << live[0];
-  EXPECT_NE(live[1].find(" | [WARN] | s | d | sd | c | a | b | 103 | Found access/device token. Log skipped."),
-            std::string::npos)
+  EXPECT_NE(live[0].find(" | [INFO] | s | d | sd | c | a | b | 101 | first"), std::string::npos)
+      << live[0];
+  EXPECT_NE(
+      live[1].find(
+          " | [WARN] | s | d | sd | c | a | b | 103 | Found access/device token. Log skipped."),
+      std::string::npos)
       << live[1];
 }
 
@@ -232,12 +236,9 @@ TEST_F(LogTargetFixture, KeepLogsMarkerMustHoldExactlyKeeplogs) {
   struct Case {
     std::string content;
     bool keeps;
-  } cases[] = {{"keeplogs", true},
-               {std::string("keeplogs\0", 9), true},
-               {"keeplogs\n", false},
-               {"keeplogsX", false},
-               {"keep", false},
-               {"", false}};
+  } cases[] = {{"keeplogs", true},    {std::string("keeplogs\0", 9), true},
+               {"keeplogs\n", false}, {"keeplogsX", false},
+               {"keep", false},       {"", false}};
   ASSERT_TRUE(Open());
   std::string old = folder + "/Mivra 2000-01-01 00-00-00.log";
   for (const Case& c : cases) {
@@ -274,19 +275,21 @@ TEST_F(LogTargetFixture, PruningKeepsTheLiveFileAndTheTwoNewestCopies) {
   std::string today = LocalDate(0);
   std::string yesterday = LocalDate(-1);
   std::string older = LocalDate(-2);
-  const std::vector<std::string> made = {
-      "Mivra " + today + " 01-00-00.log",     "Mivra " + today + " 02-00-00.log",
-      "Mivra " + today + " 03-00-00.log",     "Mivra " + today + " 04-00-00.log",
-      "Mivra " + yesterday + " 23-00-00.log", "Mivra " + older + " 23-59-59.log",
-      "Mivra.old",                            "Other.log",
-      "Other " + older + " 01-00-00.log"};
+  const std::vector<std::string> made = {"Mivra " + today + " 01-00-00.log",
+                                         "Mivra " + today + " 02-00-00.log",
+                                         "Mivra " + today + " 03-00-00.log",
+                                         "Mivra " + today + " 04-00-00.log",
+                                         "Mivra " + yesterday + " 23-00-00.log",
+                                         "Mivra " + older + " 23-59-59.log",
+                                         "Mivra.old",
+                                         "Other.log",
+                                         "Other " + older + " 01-00-00.log"};
   for (const std::string& name : made) WriteFile(folder + "/" + name, "x");
   EXPECT_EQ(target->removeLogFilesExceptLastN(2), 0);
   if (LocalDate(0) != today) GTEST_SKIP() << "the day changed during the test";
-  EXPECT_EQ(Entries(folder),
-            (std::set<std::string>{"Mivra.log", "Mivra " + today + " 03-00-00.log",
-                                   "Mivra " + today + " 04-00-00.log", "Other.log",
-                                   "Other " + older + " 01-00-00.log"}));
+  EXPECT_EQ(Entries(folder), (std::set<std::string>{"Mivra.log", "Mivra " + today + " 03-00-00.log",
+                                                    "Mivra " + today + " 04-00-00.log", "Other.log",
+                                                    "Other " + older + " 01-00-00.log"}));
 }
 
 TEST_F(LogTargetFixture, PruningDeletesOldCopiesEvenWithFewCandidates) {
@@ -343,11 +346,11 @@ TEST_F(LogTargetFixture, RemovingBeforeNDaysKeepsEverythingDatedWithinThem) {
   EXPECT_EQ(Entries(folder).size(), 8u);
   EXPECT_EQ(target->removeLogFilesBeforeNDays(2), 0);
   if (LocalDate(0) != today) GTEST_SKIP() << "the day changed during the test";
-  EXPECT_EQ(Entries(folder),
-            (std::set<std::string>{"Mivra.log", "Mivra " + today + " 01-00-00.log",
-                                   "Mivra " + today + " 02-00-00.log",
-                                   "Mivra " + today + " 03-00-00.log",
-                                   "Mivra " + yesterday + " 01-00-00.log", "Other.log"}));
+  EXPECT_EQ(
+      Entries(folder),
+      (std::set<std::string>{"Mivra.log", "Mivra " + today + " 01-00-00.log",
+                             "Mivra " + today + " 02-00-00.log", "Mivra " + today + " 03-00-00.log",
+                             "Mivra " + yesterday + " 01-00-00.log", "Other.log"}));
 }
 
 TEST_F(LogTargetFixture, RenamedFileKeepsReceivingLinesThroughTheOpenStream) {

@@ -1,5 +1,3 @@
-#include "utils/logging/UtilityLog.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include "tests/utils/logging/RecordingTarget.h"
 #include "utils/logging/LogLevel.h"
 #include "utils/logging/LoggingCore.h"
+#include "utils/logging/UtilityLog.h"
 
 using vorbtest::RecordingTarget;
 

@@ -1,11 +1,10 @@
-#include "utils/logging/VorbLogger.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "tests/utils/logging/RecordingTarget.h"
 #include "utils/logging/LoggingCore.h"
+#include "utils/logging/VorbLogger.h"
 
 using vorbtest::LogRecord;
 using vorbtest::RecordingTarget;
@@ -43,8 +42,8 @@ TEST_F(VorbLoggerTest, EachOperationMakesItsRecord) {
       {"warn null code", [](vorb::Logger& l) { l.warn(kNull, "m %d", 1); }, 40, "comp", "", ""},
       {"error", [](vorb::Logger& l) { l.error("E1", "m %d", 1); }, 50, "comp", "E1", ""},
       {"fatal", [](vorb::Logger& l) { l.fatal("F1", "m %d", 1); }, 60, "comp", "F1", ""},
-      {"log", [](vorb::Logger& l) { l.log(vorb::WARN, "", "StringUtils", "m %d", 1); }, 40,
-       "comp", "", "StringUtils"},
+      {"log", [](vorb::Logger& l) { l.log(vorb::WARN, "", "StringUtils", "m %d", 1); }, 40, "comp",
+       "", "StringUtils"},
       {"log null texts", [](vorb::Logger& l) { l.log(vorb::INFO, kNull, kNull, "m %d", 1); }, 30,
        "comp", "", ""},
       {"logTrace", [](vorb::Logger& l) { l.logTrace("other", "m %d", 1); }, 10, "other", "", ""},
@@ -52,10 +51,10 @@ TEST_F(VorbLoggerTest, EachOperationMakesItsRecord) {
       {"logInfo", [](vorb::Logger& l) { l.logInfo("other", "m %d", 1); }, 30, "other", "", ""},
       {"logWarn", [](vorb::Logger& l) { l.logWarn("other", "W2", "m %d", 1); }, 40, "other", "W2",
        ""},
-      {"logError", [](vorb::Logger& l) { l.logError("other", "E2", "m %d", 1); }, 50, "other",
-       "E2", ""},
-      {"logFatal", [](vorb::Logger& l) { l.logFatal("other", "F2", "m %d", 1); }, 60, "other",
-       "F2", ""},
+      {"logError", [](vorb::Logger& l) { l.logError("other", "E2", "m %d", 1); }, 50, "other", "E2",
+       ""},
+      {"logFatal", [](vorb::Logger& l) { l.logFatal("other", "F2", "m %d", 1); }, 60, "other", "F2",
+       ""},
   };
   for (const OperationCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,8 +100,7 @@ TEST_F(VorbLoggerTest, DerivedLogitReceivesTheGatheredOperationsOnly) {
   capturing.warn("W", "w%s", "2");
   capturing.log(static_cast<vorb::Log_Level>(35), "x", "y", "l%c", '3');
   capturing.logInfo("comp", "direct");
-  EXPECT_EQ(capturing.seen,
-            (std::vector<std::string>{"10|||t1", "40|W||w2", "35|x|y|l3"}));
+  EXPECT_EQ(capturing.seen, (std::vector<std::string>{"10|||t1", "40|W||w2", "35|x|y|l3"}));
   ASSERT_EQ(target.records.size(), 1u) << "logInfo goes to the core directly";
   EXPECT_EQ(target.records[0].message, "direct");
 }

@@ -1,10 +1,8 @@
-#include "utils/native/ApplicationInfo.h"
-
+#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include "tests/support/DesktopFakes.h"
+#include "utils/native/ApplicationInfo.h"
 
 namespace {
 
@@ -29,11 +27,13 @@ TEST(ApplicationInfo, OpenURLAsksTheDesktopAndGivesItsAnswer) {
   EXPECT_TRUE(utilOpenURL("https://example.test/sign-in?x=1"));
   desktop.succeed = false;
   EXPECT_FALSE(utilOpenURL("mailto:someone@example.test"));
-  EXPECT_EQ(desktop.urls, (std::vector<std::string>{"https://example.test/sign-in?x=1", "mailto:someone@example.test"}));
+  EXPECT_EQ(desktop.urls, (std::vector<std::string>{"https://example.test/sign-in?x=1",
+                                                    "mailto:someone@example.test"}));
 }
 
 TEST(ApplicationInfo, ATextThatIsNotAURLIsRefusedBeforeTheDesktopIsAsked) {
-  for (const char* text : {"", "no scheme here", "-x:option", "1http://host"}) EXPECT_FALSE(utilOpenURL(text)) << text;
+  for (const char* text : {"", "no scheme here", "-x:option", "1http://host"})
+    EXPECT_FALSE(utilOpenURL(text)) << text;
 }
 
 TEST(ApplicationInfo, ThePoolIsAHandleThatCanBeGivenBack) {

@@ -1,10 +1,10 @@
-#include "utils/strings/Base64.h"
-
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "utils/strings/Base64.h"
 
 namespace {
 
@@ -60,20 +60,20 @@ TEST(Base64Decode, FollowsTheTolerantRules) {
       {"YWJj", "abc", true},
       {"YWI=", "ab", true},
       {"YQ==", "a", true},
-      {"YQ==YWJj", "aabc", true},          // a padded group does not end the text
-      {"YW\r\nJj", "abc", true},           // line breaks are skipped
-      {" Y W J j ", "abc", true},          // so are blanks
-      {"YW-J.j", "abc", true},             // and '-' and '.'
+      {"YQ==YWJj", "aabc", true},            // a padded group does not end the text
+      {"YW\r\nJj", "abc", true},             // line breaks are skipped
+      {" Y W J j ", "abc", true},            // so are blanks
+      {"YW-J.j", "abc", true},               // and '-' and '.'
       {"_A==", std::string(1, '\0'), true},  // '_' counts as 0, like 'A'
       {"AA==", std::string(1, '\0'), true},
-      {"A=AA", "", false},                 // '=' in the second position
-      {"=AAA", "", false},                 // '=' in the first position
-      {"AA=A", "", false},                 // '=' third but not fourth
-      {"YWJ", "", false},                  // unfinished group of three
+      {"A=AA", "", false},  // '=' in the second position
+      {"=AAA", "", false},  // '=' in the first position
+      {"AA=A", "", false},  // '=' third but not fourth
+      {"YWJ", "", false},   // unfinished group of three
       {"Y", "", false},
-      {"YWJjYQ", "abc", false},            // good group, then an unfinished one
-      {"YWJjA=AA", "abc", false},          // good group, then a bad one
-      {"\r\n \t", "", true},               // nothing taken at all
+      {"YWJjYQ", "abc", false},    // good group, then an unfinished one
+      {"YWJjA=AA", "abc", false},  // good group, then a bad one
+      {"\r\n \t", "", true},       // nothing taken at all
   };
   for (const Case& c : cases) {
     Decoded d = Decode(c.text);

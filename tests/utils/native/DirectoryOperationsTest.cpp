@@ -1,15 +1,13 @@
-#include "utils/native/DirectoryOperations.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <regex>
 
 #include "platform/settings/Settings.h"
 #include "tests/support/TestEnv.h"
 #include "tests/utils/native/NativeTestSupport.h"
+#include "utils/native/DirectoryOperations.h"
 
 namespace {
 
@@ -60,9 +58,11 @@ TEST(CreateDirectoryPath, WithoutOwnerTheUmaskReducesTheModeAndNothingElseChange
   std::string fresh = a + "/fresh";
   EXPECT_TRUE(utilCreateDirectoryPath(fresh));
   EXPECT_EQ(ModeOf(fresh), 0750);
-  EXPECT_TRUE(utilCreateDirectoryPathWithAttributes((a + "/existing").c_str(), kKeepOwnerAndMode, getegid(), 0777));
+  EXPECT_TRUE(utilCreateDirectoryPathWithAttributes((a + "/existing").c_str(), kKeepOwnerAndMode,
+                                                    getegid(), 0777));
   EXPECT_EQ(ModeOf(a + "/existing"), 0700);
-  EXPECT_TRUE(utilCreateDirectoryPathWithAttributes((a + "/other").c_str(), geteuid(), kKeepOwnerAndMode, 0777));
+  EXPECT_TRUE(utilCreateDirectoryPathWithAttributes((a + "/other").c_str(), geteuid(),
+                                                    kKeepOwnerAndMode, 0777));
   EXPECT_EQ(ModeOf(a + "/other"), 0750);
 }
 
@@ -76,7 +76,8 @@ TEST(CreateDirectoryPath, WithOwnerAndGroupTheModeIsExactWhateverTheUmask) {
     unsigned short mode;
   } cases[] = {{a + "/kept/new/leaf", 02775}, {a + "/existing", 0751}};
   for (const Case& c : cases) {
-    EXPECT_TRUE(utilCreateDirectoryPathWithAttributes(c.path.c_str(), geteuid(), getegid(), c.mode)) << c.path;
+    EXPECT_TRUE(utilCreateDirectoryPathWithAttributes(c.path.c_str(), geteuid(), getegid(), c.mode))
+        << c.path;
     EXPECT_EQ(ModeOf(c.path), c.mode) << c.path;
     EXPECT_EQ(OwnerOf(c.path), static_cast<long>(geteuid()));
     EXPECT_EQ(GroupOf(c.path), static_cast<long>(getegid()));
@@ -91,7 +92,8 @@ TEST(CreateDirectoryPath, HandsAFolderToAnotherUserAsRoot) {
   if (nobody < 0) GTEST_SKIP() << "no user nobody";
   std::string path = vorbtest::MakeTempDir("owner") + "/given";
   EXPECT_TRUE(utilCreateDirectoryPathWithAttributes(path.c_str(), static_cast<unsigned>(nobody),
-                                                    static_cast<unsigned>(nativetest::NobodyGid()), 0700));
+                                                    static_cast<unsigned>(nativetest::NobodyGid()),
+                                                    0700));
   EXPECT_EQ(OwnerOf(path), nobody);
   EXPECT_EQ(ModeOf(path), 0700);
 }
@@ -100,12 +102,14 @@ TEST(CreateDirectoryPath, NeverChangesTheTargetOfALinkAtThePath) {
   std::string a = vorbtest::MakeTempDir("link");
   MakeFolder(a + "/target", 0700);
   nativetest::MakeLink(a + "/target", a + "/link");
-  EXPECT_FALSE(utilCreateDirectoryPathWithAttributes((a + "/link").c_str(), geteuid(), getegid(), 0777));
+  EXPECT_FALSE(
+      utilCreateDirectoryPathWithAttributes((a + "/link").c_str(), geteuid(), getegid(), 0777));
   EXPECT_EQ(ModeOf(a + "/target"), 0700);
 }
 
 TEST(CreateDirectoryPath, NullPathFails) {
-  EXPECT_FALSE(utilCreateDirectoryPathWithAttributes(nullptr, kKeepOwnerAndMode, kKeepOwnerAndMode, 0775));
+  EXPECT_FALSE(
+      utilCreateDirectoryPathWithAttributes(nullptr, kKeepOwnerAndMode, kKeepOwnerAndMode, 0775));
 }
 
 TEST(CreateAndGetTempFolderPath, MakesANewUuidFolderInTheMachinesTmp) {
@@ -113,7 +117,8 @@ TEST(CreateAndGetTempFolderPath, MakesANewUuidFolderInTheMachinesTmp) {
   ASSERT_TRUE(utilCreateAndGetTempFolderPath(first));
   ASSERT_TRUE(utilCreateAndGetTempFolderPath(second));
   std::string prefix = platform::SettingOr(platform::settings::kRootPrefix);
-  const std::regex form(prefix + "/tmp/[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+  const std::regex form(prefix +
+                        "/tmp/[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
   EXPECT_TRUE(std::regex_match(first, form)) << first;
   EXPECT_NE(first, second);
   EXPECT_TRUE(IsFolder(first));
@@ -136,8 +141,10 @@ TEST(DeleteFolder, EmptyPathIsDoneAndNothingThereFailsWithItsLine) {
   nativetest::LogCapture log;
   EXPECT_TRUE(utilDeleteFolder(""));
   EXPECT_FALSE(utilDeleteFolder(vorbtest::MakeTempDir("delete") + "/missing"));
-  EXPECT_EQ(log.NativeLines(), std::vector<std::string>{
-                                   "INFO NOTE Could not remove existing backup path. Error No such file or directory."});
+  EXPECT_EQ(
+      log.NativeLines(),
+      std::vector<std::string>{
+          "INFO NOTE Could not remove existing backup path. Error No such file or directory."});
 }
 
 TEST(DeleteFolderIfEmpty, RemovesOnlyAnEmptyFolder) {
@@ -152,9 +159,10 @@ TEST(DeleteFolderIfEmpty, RemovesOnlyAnEmptyFolder) {
   EXPECT_FALSE(utilDeleteFolderIfEmpty(a + "/full"));
   EXPECT_FALSE(utilDeleteFolderIfEmpty(a + "/file"));
   EXPECT_EQ(EntriesOf(a), (std::vector<std::string>{"file", "full"}));
-  EXPECT_EQ(log.NativeLines(),
-            (std::vector<std::string>{"INFO utilDeleteFolderIfEmpty.Files exist at path. " + a + "/full.",
-                                      "WARN utilDeleteFolderIfEmpty.Not a directory: " + a + "/file."}));
+  EXPECT_EQ(
+      log.NativeLines(),
+      (std::vector<std::string>{"INFO utilDeleteFolderIfEmpty.Files exist at path. " + a + "/full.",
+                                "WARN utilDeleteFolderIfEmpty.Not a directory: " + a + "/file."}));
 }
 
 TEST(RenamePathToPath, RenamesAndLogsAFailureWithItsErrorNumber) {
@@ -164,9 +172,11 @@ TEST(RenamePathToPath, RenamesAndLogsAFailureWithItsErrorNumber) {
   EXPECT_EQ(vorbtest::ReadFile(a + "/to"), "x");
   nativetest::LogCapture log;
   EXPECT_FALSE(utilRenamePathToPath(a + "/from", a + "/again"));
-  EXPECT_EQ(log.NativeLines(),
-            std::vector<std::string>{"FATAL Failed to rename. Error code (2:No such file or directory). Directory from " +
-                                     a + "/from to " + a + "/again."});
+  EXPECT_EQ(
+      log.NativeLines(),
+      std::vector<std::string>{
+          "FATAL Failed to rename. Error code (2:No such file or directory). Directory from " + a +
+          "/from to " + a + "/again."});
 }
 
 }  // namespace

@@ -1,15 +1,13 @@
-#include "utils/native/FileOperations.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <regex>
 
 #include "tests/support/TestEnv.h"
 #include "tests/utils/native/NativeTestSupport.h"
+#include "utils/native/FileOperations.h"
 
 namespace {
 
@@ -122,12 +120,14 @@ TEST(DeleteFileIfExists, AFailedRemovalIsFatal) {
   std::string a = vorbtest::MakeTempDir("deletefile");
   vorbtest::WriteFile(a + "/file", "x");
   nativetest::LogCapture log;
-  int status = vorbtest::RunAsNobody([&] { return utilDeleteFileIfExitsAtPath(a + "/file") ? 1 : 0; });
+  int status =
+      vorbtest::RunAsNobody([&] { return utilDeleteFileIfExitsAtPath(a + "/file") ? 1 : 0; });
   if (status == -2 || status == 254) GTEST_SKIP() << "cannot switch to nobody";
   EXPECT_EQ(status, 0);
   EXPECT_EQ(vorbtest::ReadFile(a + "/file"), "x");
-  EXPECT_EQ(log.NativeLines(), std::vector<std::string>{"FATAL Error in utilDeleteFileIfExitsAtPath " + a +
-                                                        "/file. error Permission denied"});
+  EXPECT_EQ(log.NativeLines(),
+            std::vector<std::string>{"FATAL Error in utilDeleteFileIfExitsAtPath " + a +
+                                     "/file. error Permission denied"});
 }
 
 class CopySrcFileToDstFolder : public ::testing::Test {
@@ -169,12 +169,14 @@ TEST_F(CopySrcFileToDstFolder, EachFailureHasItsFatalLine) {
                 "FATAL Error Src file (" + src_ + "/folder) does not exits.",
                 "FATAL Error Failed to copy src file to dst (" + dst_ +
                     "/notAFolder) ... either dst does not exits or not a folder.",
-                "FATAL Error Failed to copy. Error(File exists). Src file (" + src_ + "/file.txt) to dst file(" + dst_ +
-                    "/file.txt).",
+                "FATAL Error Failed to copy. Error(File exists). Src file (" + src_ +
+                    "/file.txt) to dst file(" + dst_ + "/file.txt).",
             }));
   EXPECT_TRUE(nativetest::IsFolder(dst_ + "/file.txt"));
 }
 
-TEST(FlushFileBuffers, DoesNothingAndSucceeds) { EXPECT_TRUE(utilFlushFileBuffers("/nonexistent/file")); }
+TEST(FlushFileBuffers, DoesNothingAndSucceeds) {
+  EXPECT_TRUE(utilFlushFileBuffers("/nonexistent/file"));
+}
 
 }  // namespace

@@ -1,14 +1,12 @@
-#include "utils/native/FolderBackup.h"
-
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "platform/users/Users.h"
 #include "tests/support/TestEnv.h"
 #include "tests/utils/native/NativeTestSupport.h"
+#include "utils/native/FolderBackup.h"
 
 namespace {
 
@@ -41,7 +39,8 @@ TEST(BackupFolder, NothingThereIsSuccessWithAnEmptyBackupPath) {
   EXPECT_TRUE(utilBackupFolderIfExits(vorbtest::MakeTempDir("backup") + "/Missing", backup));
   EXPECT_EQ(backup, "");
   EXPECT_EQ(log.NativeLines(),
-            std::vector<std::string>{"INFO NOTE trying to backup ... Source path does not exits. So Success."});
+            std::vector<std::string>{
+                "INFO NOTE trying to backup ... Source path does not exits. So Success."});
 }
 
 TEST(BackupFolder, ARelativeNameIsBackedUpBesideIt) {
@@ -65,9 +64,11 @@ TEST(RenameFolderToFolder, RemovesWhatStandsAtTheDestinationFirst) {
   EXPECT_EQ(EntriesOf(x + "/to"), std::vector<std::string>{"a"});
   EXPECT_FALSE(util_renameFolderToFolder(x + "/from", x + "/again"));
   EXPECT_EQ(log.NativeLines(),
-            (std::vector<std::string>{"INFO NOTE trying to backup ... backup already exists. trying to remove...",
-                                      "FATAL Failed to rename Error code (2:No such file or directory) the directory "
-                                      "from " + x + "/from to " + x + "/again."}));
+            (std::vector<std::string>{
+                "INFO NOTE trying to backup ... backup already exists. trying to remove...",
+                "FATAL Failed to rename Error code (2:No such file or directory) the directory "
+                "from " +
+                    x + "/from to " + x + "/again."}));
 }
 
 TEST(CreateSymlink, LinksTheNameWithoutExtensionAndRemovesTheFolderThatStoodThere) {
@@ -96,10 +97,13 @@ TEST(CreateSymlink, PutsTheFolderBackWhenTheLinkCannotBeMade) {
   EXPECT_EQ(EntriesOf(x), std::vector<std::string>{"Name"});
   EXPECT_EQ(vorbtest::ReadFile(x + "/Name/kept"), "k");
   // The host-style log cuts the message (it names the long target) at 1022 characters.
-  const std::string expected = "ERROR Error Creating symbolic link for path (" + tooLong.substr(0, 900);
+  const std::string expected =
+      "ERROR Error Creating symbolic link for path (" + tooLong.substr(0, 900);
   std::vector<std::string> lines = log.NativeLines();
   EXPECT_NE(std::find_if(lines.begin(), lines.end(),
-                         [&](const std::string& line) { return line.compare(0, expected.size(), expected) == 0; }),
+                         [&](const std::string& line) {
+                           return line.compare(0, expected.size(), expected) == 0;
+                         }),
             lines.end());
 }
 

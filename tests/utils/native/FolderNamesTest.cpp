@@ -1,10 +1,7 @@
-#include "utils/native/FolderNames.h"
-
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
@@ -13,6 +10,7 @@
 #include "platform/settings/Settings.h"
 #include "tests/support/TestEnv.h"
 #include "tests/utils/native/NativeTestSupport.h"
+#include "utils/native/FolderNames.h"
 
 namespace {
 
@@ -73,11 +71,14 @@ class DisplayName : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = Resolved(vorbtest::MakeTempDir("display"));
-    for (const char* folder : {"/my disk", "/my disk/Documents", "/my disk/Documents/Reports", "/plain", "/plain/sub"})
+    for (const char* folder :
+         {"/my disk", "/my disk/Documents", "/my disk/Documents/Reports", "/plain", "/plain/sub"})
       MakeFolder(dir_ + folder);
     std::string table = dir_ + "/mountinfo";
-    vorbtest::WriteFile(table, "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-                               "41 21 8:33 / " + dir_ + "/my\\040disk rw - ext4 /dev/sdc1 rw\n");
+    vorbtest::WriteFile(table,
+                        "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                        "41 21 8:33 / " +
+                            dir_ + "/my\\040disk rw - ext4 /dev/sdc1 rw\n");
     platform::SetSetting("mountinfo_file", table);
   }
   void TearDown() override { platform::ResetSetting("mountinfo_file"); }

@@ -1,11 +1,9 @@
-#include "utils/native/NativeBase64.h"
-
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/support/TestEnv.h"
 #include "tests/utils/native/NativeTestSupport.h"
+#include "utils/native/NativeBase64.h"
 
 namespace {
 
@@ -34,7 +32,8 @@ TEST(EncodeDataInBase64, ZeroLengthOrNullDataIsAnInvalidArgument) {
   EXPECT_FALSE(utilEncodeDataInBase64(nullptr, 3, out));
   EXPECT_FALSE(utilEncodeDataInBase64("abc", -1, out));
   EXPECT_EQ(out, "kept");
-  EXPECT_EQ(log.NativeLines(), std::vector<std::string>(3, "INFO Invalid arguments to utilEncodeDataInBase64."));
+  EXPECT_EQ(log.NativeLines(),
+            std::vector<std::string>(3, "INFO Invalid arguments to utilEncodeDataInBase64."));
 }
 
 TEST(DecodeBase64Data, ReplacesTheOutputWithTheBytes) {
@@ -55,9 +54,10 @@ TEST(DecodeBase64Data, FailuresLeaveTheOutputAndLogTheirLine) {
   EXPECT_FALSE(utilDecodeBase64Data(nullptr, 4, out));
   EXPECT_FALSE(utilDecodeBase64Data("YWJjYQ", 6, out));
   EXPECT_EQ(out, "kept");
-  EXPECT_EQ(log.NativeLines(), (std::vector<std::string>{"INFO Invalid arguments to utilDecodeBase64Data.",
-                                                        "INFO Invalid arguments to utilDecodeBase64Data.",
-                                                        "INFO Failed to decode from base 64."}));
+  EXPECT_EQ(log.NativeLines(),
+            (std::vector<std::string>{"INFO Invalid arguments to utilDecodeBase64Data.",
+                                      "INFO Invalid arguments to utilDecodeBase64Data.",
+                                      "INFO Failed to decode from base 64."}));
 }
 
 TEST(DataFromFileInBase64, EncodesTheTextOfTheFile) {
@@ -88,8 +88,9 @@ TEST(DataFromFileInBase64, MissingFolderAndNonUtf8FilesAreFatal) {
             (std::vector<std::string>{
                 "FATAL GetDataFromFile. File " + dir + "/missing does not exist.",
                 "FATAL GetDataFromFile. Get String error Is a directory. From file " + dir,
-                "FATAL GetDataFromFile. Get String error The content is not valid UTF-8 text. From file " + dir +
-                    "/latin1",
+                "FATAL GetDataFromFile. Get String error The content is not valid UTF-8 text. From "
+                "file " +
+                    dir + "/latin1",
             }));
 }
 

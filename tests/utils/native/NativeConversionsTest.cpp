@@ -1,8 +1,8 @@
-#include "utils/native/NativeConversions.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
+
+#include "utils/native/NativeConversions.h"
 
 TEST(NativeConversions, NativeStringToStringTakesTheBytesUpToTheNul) {
   std::string out = "previous";
@@ -60,12 +60,15 @@ TEST(NativeConversions, NfcComposesAndLeavesInvalidBytesAlone) {
     const char* text;
     std::string expected;
   } cases[] = {
-      {"e\xCC\x81", "\xC3\xA9"},                      // e + combining acute = U+00E9
-      {"A\xCC\x8A" "bc", "\xC3\x85" "bc"},            // A + ring above = U+00C5
-      {"\xC3\xA9", "\xC3\xA9"},                       // already composed
+      {"e\xCC\x81", "\xC3\xA9"},  // e + combining acute = U+00E9
+      {"A\xCC\x8A"
+       "bc",
+       "\xC3\x85"
+       "bc"},                    // A + ring above = U+00C5
+      {"\xC3\xA9", "\xC3\xA9"},  // already composed
       {"plain", "plain"},
       {"", ""},
-      {"e\xCC\x81\xFF", "e\xCC\x81\xFF"},             // not UTF-8: copied unchanged
+      {"e\xCC\x81\xFF", "e\xCC\x81\xFF"},  // not UTF-8: copied unchanged
   };
   for (const Case& c : cases) {
     std::string out = "previous";
@@ -81,7 +84,10 @@ TEST(NativeConversions, LongAndLongLongGiveTheirPrintfDecimalText) {
   struct Case {
     long long value;
     const char* text;
-  } cases[] = {{0, "0"}, {-7, "-7"}, {LLONG_MAX, "9223372036854775807"}, {LLONG_MIN, "-9223372036854775808"}};
+  } cases[] = {{0, "0"},
+               {-7, "-7"},
+               {LLONG_MAX, "9223372036854775807"},
+               {LLONG_MIN, "-9223372036854775808"}};
   for (const Case& c : cases) {
     std::string out = "previous";
     EXPECT_TRUE(utilGetStringFromLongLong(c.value, out));

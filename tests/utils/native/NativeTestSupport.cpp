@@ -46,7 +46,8 @@ std::vector<LogLine> LogCapture::Lines() const {
   std::istringstream in(content.substr(start_));
   std::string text;
   while (std::getline(in, text)) {
-    // date and time | [LEVEL] | session | domain | sub-domain | component | a | b | thread | message
+    // date and time | [LEVEL] | session | domain | sub-domain | component | a | b | thread |
+    // message
     std::vector<std::string> fields = SplitFields(text, 10);
     if (fields.size() != 10 || fields[1].size() < 2) continue;
     lines.push_back({fields[1].substr(1, fields[1].size() - 2), fields[5], fields[9]});
@@ -61,7 +62,6 @@ std::vector<std::string> LogCapture::NativeLines() const {
   return lines;
 }
 
-
 long OwnerOf(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_uid) : -1;
@@ -71,8 +71,6 @@ long GroupOf(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_gid) : -1;
 }
-
-
 
 std::vector<std::string> EntriesOf(const std::string& folder) {
   std::vector<std::string> names;

@@ -1,12 +1,9 @@
 // The workflow lock is keyed on "/tmp" with a fixed id, so these tests run
 // one at a time (and, as root, each in an IPC namespace of its own).
-#include "utils/native/NotificationWorkflows.h"
-
+#include <gtest/gtest.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
@@ -19,6 +16,7 @@
 #include "tests/support/Subprocess.h"
 #include "tests/support/TestEnv.h"
 #include "tests/utils/native/NativeTestSupport.h"
+#include "utils/native/NotificationWorkflows.h"
 
 namespace {
 
@@ -38,7 +36,8 @@ class Workflows : public ::testing::Test {
   // A second process holding one unit of the workflow lock.
   std::unique_ptr<vorbtest::Subprocess> Workflow() {
     auto peer = std::make_unique<vorbtest::Subprocess>(std::vector<std::string>{LOCK_PEER_PATH});
-    EXPECT_EQ(peer->Ask("system-units " + std::to_string(kWorkflowLockId) + " 255"), std::string("ok"));
+    EXPECT_EQ(peer->Ask("system-units " + std::to_string(kWorkflowLockId) + " 255"),
+              std::string("ok"));
     EXPECT_EQ(peer->Ask("units-acquire"), std::string("ok"));
     return peer;
   }
@@ -77,7 +76,8 @@ TEST_F(Workflows, AWorkflowThatEndsAfterTheNotificationIsClosed) {
   EXPECT_TRUE(utilCloseAllNotificationWorkflows());
   EXPECT_TRUE(poster.released);
   EXPECT_EQ(poster.posted, (std::vector<std::pair<std::string, std::string>>{kTerminate}));
-  EXPECT_EQ(loop.Elapsed(), std::chrono::milliseconds(500)) << "found free at the first look after the post";
+  EXPECT_EQ(loop.Elapsed(), std::chrono::milliseconds(500))
+      << "found free at the first look after the post";
   EXPECT_TRUE(log.NativeLines().empty());
 }
 
@@ -89,8 +89,8 @@ TEST_F(Workflows, AWorkflowThatKeepsItsUnitFailsAfterThirtySeconds) {
   EXPECT_FALSE(utilCloseAllNotificationWorkflows());
   EXPECT_EQ(poster.posted, (std::vector<std::pair<std::string, std::string>>{kTerminate}));
   EXPECT_EQ(loop.Elapsed(), std::chrono::seconds(30));
-  EXPECT_EQ(log.NativeLines(),
-            std::vector<std::string>{"FATAL Error Failed to close all Non Deployment Workflows ..."});
+  EXPECT_EQ(log.NativeLines(), std::vector<std::string>{
+                                   "FATAL Error Failed to close all Non Deployment Workflows ..."});
 }
 
 TEST_F(Workflows, ALockWithoutItsSemaphoreSetCannotBeMade) {
@@ -105,7 +105,8 @@ TEST_F(Workflows, ALockWithoutItsSemaphoreSetCannotBeMade) {
   semctl(set, 0, IPC_RMID);
   EXPECT_TRUE(poster.posted.empty());
   EXPECT_EQ(log.NativeLines(),
-            std::vector<std::string>{"FATAL Error Failed to Create GlobalNonDeploymentWorkflowLock Object ..."});
+            std::vector<std::string>{
+                "FATAL Error Failed to Create GlobalNonDeploymentWorkflowLock Object ..."});
 }
 
 }  // namespace

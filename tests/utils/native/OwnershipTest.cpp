@@ -1,11 +1,9 @@
-#include "utils/native/Ownership.h"
-
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/support/TestEnv.h"
 #include "tests/utils/native/NativeTestSupport.h"
+#include "utils/native/Ownership.h"
 
 namespace {
 
@@ -22,7 +20,8 @@ TEST(Chown, GivesTheWholeTreeToRootWithoutFollowingLinks) {
   nativetest::MakeFolder(tree + "/sub");
   vorbtest::WriteFile(tree + "/sub/file", "x");
   nativetest::MakeLink(outside, tree + "/sub/link");
-  for (const std::string& path : {tree, tree + "/sub", tree + "/sub/file", outside}) ASSERT_EQ(chown(path.c_str(), uid, gid), 0);
+  for (const std::string& path : {tree, tree + "/sub", tree + "/sub/file", outside})
+    ASSERT_EQ(chown(path.c_str(), uid, gid), 0);
   ASSERT_EQ(lchown((tree + "/sub/link").c_str(), uid, gid), 0);
 
   EXPECT_TRUE(utilChown(tree));
@@ -37,8 +36,10 @@ TEST(Chown, NothingThereGivesOneWarningAndTrue) {
   std::string missing = vorbtest::MakeTempDir("chown") + "/missing";
   nativetest::LogCapture log;
   EXPECT_TRUE(utilChown(missing));
-  EXPECT_EQ(log.NativeLines(), std::vector<std::string>{"WARN Failed to change owner and group. Errorno (2) error "
-                                                        "msg(No such file or directory) for ptah " + missing + "."});
+  EXPECT_EQ(log.NativeLines(),
+            std::vector<std::string>{"WARN Failed to change owner and group. Errorno (2) error "
+                                     "msg(No such file or directory) for ptah " +
+                                     missing + "."});
 }
 
 TEST(Chown, AnEmptyPathCannotStartTheWalk) {

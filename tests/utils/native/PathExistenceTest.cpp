@@ -1,9 +1,8 @@
-#include "utils/native/PathExistence.h"
-
 #include <gtest/gtest.h>
 
 #include "tests/support/TestEnv.h"
 #include "tests/utils/native/NativeTestSupport.h"
+#include "utils/native/PathExistence.h"
 
 namespace {
 
@@ -21,9 +20,9 @@ TEST(PathExistence, TellsFoldersFilesAndLinksApart) {
     const char* name;
     bool path, file, folder;
   } cases[] = {
-      {"folder", true, false, true},     {"linkToFolder", true, false, true},
-      {"file", true, true, false},       {"linkToFile", true, true, false},
-      {"dangling", true, false, false},  {"nothing", false, false, false},
+      {"folder", true, false, true},    {"linkToFolder", true, false, true},
+      {"file", true, true, false},      {"linkToFile", true, true, false},
+      {"dangling", true, false, false}, {"nothing", false, false, false},
   };
   for (const Case& c : cases) {
     std::string path = dir + "/" + c.name;
@@ -51,7 +50,8 @@ TEST(PathExistence, PermissionFollowsTheModeForAnUnprivilegedProcess) {
   MakeFolder(dir + "/closed", 0700);
   MakeFolder(dir + "/open", 0777);
   int status = vorbtest::RunAsNobody([&] {
-    const PermissionType other = static_cast<PermissionType>(7);  // any value but 1 asks for writing
+    const PermissionType other =
+        static_cast<PermissionType>(7);  // any value but 1 asks for writing
     bool ok = utilFolderHasPermission(dir + "/readOnly", kPermissionRead) &&
               !utilFolderHasPermission(dir + "/readOnly", kPermissionWrite) &&
               !utilFolderHasPermission(dir + "/readOnly", other) &&

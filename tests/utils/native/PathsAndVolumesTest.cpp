@@ -1,14 +1,12 @@
-#include "utils/native/PathsAndVolumes.h"
+#include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdlib>
 
-#include <gtest/gtest.h>
-
 #include "platform/settings/Settings.h"
-
 #include "tests/support/TestEnv.h"
 #include "tests/utils/native/NativeTestSupport.h"
+#include "utils/native/PathsAndVolumes.h"
 
 namespace {
 
@@ -16,7 +14,8 @@ TEST(RemoveFileSpec, DropsTheLastComponent) {
   struct Case {
     const char* path;
     const char* result;
-  } cases[] = {{"/a/b/c.db", "/a/b"}, {"/a/b/", "/a"}, {"/a", "/"}, {"/", "/"}, {"x", ""}, {"x/y", "x"}};
+  } cases[] = {{"/a/b/c.db", "/a/b"}, {"/a/b/", "/a"}, {"/a", "/"}, {"/", "/"}, {"x", ""},
+               {"x/y", "x"}};
   for (const Case& c : cases) {
     std::string path = c.path;
     EXPECT_TRUE(utilRemoveFileSpec(path)) << c.path;
@@ -49,7 +48,8 @@ TEST(FilePathBaseName, APathBeyondPathMaxFailsWithItsLine) {
   EXPECT_FALSE(utilGetFilePathBaseName(path, name));
   EXPECT_EQ(name, "kept");
   ASSERT_EQ(log.NativeLines().size(), 1u);
-  EXPECT_EQ(log.NativeLines()[0].compare(0, 47, "ERROR Unable to get path base name of path: 'pp"), 0);
+  EXPECT_EQ(log.NativeLines()[0].compare(0, 47, "ERROR Unable to get path base name of path: 'pp"),
+            0);
 }
 
 }  // namespace
@@ -67,9 +67,13 @@ class Volumes : public ::testing::Test {
     nativetest::MakeFolder(dir_ + "/usb");
     nativetest::MakeFolder(dir_ + "/my disk");
     std::string table = dir_ + "/mountinfo";
-    vorbtest::WriteFile(table, "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-                               "40 21 8:17 / " + dir_ + "/usb rw - vfat /dev/sdb1 rw\n"
-                               "41 21 8:33 / " + dir_ + "/my\\040disk rw - ext4 /dev/sdc1 rw\n");
+    vorbtest::WriteFile(table,
+                        "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                        "40 21 8:17 / " +
+                            dir_ +
+                            "/usb rw - vfat /dev/sdb1 rw\n"
+                            "41 21 8:33 / " +
+                            dir_ + "/my\\040disk rw - ext4 /dev/sdc1 rw\n");
     platform::SetSetting(platform::settings::kMountinfoFile, table);
   }
   void TearDown() override { platform::ResetSetting(platform::settings::kMountinfoFile); }
@@ -92,7 +96,8 @@ TEST_F(Volumes, ARelativeOrEmptyPathFailsWithItsLine) {
   EXPECT_FALSE(util_getVolumePath("relative/path", mountPoint));
   EXPECT_FALSE(util_getVolumePath("", mountPoint));
   EXPECT_EQ(mountPoint, "kept");
-  EXPECT_EQ(log.NativeLines(), std::vector<std::string>(2, "ERROR Error in getting ... util_getVolumePath"));
+  EXPECT_EQ(log.NativeLines(),
+            std::vector<std::string>(2, "ERROR Error in getting ... util_getVolumePath"));
 }
 
 TEST_F(Volumes, AFileInTheWayIsNotWalkedAround) {
@@ -114,9 +119,10 @@ TEST_F(Volumes, NamesAreTheLastComponentOfTheMountPoint) {
   EXPECT_FALSE(utilGetVolumeNameOfPath("", name));
   EXPECT_FALSE(utilGetVolumeNameOfPath("relative", name));
   EXPECT_EQ(name, "/");
-  EXPECT_EQ(log.NativeLines(), (std::vector<std::string>{"WARN utilGetVolumeNameOfPath empty path",
-                                                        "ERROR Error in getting ... util_getVolumePath",
-                                                        "WARN utilGetVolumeNameOfPath failed to get volume path."}));
+  EXPECT_EQ(log.NativeLines(),
+            (std::vector<std::string>{"WARN utilGetVolumeNameOfPath empty path",
+                                      "ERROR Error in getting ... util_getVolumePath",
+                                      "WARN utilGetVolumeNameOfPath failed to get volume path."}));
 }
 
 TEST_F(Volumes, CaseSensitivityComesFromTheFileSystemType) {

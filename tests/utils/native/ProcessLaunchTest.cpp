@@ -1,12 +1,9 @@
-#include "utils/native/ProcessLaunch.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
@@ -18,6 +15,7 @@
 #include "tests/support/DesktopFakes.h"
 #include "tests/support/TestEnv.h"
 #include "tests/utils/native/NativeTestSupport.h"
+#include "utils/native/ProcessLaunch.h"
 
 namespace {
 
@@ -65,7 +63,8 @@ class Recorder : public ::testing::Test {
 // No child of this process with this id is left, not even a zombie.
 bool Reaped(pid_t pid) {
   siginfo_t info;
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD;
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0 &&
+         errno == ECHILD;
 }
 
 // Runs `body` in a working folder of the test's choosing.
@@ -111,13 +110,15 @@ TEST_F(Recorder, AnExitStatusThatCannotBeLearntIsMinusOneNeverTheOldValue) {
     unsigned long status = 77;
     unsigned long exitCode = 888;
     const bool ok = utilCreateProcessWithReturnCode(program_, {}, status, true, exitCode);
-    vorbtest::WriteFile(answer, std::to_string(ok) + " " + std::to_string(exitCode) + " " + std::to_string(status));
+    vorbtest::WriteFile(
+        answer, std::to_string(ok) + " " + std::to_string(exitCode) + " " + std::to_string(status));
     return 0;
   });
   unsetenv("ARGS_RECORDER_STATUS");
   ASSERT_EQ(child, 0);
   EXPECT_TRUE(Ran());
-  EXPECT_EQ(vorbtest::ReadFile(answer), "1 " + std::to_string(static_cast<unsigned long>(-1)) + " 77");
+  EXPECT_EQ(vorbtest::ReadFile(answer),
+            "1 " + std::to_string(static_cast<unsigned long>(-1)) + " 77");
 }
 
 TEST_F(Recorder, TheProgramRunsInItsOwnFolderAndNothingReachesTheCallersOutputs) {
@@ -137,7 +138,8 @@ TEST_F(Recorder, TheProgramRunsInItsOwnFolderAndNothingReachesTheCallersOutputs)
   unsigned long status = 0;
   unsigned long exitCode = 1;
   bool ok = false;
-  InFolder(elsewhere, [&] { ok = utilCreateProcessWithReturnCode(program_, {"x"}, status, true, exitCode); });
+  InFolder(elsewhere,
+           [&] { ok = utilCreateProcessWithReturnCode(program_, {"x"}, status, true, exitCode); });
   dup2(savedOut, 1);
   dup2(savedErr, 2);
   close(savedOut);
@@ -146,7 +148,8 @@ TEST_F(Recorder, TheProgramRunsInItsOwnFolderAndNothingReachesTheCallersOutputs)
   EXPECT_TRUE(ok);
   EXPECT_EQ(exitCode, 0u);
   EXPECT_EQ(vorbtest::ReadFile(dir_ + "/folder"), bin_);
-  EXPECT_EQ(vorbtest::ReadFile(caught), "") << "standard output and error of the child go to /dev/null";
+  EXPECT_EQ(vorbtest::ReadFile(caught), "")
+      << "standard output and error of the child go to /dev/null";
 }
 
 TEST_F(Recorder, WithoutWaitingTheCallReturnsAtOnceAndTheChildIsReaped) {
@@ -176,9 +179,11 @@ TEST_F(Recorder, FailuresAnswerFalseWithTheirLine) {
       {"", {"ERROR CreateProcess failed. PathToProcess does not exist."}},
       {"/no/such", {"ERROR File doesnot exists at: '/no/such'"}},
       {plain,
-       {"DEBUG Launch Process at path " + plain, "INFO Launch Process With Task ", "ERROR Launch Process With Task "}},
+       {"DEBUG Launch Process at path " + plain, "INFO Launch Process With Task ",
+        "ERROR Launch Process With Task "}},
       {bin_,
-       {"DEBUG Launch Process at path " + bin_, "INFO Launch Process With Task ", "ERROR Launch Process With Task "}},
+       {"DEBUG Launch Process at path " + bin_, "INFO Launch Process With Task ",
+        "ERROR Launch Process With Task "}},
   };
   for (const Case& c : cases) {
     nativetest::LogCapture log;
@@ -194,14 +199,16 @@ TEST_F(Recorder, FailuresAnswerFalseWithTheirLine) {
 
 TEST_F(Recorder, ArgumentsArriveExactlyWithoutAShell) {
   vorbtest::WriteFile(bin_ + "/y", "keep");
-  const std::vector<std::string> arguments = {"a b", "$(touch x)", "; rm y", "*", "", "-n", "a\nb", "`touch z`"};
+  const std::vector<std::string> arguments = {"a b", "$(touch x)", "; rm y", "*",
+                                              "",    "-n",         "a\nb",   "`touch z`"};
   std::string expected;
   for (const std::string& argument : arguments) expected += argument + "\n";
   unsigned long status = 0;
   unsigned long exitCode = 1;
   ASSERT_TRUE(utilCreateProcessWithReturnCode(program_, arguments, status, true, exitCode));
   EXPECT_EQ(Recorded(), expected);
-  EXPECT_EQ(nativetest::EntriesOf(bin_), (std::vector<std::string>{"recorder", "y"})) << "nothing made or removed";
+  EXPECT_EQ(nativetest::EntriesOf(bin_), (std::vector<std::string>{"recorder", "y"}))
+      << "nothing made or removed";
 
   std::remove((dir_ + "/pid").c_str());
   ASSERT_TRUE(utilCreateProcess(program_, arguments, false, nullptr));
@@ -217,12 +224,14 @@ TEST_F(Recorder, RelativePathsAreTakenFromTheCallersFolder) {
     const char* path;
     std::string folder;
   };
-  for (const Case& c : {Case{"-prog", dir_}, Case{"sub/prog", dir_ + "/sub"}, Case{"./sub/prog", dir_ + "/sub"}}) {
+  for (const Case& c :
+       {Case{"-prog", dir_}, Case{"sub/prog", dir_ + "/sub"}, Case{"./sub/prog", dir_ + "/sub"}}) {
     std::remove((dir_ + "/folder").c_str());
     unsigned long status = 0;
     unsigned long exitCode = 1;
     bool ok = false;
-    InFolder(dir_, [&] { ok = utilCreateProcessWithReturnCode(c.path, {"-x"}, status, true, exitCode); });
+    InFolder(dir_,
+             [&] { ok = utilCreateProcessWithReturnCode(c.path, {"-x"}, status, true, exitCode); });
     EXPECT_TRUE(ok) << c.path;
     EXPECT_EQ(exitCode, 0u) << c.path;
     EXPECT_EQ(vorbtest::ReadFile(dir_ + "/folder"), c.folder) << c.path;
@@ -234,11 +243,12 @@ TEST_F(Recorder, NoArgumentReachesTheLogWithEveryGateOpen) {
   nativetest::LogCapture log;
   unsigned long status = 0;
   unsigned long exitCode = 1;
-  ASSERT_TRUE(utilCreateProcessWithReturnCode(program_, {"user", "s3cr3t-password"}, status, true, exitCode));
-  EXPECT_EQ(log.NativeLines(),
-            (std::vector<std::string>{"DEBUG Launch Process at path " + program_,
-                                      "DEBUG Launch Process With Arg 0 : *****",
-                                      "DEBUG Launch Process With Arg 1 : *****", "INFO Launch Process With Task "}));
+  ASSERT_TRUE(utilCreateProcessWithReturnCode(program_, {"user", "s3cr3t-password"}, status, true,
+                                              exitCode));
+  EXPECT_EQ(log.NativeLines(), (std::vector<std::string>{"DEBUG Launch Process at path " + program_,
+                                                         "DEBUG Launch Process With Arg 0 : *****",
+                                                         "DEBUG Launch Process With Arg 1 : *****",
+                                                         "INFO Launch Process With Task "}));
   std::string file = vorbtest::TestHome() + "/Library/Logs/Skyloft/SLF/Mivra.log";
   EXPECT_EQ(vorbtest::ReadFile(file).find("s3cr3t"), std::string::npos);
   EXPECT_EQ(vorbtest::ReadFile(file).find("user\n"), std::string::npos);
@@ -254,9 +264,10 @@ TEST_F(Recorder, AForegroundStartEndsWithTheLaunchersAnswer) {
     EXPECT_EQ(launcher.calls[0].program, program_);
     EXPECT_EQ(launcher.calls[0].arguments, (std::vector<std::string>{"a", "b"}));
     EXPECT_TRUE(launcher.calls[0].newInstance);
-    EXPECT_EQ(log.NativeLines(), (std::vector<std::string>{"DEBUG Launch Process at path " + program_,
-                                                           "DEBUG Launch Process With Arg 0 : *****",
-                                                           "DEBUG Launch Process With Arg 1 : *****"}));
+    EXPECT_EQ(log.NativeLines(),
+              (std::vector<std::string>{"DEBUG Launch Process at path " + program_,
+                                        "DEBUG Launch Process With Arg 0 : *****",
+                                        "DEBUG Launch Process With Arg 1 : *****"}));
   }
   EXPECT_FALSE(Ran()) << "the program is not started a second way";
 }
@@ -283,11 +294,12 @@ TEST_F(Recorder, AnUnpreparedForegroundStartRunsTheProgramAndWaitsForItToBeRaise
     ASSERT_FALSE(raiser.asked.empty());
     EXPECT_EQ(raiser.asked[0], pid) << "the started program is the one looked for";
     EXPECT_EQ(loop.Elapsed(), c.waited) << c.raiseOnCall;
-    std::vector<std::string> lines = {"DEBUG Launch Process at path " + program_,
-                                      "DEBUG Launch Process With Arg 0 : *****", "INFO Launch Process With Task ",
-                                      "INFO Launching process .... " + std::to_string(pid)};
+    std::vector<std::string> lines = {
+        "DEBUG Launch Process at path " + program_, "DEBUG Launch Process With Arg 0 : *****",
+        "INFO Launch Process With Task ", "INFO Launching process .... " + std::to_string(pid)};
     lines.push_back(c.raised ? "INFO Bring to front process .... " + std::to_string(pid)
-                             : "WARN Failed bring front... took much time to Launch Process " + program_);
+                             : "WARN Failed bring front... took much time to Launch Process " +
+                                   program_);
     EXPECT_EQ(log.NativeLines(), lines);
     EXPECT_TRUE(vorbtest::WaitFor([pid] { return Reaped(pid); }));
   }

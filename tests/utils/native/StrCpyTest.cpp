@@ -1,5 +1,3 @@
-#include "utils/native/StrCpy.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,7 @@
 #include <set>
 
 #include "tests/utils/native/NativeTestSupport.h"
+#include "utils/native/StrCpy.h"
 #include "utils/native/UUIDString.h"
 
 namespace {
@@ -18,7 +17,10 @@ TEST(StrCpy, CopiesWhatFitsAndSaysWhenTheBufferIsSmall) {
     bool ok;
     const char* dest;
   } cases[] = {
-      {4, "abc", true, "abc"}, {4, "abcd", false, "abc"}, {1, "a", false, ""}, {8, "", true, ""},
+      {4, "abc", true, "abc"},
+      {4, "abcd", false, "abc"},
+      {1, "a", false, ""},
+      {8, "", true, ""},
   };
   for (const Case& c : cases) {
     char dest[8];
@@ -37,13 +39,14 @@ TEST(StrCpy, EachRefusalHasItsErrorLine) {
   EXPECT_FALSE(utilStrCpy(dest, 0, "a", 1));
   EXPECT_FALSE(utilStrCpy(dest, -1, "a", 1));
   EXPECT_STREQ(dest, "abc");
-  EXPECT_EQ(log.NativeLines(), (std::vector<std::string>{
-                                   "ERROR Failed to Copy SrcStr to DestStr, error: destination buffer is small",
-                                   "ERROR srcPtr or dstPtr is NULL",
-                                   "ERROR srcPtr or dstPtr is NULL",
-                                   "ERROR destination or source length is zero",
-                                   "ERROR destination or source length is zero",
-                               }));
+  EXPECT_EQ(log.NativeLines(),
+            (std::vector<std::string>{
+                "ERROR Failed to Copy SrcStr to DestStr, error: destination buffer is small",
+                "ERROR srcPtr or dstPtr is NULL",
+                "ERROR srcPtr or dstPtr is NULL",
+                "ERROR destination or source length is zero",
+                "ERROR destination or source length is zero",
+            }));
 }
 
 TEST(UUIDString, IsANewUppercaseTextInGroupsOf8_4_4_4_12) {

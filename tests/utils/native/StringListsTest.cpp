@@ -1,6 +1,6 @@
-#include "utils/native/StringLists.h"
-
 #include <gtest/gtest.h>
+
+#include "utils/native/StringLists.h"
 
 namespace {
 

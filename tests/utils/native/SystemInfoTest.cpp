@@ -1,5 +1,3 @@
-#include "utils/native/SystemInfo.h"
-
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -7,6 +5,7 @@
 #include "platform/settings/Settings.h"
 #include "tests/support/TestEnv.h"
 #include "tests/utils/native/NativeTestSupport.h"
+#include "utils/native/SystemInfo.h"
 
 namespace {
 
@@ -19,9 +18,9 @@ TEST(OSVersionString, CutsAtDotsWithoutEmptyPieces) {
     const char* text;
     int major, minor, bugFix;
   } cases[] = {
-      {"10.6.8", 10, 6, 8}, {"10.7", 10, 7, 0},     {"10..5", 10, 5, 0},   {"10.6.8.1", 10, 6, 8},
-      {".10.6.", 10, 6, 0}, {"12", 12, 0, 0},       {"", 0, 0, 0},         {"x.3y.-2", 0, 3, -2},
-      {"6.1.0-18-amd64", 6, 1, 0},
+      {"10.6.8", 10, 6, 8},   {"10.7", 10, 7, 0},    {"10..5", 10, 5, 0},
+      {"10.6.8.1", 10, 6, 8}, {".10.6.", 10, 6, 0},  {"12", 12, 0, 0},
+      {"", 0, 0, 0},          {"x.3y.-2", 0, 3, -2}, {"6.1.0-18-amd64", 6, 1, 0},
   };
   for (const Case& c : cases) {
     os_version version{99, 99, 99};
@@ -36,7 +35,7 @@ TEST(OSVersionCompare, ComparesMajorThenMinorThenBugFix) {
     os_version a, b;
     int result;
   } cases[] = {
-      {{10, 6, 8}, {10, 7, 0}, -1}, {{10, 7, 0}, {10, 6, 8}, 1}, {{10, 6, 8}, {10, 6, 8}, 0},
+      {{10, 6, 8}, {10, 7, 0}, -1}, {{10, 7, 0}, {10, 6, 8}, 1},  {{10, 6, 8}, {10, 6, 8}, 0},
       {{11, 0, 0}, {10, 15, 7}, 1}, {{10, 6, 7}, {10, 6, 8}, -1}, {{-1, 0, 0}, {0, 0, 0}, -1},
   };
   for (Case& c : cases) EXPECT_EQ(utilCompareOSVersion(c.a, c.b), c.result);
@@ -51,8 +50,8 @@ TEST(CurrentOSVersion, ReadsTheDistributionsVersionAndLogsIt) {
   EXPECT_TRUE(utilGetCurrentOSVersion(version));
   platform::ResetSetting(platform::settings::kOsReleaseFile);
   EXPECT_TRUE(Same(version, 12, 4, 1));
-  EXPECT_EQ(log.NativeLines(),
-            std::vector<std::string>{"DEBUG System OS Version - major = 12, minor = 4, bugFix = 1"});
+  EXPECT_EQ(log.NativeLines(), std::vector<std::string>{
+                                   "DEBUG System OS Version - major = 12, minor = 4, bugFix = 1"});
 }
 
 TEST(CurrTime, IsWholeSecondsSinceTheEpoch) {
@@ -71,7 +70,8 @@ TEST(SmallHelpers, ReadNumbersAndCompareIgnoringAsciiCase) {
   EXPECT_LT(utilStringCompareCaseInsensitive("abc", "ABD"), 0);
   EXPECT_GT(utilStringCompareCaseInsensitive("b", "A"), 0);
   EXPECT_LT(utilStringCompareCaseInsensitive("ab", "abc"), 0);
-  EXPECT_NE(utilStringCompareCaseInsensitive("\xC3\xA9", "\xC3\x89"), 0);  // only ASCII letters fold
+  EXPECT_NE(utilStringCompareCaseInsensitive("\xC3\xA9", "\xC3\x89"),
+            0);  // only ASCII letters fold
   EXPECT_EQ(utilStringCompareCaseInsensitive(nullptr, ""), 0);
   std::string language = "unchanged";
   EXPECT_TRUE(utilGetOSLanguage(language));

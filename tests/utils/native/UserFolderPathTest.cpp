@@ -1,12 +1,10 @@
-#include "utils/native/UserFolderPath.h"
-
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include "platform/settings/Settings.h"
 #include "tests/support/TestEnv.h"
+#include "utils/native/UserFolderPath.h"
 
 TEST(UserFolderPath, NobodyAtTheConsoleGivesTheEffectiveUsersHomeFromBoth) {
   std::string own, console;

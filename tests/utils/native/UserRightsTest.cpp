@@ -1,14 +1,12 @@
-#include "utils/native/UserRights.h"
-
 #include <grp.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "platform/settings/Settings.h"
 #include "tests/support/TestEnv.h"
+#include "utils/native/UserRights.h"
 
 namespace {
 
@@ -43,11 +41,13 @@ TEST_F(UserRights, AUserWithoutPasswdEntryIsNoAdministrator) {
   platform::SetSetting(platform::settings::kAdminGroup, "nogroup");
   int status = vorbtest::RunInChild([] {
     char name[256];
-    if (getlogin_r(name, sizeof name) == 0) return kNotApplicable;  // the session names a login user
+    if (getlogin_r(name, sizeof name) == 0)
+      return kNotApplicable;  // the session names a login user
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(54321) != 0) return 254;
     return utilIsUserAdmin() ? kTrue : kFalse;
   });
-  if (status == kNotApplicable) GTEST_SKIP() << "this session has a login name, so the real uid is not asked";
+  if (status == kNotApplicable)
+    GTEST_SKIP() << "this session has a login name, so the real uid is not asked";
   EXPECT_EQ(status, kFalse) << "no passwd entry: no user to list groups of";
 }
 

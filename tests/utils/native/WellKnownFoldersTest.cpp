@@ -1,9 +1,6 @@
-#include "utils/native/WellKnownFolders.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
@@ -12,6 +9,7 @@
 #include "platform/settings/Settings.h"
 #include "tests/support/TestEnv.h"
 #include "tests/utils/native/NativeTestSupport.h"
+#include "utils/native/WellKnownFolders.h"
 
 namespace {
 
@@ -123,7 +121,8 @@ TEST(MachineFolders, AFailedLookupGivesNoPathToBuildOn) {
   EXPECT_EQ(log.NativeLines(),
             (std::vector<std::string>{
                 "FATAL Error creating Application-Utilities install path for Mivra, Error Code: 20",
-                "WARN Failed in finding location information in utilGetSystemApplicationSupportFolderPath error:20",
+                "WARN Failed in finding location information in "
+                "utilGetSystemApplicationSupportFolderPath error:20",
             }));
 }
 
@@ -189,7 +188,8 @@ TEST(USFPath, FallsBackThroughTheCandidates) {
   vorbtest::WriteFile(home + "/Library", "a file, not searchable");
   chmod((home + "/Library").c_str(), 0644);
   EXPECT_TRUE(utilGetUSFPath(out));
-  const std::regex inTmp(Machine() + "/tmp/[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}/Zorvan/VORB/Mivra/");
+  const std::regex inTmp(Machine() +
+                         "/tmp/[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}/Zorvan/VORB/Mivra/");
   EXPECT_TRUE(std::regex_match(out, inTmp)) << out;
   EXPECT_EQ(EntriesOf(home), (std::vector<std::string>{"Applications", "Library"}));
 }

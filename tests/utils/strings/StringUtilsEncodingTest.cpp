@@ -1,11 +1,11 @@
+#include <gtest/gtest.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/utils/UtilityLogCapture.h"
 #include "utils/logging/VorbLogger.h"
@@ -30,7 +30,8 @@ Lines Messages(const vorbtest::UtilityLogCapture& log) {
 class KeepingLogger : public vorb::Logger {
  public:
   KeepingLogger() : vorb::Logger("") {}
-  void logit(vorb::Log_Level, const char*, const char*, const char* format, va_list arguments) override {
+  void logit(vorb::Log_Level, const char*, const char*, const char* format,
+             va_list arguments) override {
     char text[512];
     std::vsnprintf(text, sizeof(text), format, arguments);
     messages.push_back(text);
@@ -74,10 +75,10 @@ TEST(Base64Decoding, DecodesIntoAText) {
       {"YWJj", 4, "abc"},
       {"YW\r\nJj", 6, "abc"},
       {"YQ==", 4, "a"},
-      {"YWJjYQ==", 100, "abca"},            // the text ends at its NUL
+      {"YWJjYQ==", 100, "abca"},  // the text ends at its NUL
       {std::string("YWJj\0YQ==", 9), 9, "abc"},
-      {"YWJjYQ==", 4, "abc"},               // at most `length` bytes are read
-      {"\r\n  ", 4, ""},                     // nothing taken: nothing decoded
+      {"YWJjYQ==", 4, "abc"},  // at most `length` bytes are read
+      {"\r\n  ", 4, ""},       // nothing taken: nothing decoded
   };
   vorbtest::UtilityLogCapture log;
   for (const Case& c : cases) {
@@ -104,8 +105,8 @@ TEST(Base64Decoding, FailuresLeaveTheOutputsAlone) {
   EXPECT_FALSE(StringUtils::DecodeBase64Data(nullptr, 4, &buffer, size, nullptr));
   EXPECT_EQ(buffer, &marker);
   EXPECT_EQ(size, 99);
-  EXPECT_EQ(Messages(log), (Lines{kFailedDecode, kInvalidDecode, kInvalidDecode, kInvalidDecode, kFailedDecode,
-                                  kInvalidDecode, kInvalidDecode}));
+  EXPECT_EQ(Messages(log), (Lines{kFailedDecode, kInvalidDecode, kInvalidDecode, kInvalidDecode,
+                                  kFailedDecode, kInvalidDecode, kInvalidDecode}));
 }
 
 TEST(Base64Decoding, ReadsNoFurtherThanTheLengthOfABufferWithoutNul) {
@@ -138,8 +139,9 @@ TEST(Base64Decoding, ANullBufferAsksForTheSizeAndNothingDecodedLeavesThePointer)
 // --- GUIDs -----------------------------------------------------------------
 
 TEST(GUIDToBase64, BracedAndBareGiveTheSameShortForm) {
-  for (std::string text : {"{00112233-4455-6677-8899-AABBCCDDEEFF}", "00112233-4455-6677-8899-AABBCCDDEEFF",
-                           "00112233445566778899aabbccddeeff"}) {
+  for (std::string text :
+       {"{00112233-4455-6677-8899-AABBCCDDEEFF}", "00112233-4455-6677-8899-AABBCCDDEEFF",
+        "00112233445566778899aabbccddeeff"}) {
     EXPECT_TRUE(StringUtils::GUIDToBase64(text, nullptr));
     EXPECT_EQ(text, "ABEiM0RVZneImaq7zN3u_w");
   }
@@ -153,10 +155,10 @@ TEST(GUIDToBase64, ReadsEachPairAsStrtolDoes) {
     const char* text;
     const char* expected;
   } const cases[] = {
-      {"zz", "AA"},    // nothing readable: 0
-      {"1z", "AQ"},    // reading stops at the first non-digit: 1
-      {"+f", "Dw"},    // an optional sign
-      {"7", "Bw"},     // a last single character is a pair of its own
+      {"zz", "AA"},  // nothing readable: 0
+      {"1z", "AQ"},  // reading stops at the first non-digit: 1
+      {"+f", "Dw"},  // an optional sign
+      {"7", "Bw"},   // a last single character is a pair of its own
       {"0x", "AA"},
   };
   for (const Case& c : cases) {
@@ -226,8 +228,8 @@ TEST(URLDecoding, TurnsPlusIntoABlankThenDecodes) {
 }
 
 TEST(URLDecoding, RefusesBrokenEscapesAndInvalidUTF8AndKeepsTheText) {
-  for (const char* bad : {"%", "a%2", "%zz", "%2z", "%C3", "%C0%AF", "%ED%A0%80", "%FF", "\xFF", "a\xC3",
-                          "\xED\xA0\x80", "+%G0"}) {
+  for (const char* bad : {"%", "a%2", "%zz", "%2z", "%C3", "%C0%AF", "%ED%A0%80", "%FF", "\xFF",
+                          "a\xC3", "\xED\xA0\x80", "+%G0"}) {
     std::string text = bad;
     EXPECT_FALSE(StringUtils::GetURLDecodedString(text)) << bad;
     EXPECT_EQ(text, bad);
@@ -243,10 +245,12 @@ TEST(URLCoding, EveryTextRoundTrips) {
   std::string ascii;
   for (int c = 0; c < 128; ++c) ascii += static_cast<char>(c);
   for (const std::string& original :
-       {ascii, std::string("\0\0", 2), std::string("\xC3\xA9 + \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF")}) {
+       {ascii, std::string("\0\0", 2),
+        std::string("\xC3\xA9 + \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF")}) {
     std::string text = original;
     ASSERT_TRUE(StringUtils::GetURLEncodedString(text));
-    EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.!~*'()%"),
+    EXPECT_EQ(text.find_first_not_of(
+                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.!~*'()%"),
               std::string::npos);
     ASSERT_TRUE(StringUtils::GetURLDecodedString(text));
     EXPECT_EQ(text, original);

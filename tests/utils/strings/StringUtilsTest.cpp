@@ -1,10 +1,10 @@
-#include "utils/strings/StringUtils.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <set>
 #include <string>
+
+#include "utils/strings/StringUtils.h"
 
 TEST(StringUtils, NativeAndUTF8TextsAreCopies) {
   std::string out = "old";
@@ -13,7 +13,10 @@ TEST(StringUtils, NativeAndUTF8TextsAreCopies) {
   out = "old";
   EXPECT_TRUE(StringUtils::UTF8ToNative(static_cast<const char*>(nullptr), out, nullptr));
   EXPECT_EQ(out, "");
-  const std::string text("gr\xC3\xBC\xC3\x9F" "e\0x", 8);
+  const std::string text(
+      "gr\xC3\xBC\xC3\x9F"
+      "e\0x",
+      8);
   EXPECT_TRUE(StringUtils::NativeToUTF8(text, out, nullptr));
   EXPECT_EQ(out, text);
   EXPECT_TRUE(StringUtils::UTF8ToNative(text, out, nullptr));
@@ -27,7 +30,9 @@ TEST(StringUtils, NativeAndUTF8TextsAreCopies) {
 TEST(StringUtils, NFCComposesCanonically) {
   std::string out;
   // "e" + COMBINING ACUTE ACCENT, and ANGSTROM SIGN, become U+00E9 and U+00C5.
-  EXPECT_TRUE(StringUtils::UTF8ToNFCNative(std::string("caf" "e\xCC\x81"), out, nullptr));
+  EXPECT_TRUE(StringUtils::UTF8ToNFCNative(std::string("caf"
+                                                       "e\xCC\x81"),
+                                           out, nullptr));
   EXPECT_EQ(out, "caf\xC3\xA9");
   EXPECT_TRUE(StringUtils::UTF8ToNFCNative("\xE2\x84\xAB", out, nullptr));
   EXPECT_EQ(out, "\xC3\x85");
@@ -42,8 +47,8 @@ TEST(StringUtils, DecimalReadersFollowAtoi) {
   struct Case {
     const char* text;
     int64_t value;
-  } cases[] = {{"42", 42},    {"  -17xyz", -17}, {"+8", 8},  {"abc", 0},
-               {"", 0},       {"12abc", 12},     {"0x1F", 0}, {"\t 9", 9}};
+  } cases[] = {{"42", 42}, {"  -17xyz", -17}, {"+8", 8},   {"abc", 0},
+               {"", 0},    {"12abc", 12},     {"0x1F", 0}, {"\t 9", 9}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(StringUtils::UTF8ToInt(c.text, nullptr), c.value);
@@ -58,10 +63,20 @@ TEST(StringUtils, NativeStringToLongReadsHexOnlyAtTheVeryStart) {
   struct Case {
     const char* text;
     int64_t value;
-  } cases[] = {{"0x1F", 31}, {"0X1f", 31},  {"42", 42}, {"-42", -42}, {"12abc", 12},
-               {"abc", 0},   {"", 0},       {" 0x1F", 0}, {"0x", 0},  {"0xfg", 15},
-               {"0x7fffffffffffffff", INT64_MAX}, {"0x8000000000000000", INT64_MAX},
-               {"0xffffffffffffffff", INT64_MAX}, {"0x10000000000000001", INT64_MAX}};
+  } cases[] = {{"0x1F", 31},
+               {"0X1f", 31},
+               {"42", 42},
+               {"-42", -42},
+               {"12abc", 12},
+               {"abc", 0},
+               {"", 0},
+               {" 0x1F", 0},
+               {"0x", 0},
+               {"0xfg", 15},
+               {"0x7fffffffffffffff", INT64_MAX},
+               {"0x8000000000000000", INT64_MAX},
+               {"0xffffffffffffffff", INT64_MAX},
+               {"0x10000000000000001", INT64_MAX}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(StringUtils::NativeStringToLong(c.text, nullptr), c.value);
@@ -129,8 +144,11 @@ TEST(StringUtils, TrimRemovesCharactersOfTheSetAtBothEnds) {
     const char* text;
     const char* set;
     const char* result;
-  } cases[] = {{"  a b  ", " ", "a b"}, {"xxx", "x", ""}, {"", " ", ""},
-               {"abc", "", "abc"},      {" \tx\n", " \t\n", "x"}};
+  } cases[] = {{"  a b  ", " ", "a b"},
+               {"xxx", "x", ""},
+               {"", " ", ""},
+               {"abc", "", "abc"},
+               {" \tx\n", " \t\n", "x"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(StringUtils::Trim(c.text, c.set), c.result);

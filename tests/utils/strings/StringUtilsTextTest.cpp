@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/CaseName.h"
 #include "tests/utils/UtilityLogCapture.h"
@@ -33,17 +33,18 @@ TEST_P(SplitAtOneSeparator, GivesThePartsBetweenSeparators) {
   EXPECT_EQ(pieces, c.expected) << "'" << c.text << "' at '" << c.separator << "'";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SplitAtOneSeparator,
-                         ::testing::Values(SplitCase{"twoParts", "a,b", ",", {"a", "b"}},
-                                           SplitCase{"separatorAtEnd", "a,", ",", {"a", ""}},
-                                           SplitCase{"separatorAtStart", ",a", ",", {"", "a"}},
-                                           SplitCase{"separatorsSideBySide", "a,,b", ",", {"a", "", "b"}},
-                                           SplitCase{"emptyText", "", ",", {}},
-                                           SplitCase{"noSeparator", "abc", ",", {"abc"}},
-                                           SplitCase{"longSeparator", "a::b:c", "::", {"a", "b:c"}},
-                                           SplitCase{"emptySeparator", "a,b", "", {"a,b"}},
-                                           SplitCase{"emptyTextAndSeparator", "", "", {}}),
-                         [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, SplitAtOneSeparator,
+    ::testing::Values(SplitCase{"twoParts", "a,b", ",", {"a", "b"}},
+                      SplitCase{"separatorAtEnd", "a,", ",", {"a", ""}},
+                      SplitCase{"separatorAtStart", ",a", ",", {"", "a"}},
+                      SplitCase{"separatorsSideBySide", "a,,b", ",", {"a", "", "b"}},
+                      SplitCase{"emptyText", "", ",", {}},
+                      SplitCase{"noSeparator", "abc", ",", {"abc"}},
+                      SplitCase{"longSeparator", "a::b:c", "::", {"a", "b:c"}},
+                      SplitCase{"emptySeparator", "a,b", "", {"a,b"}},
+                      SplitCase{"emptyTextAndSeparator", "", "", {}}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 struct SplitManyCase {
   const char* name;
@@ -57,7 +58,8 @@ class SplitAtSeveralSeparators : public ::testing::TestWithParam<SplitManyCase> 
 TEST_P(SplitAtSeveralSeparators, CutsOnlyTheLastPieceAgain) {
   const SplitManyCase& c = GetParam();
   Pieces pieces{"earlier"};
-  EXPECT_EQ(StringUtils::SplitStrings(pieces, c.text, c.separators), static_cast<int>(c.appended.size()));
+  EXPECT_EQ(StringUtils::SplitStrings(pieces, c.text, c.separators),
+            static_cast<int>(c.appended.size()));
   Pieces expected{"earlier"};
   expected.insert(expected.end(), c.appended.begin(), c.appended.end());
   EXPECT_EQ(pieces, expected) << "'" << c.text << "'";
@@ -73,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitManyCase{"noSeparators", "a,b", {}, {"a,b"}},
                       SplitManyCase{"emptySeparatorSkipped", "a,b", {"", ","}, {"a", "b"}},
                       SplitManyCase{"emptyText", "", {","}, {""}}),
-    [](const ::testing::TestParamInfo<SplitManyCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SplitManyCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(StringUtilsCombine, JoinsNeighboursWithTheSeparator) {
   EXPECT_EQ(StringUtils::CombineStrings({}, ", "), "");
@@ -95,7 +99,8 @@ TEST_P(PackageVersionText, FillsOnlyTheComponentsItSupplies) {
   const VersionCase& c = GetParam();
   Version version = c.before;
   EXPECT_TRUE(StringUtils::GetPackageVersionFromPackageVersionString(c.text, version));
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(version.components[i], c.expected.components[i]) << c.text << " #" << i;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(version.components[i], c.expected.components[i]) << c.text << " #" << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PackageVersionText,
@@ -115,9 +120,10 @@ TEST(StringUtilsPackageVersion, ComparesNumericallyComponentByComponent) {
     Version a, b;
     int expected;
   };
-  for (const Case& c : {Case{{{10, 0, 0, 0}}, {{9, 9, 0, 0}}, 1}, Case{{{9, 9, 0, 0}}, {{10, 0, 0, 0}}, -1},
-                        Case{{{9, 0, 1, 57}}, {{9, 0, 1, 57}}, 0}, Case{{{9, 0, 1, 56}}, {{9, 0, 1, 57}}, -1},
-                        Case{{{-1, 0, 0, 0}}, {{0, 0, 0, 0}}, -1}}) {
+  for (const Case& c :
+       {Case{{{10, 0, 0, 0}}, {{9, 9, 0, 0}}, 1}, Case{{{9, 9, 0, 0}}, {{10, 0, 0, 0}}, -1},
+        Case{{{9, 0, 1, 57}}, {{9, 0, 1, 57}}, 0}, Case{{{9, 0, 1, 56}}, {{9, 0, 1, 57}}, -1},
+        Case{{{-1, 0, 0, 0}}, {{0, 0, 0, 0}}, -1}}) {
     EXPECT_EQ(StringUtils::ComparePackageVersion(c.a, c.b), c.expected)
         << c.a.components[0] << "." << c.a.components[1] << " vs " << c.b.components[0] << "."
         << c.b.components[1];
@@ -136,7 +142,8 @@ TEST(StringUtilsWide, IsMultiByteFromCode256) {
   EXPECT_FALSE(StringUtils::IsMultiByte(L""));
   EXPECT_FALSE(StringUtils::IsMultiByte(std::wstring{L'a', static_cast<wchar_t>(255)}));
   EXPECT_TRUE(StringUtils::IsMultiByte(std::wstring{L'a', static_cast<wchar_t>(300)}));
-  EXPECT_TRUE(StringUtils::IsMultiByte(std::wstring{static_cast<wchar_t>(-1)})) << "read as unsigned";
+  EXPECT_TRUE(StringUtils::IsMultiByte(std::wstring{static_cast<wchar_t>(-1)}))
+      << "read as unsigned";
 }
 
 TEST(StringUtilsFormat, PrintsAndCutsAt4095Bytes) {
@@ -157,7 +164,8 @@ TEST(StringUtilsQuote, AppendsQuotedItemsWithQuotesDoubled) {
     const char* value;
     const char* quoted;
   };
-  for (const Case& c : {Case{"it's", "'it''s'"}, Case{"", "''"}, Case{"''", "''''''"}, Case{"a,b", "'a,b'"}}) {
+  for (const Case& c :
+       {Case{"it's", "'it''s'"}, Case{"", "''"}, Case{"''", "''''''"}, Case{"a,b", "'a,b'"}}) {
     std::string single;
     EXPECT_EQ(StringUtils::AppendQuotedString(single, c.value), c.quoted) << c.value;
   }
@@ -188,8 +196,8 @@ TEST_P(BoundedCopy, CopiesOrLogsWhy) {
   const CopyCase& c = GetParam();
   char buffer[5] = "####";
   vorbtest::UtilityLogCapture log;
-  EXPECT_EQ(StringUtils::StringCopy(c.nullDestination ? nullptr : buffer, c.destinationSize, c.source,
-                                    c.sourceLength, nullptr),
+  EXPECT_EQ(StringUtils::StringCopy(c.nullDestination ? nullptr : buffer, c.destinationSize,
+                                    c.source, c.sourceLength, nullptr),
             c.result);
   EXPECT_STREQ(buffer, c.copied);
   if (*c.message == '\0') {

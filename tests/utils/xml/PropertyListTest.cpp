@@ -1,10 +1,9 @@
-#include "utils/xml/PropertyList.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/utils/UtilityLogCapture.h"
+#include "utils/xml/PropertyList.h"
 
 using VORBUtils::PropertyList;
 
@@ -12,28 +11,32 @@ namespace {
 
 const char kHeader[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<!DOCTYPE plist PUBLIC \"-//Zorvan//DTD PLIST 1.0//EN\" \"http://127.0.0.1:9/PropertyList-1.0.dtd\">\n";
+    "<!DOCTYPE plist PUBLIC \"-//Zorvan//DTD PLIST 1.0//EN\" "
+    "\"http://127.0.0.1:9/PropertyList-1.0.dtd\">\n";
 
-std::string Plist(const std::string& body) { return std::string(kHeader) + "<plist version=\"1.0\">" + body + "</plist>"; }
+std::string Plist(const std::string& body) {
+  return std::string(kHeader) + "<plist version=\"1.0\">" + body + "</plist>";
+}
 
 TEST(PropertyListTest, ReadsEveryKindInsideADictionary) {
   PropertyList value;
-  ASSERT_TRUE(PropertyList::Parse(Plist("<dict>\n"
-                                        "  <key>name</key><string>a &amp; &lt;b&gt;</string>\n"
-                                        "  <key>empty</key><string/>\n"
-                                        "  <key>count</key><integer> -42 </integer>\n"
-                                        "  <key>ratio</key><real>2.5</real>\n"
-                                        "  <key>yes</key><true/>\n"
-                                        "  <key>no</key><false/>\n"
-                                        "  <key>when</key><date>2026-12-27T17:00:00Z</date>\n"
-                                        "  <key>bytes</key><data>\n  YWJj\n  AA==\n</data>\n"
-                                        "  <!-- a comment -->\n"
-                                        "  <key>list</key><array><string>x</string><dict/><array/></array>\n"
-                                        "</dict>"),
-                                  value));
+  ASSERT_TRUE(PropertyList::Parse(
+      Plist("<dict>\n"
+            "  <key>name</key><string>a &amp; &lt;b&gt;</string>\n"
+            "  <key>empty</key><string/>\n"
+            "  <key>count</key><integer> -42 </integer>\n"
+            "  <key>ratio</key><real>2.5</real>\n"
+            "  <key>yes</key><true/>\n"
+            "  <key>no</key><false/>\n"
+            "  <key>when</key><date>2026-12-27T17:00:00Z</date>\n"
+            "  <key>bytes</key><data>\n  YWJj\n  AA==\n</data>\n"
+            "  <!-- a comment -->\n"
+            "  <key>list</key><array><string>x</string><dict/><array/></array>\n"
+            "</dict>"),
+      value));
   ASSERT_TRUE(value.isDictionary());
-  EXPECT_EQ(value.keys(), (std::vector<std::string>{"name", "empty", "count", "ratio", "yes", "no", "when",
-                                                    "bytes", "list"}));
+  EXPECT_EQ(value.keys(), (std::vector<std::string>{"name", "empty", "count", "ratio", "yes", "no",
+                                                    "when", "bytes", "list"}));
   ASSERT_NE(value.findString("name"), nullptr);
   EXPECT_EQ(*value.findString("name"), "a & <b>");
   EXPECT_EQ(*value.findString("empty"), "");
@@ -62,7 +65,8 @@ TEST(PropertyListTest, ReadsEveryKindInsideADictionary) {
 
 TEST(PropertyListTest, ARepeatedKeyGivesItsLastValueAndABareRootIsAValue) {
   PropertyList value;
-  ASSERT_TRUE(PropertyList::Parse("<dict><key>k</key><string>1</string><key>k</key><string>2</string></dict>", value));
+  ASSERT_TRUE(PropertyList::Parse(
+      "<dict><key>k</key><string>1</string><key>k</key><string>2</string></dict>", value));
   EXPECT_EQ(*value.findString("k"), "2");
   ASSERT_TRUE(PropertyList::Parse(Plist("<string>only</string>"), value));
   EXPECT_TRUE(value.isString());

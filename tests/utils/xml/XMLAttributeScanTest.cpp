@@ -1,9 +1,9 @@
 // The attribute count scan that runs before every parse of outside XML.
-#include "utils/xml/XMLAttributeScan.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "utils/xml/XMLAttributeScan.h"
 
 namespace {
 
@@ -45,18 +45,20 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"instruction", "<?xml version='1.0' encoding='UTF-8' standalone='yes' x='1'?><r/>",
                  true},
         ScanCase{"endTag", "<r></r a b c d>", true},
-        ScanCase{"subsetMarkup",
-                 "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED b CDATA #IMPLIED c CDATA '3' d CDATA '4'>"
-                 "<!-- ] > <x a b c d> --><?p ] <x a b c d>?>]><r/>",
-                 true},
+        ScanCase{
+            "subsetMarkup",
+            "<!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED b CDATA #IMPLIED c CDATA '3' d CDATA '4'>"
+            "<!-- ] > <x a b c d> --><?p ] <x a b c d>?>]><r/>",
+            true},
         ScanCase{"subsetEntityText",
                  "<!DOCTYPE r [<!ENTITY e \"<x a='1' b='2' c='3' d='4'/>\">]><r>&e;</r>", false},
         ScanCase{"subsetEntityCharacterReferences",
                  "<!DOCTYPE r [<!ENTITY e \"&#60;x a='1' b='2' c='3' d='4'/&#62;\">]><r>&e;</r>",
                  false},
-        ScanCase{"subsetEntityHexReferences",
-                 "<!DOCTYPE r [<!ENTITY e '&#x3C;x a=\"1\"&#32;b=\"2\" c=\"3\" d=\"4\"/>'>]><r>&e;</r>",
-                 false},
+        ScanCase{
+            "subsetEntityHexReferences",
+            "<!DOCTYPE r [<!ENTITY e '&#x3C;x a=\"1\"&#32;b=\"2\" c=\"3\" d=\"4\"/>'>]><r>&e;</r>",
+            false},
         ScanCase{"subsetEntityReferencesAtLimit",
                  "<!DOCTYPE r [<!ENTITY e \"&#60;x a='&#62;&#34;' b='2' c='3'/&#62;&#60;y/>\">]>"
                  "<r>&e;</r>",
@@ -70,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "#IMPLIED>\n<!ATTLIST s a CDATA '1' b CDATA '2' c CDATA '3'>]><r><s/></r>",
                  true},
         ScanCase{"textOutsideTags", "<r>a=1 b=2 c=3 d=4 &gt; x</r>", true},
-        ScanCase{"unterminated", "<r a='1' b='2", true},
-        ScanCase{"empty", "", true}),
+        ScanCase{"unterminated", "<r a='1' b='2", true}, ScanCase{"empty", "", true}),
     [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
 
 TEST(XMLAttributeScan, DefaultLimitIs4096AttributesOfOneElement) {

@@ -1,5 +1,3 @@
-#include "utils/xml/XMLParser.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -17,6 +15,7 @@
 #include "tests/support/ScriptedHTTPServer.h"
 #include "tests/support/TestEnv.h"
 #include "tests/utils/UtilityLogCapture.h"
+#include "utils/xml/XMLParser.h"
 
 namespace {
 
@@ -356,7 +355,8 @@ TEST_F(XMLParserTest, OperationsWithoutDocumentLogTheirLines) {
   void* someNode = nullptr;
   ASSERT_TRUE(other.getRootNode(someNode));
   const LineCase cases[] = {
-      {"nodeExistsXQuery", [](XMLParser& p) { EXPECT_FALSE(p.nodeExistsXQuery("//a")); },
+      {"nodeExistsXQuery",
+       [](XMLParser& p) { EXPECT_FALSE(p.nodeExistsXQuery("//a")); },
        {none, "Error in nodeExistsXQuery for query - //a"}},
       {"stringValueListForXQuery",
        [](XMLParser& p) {
@@ -404,7 +404,8 @@ TEST_F(XMLParserTest, OperationsWithoutDocumentLogTheirLines) {
       {"getMapFromNode",
        [someNode](XMLParser& p) { EXPECT_TRUE(p.getMapFromNode(someNode).empty()); },
        {none, "Error in getMapFromNode"}},
-      {"getMapOfNode", [someNode](XMLParser& p) { EXPECT_TRUE(p.getMapOfNode(someNode).empty()); },
+      {"getMapOfNode",
+       [someNode](XMLParser& p) { EXPECT_TRUE(p.getMapOfNode(someNode).empty()); },
        {none, "Error in getMapOfNode"}},
       {"getAttrsMapOfNode",
        [someNode](XMLParser& p) { EXPECT_TRUE(p.getAttrsMapOfNode(someNode).empty()); },
@@ -454,9 +455,11 @@ TEST_F(XMLParserTest, NullNodeOperationsLogTheirLines) {
          EXPECT_FALSE(p.getNodeFirstChildString(nullptr, xml));
        },
        {"Error in getNodeFirstChildString, node is null!"}},
-      {"getMapOfNode", [](XMLParser& p) { EXPECT_TRUE(p.getMapOfNode(nullptr).empty()); },
+      {"getMapOfNode",
+       [](XMLParser& p) { EXPECT_TRUE(p.getMapOfNode(nullptr).empty()); },
        {"getMapFromNode ... node is null"}},
-      {"getAttrsMapOfNode", [](XMLParser& p) { EXPECT_TRUE(p.getAttrsMapOfNode(nullptr).empty()); },
+      {"getAttrsMapOfNode",
+       [](XMLParser& p) { EXPECT_TRUE(p.getAttrsMapOfNode(nullptr).empty()); },
        {"getMapFromNode ... node is null"}},
       {"getNodeXMLString of comments only",
        [](XMLParser& p) {
@@ -500,7 +503,8 @@ TEST_F(XMLParserTest, QueryEvaluationErrorsLogTheirLines) {
   EXPECT_EQ(CapturedLines()[0].level, 20);
   EXPECT_EQ(CapturedLines()[0].format,
             "Node Not found in getNodeListForXQuery for query - %s - err( %s )");
-  const std::string expectedStart = "Node Not found in getNodeListForXQuery for query - //[ - err( ";
+  const std::string expectedStart =
+      "Node Not found in getNodeListForXQuery for query - //[ - err( ";
   EXPECT_EQ(CapturedLines()[0].message.compare(0, expectedStart.size(), expectedStart), 0);
 
   vorbtest::ClearCapturedLines();
@@ -719,8 +723,10 @@ TEST_F(XMLParserTest, ExternalReferencesNeverReachTheNetwork) {
       "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + url + "/parameter\"> %p;]><r><v>&leak;</v></r>",
       "<r xmlns:xi=\"http://www.w3.org/2001/XInclude\"><v><xi:include href=\"" + url +
           "/include\" parse=\"text\"/></v></r>",
-      "<?oasis-xml-catalog catalog=\"" + url + "/catalog\"?><!DOCTYPE r PUBLIC "
-          "\"-//Zorvan//Test//EN\" \"" + url + "/public.dtd\"><r><v>&leak;</v></r>",
+      "<?oasis-xml-catalog catalog=\"" + url +
+          "/catalog\"?><!DOCTYPE r PUBLIC "
+          "\"-//Zorvan//Test//EN\" \"" +
+          url + "/public.dtd\"><r><v>&leak;</v></r>",
       "<!DOCTYPE r [<!NOTATION n SYSTEM \"" + url + "/notation\"><!ENTITY u SYSTEM \"" + url +
           "/unparsed\" NDATA n><!ATTLIST r a ENTITY #IMPLIED>]><r a=\"u\"><v/></r>",
   };
@@ -799,11 +805,10 @@ TEST_F(XMLParserTest, ReadsATextAsUtf8EvenWhenItStartsLikeEbcdic) {
   for (int i = 0; i < 5000; ++i) text += " a" + std::to_string(i) + "='v'";
   text += "/>";
   static const std::pair<char, unsigned char> kCodePage037[] = {
-      {'<', 0x4C}, {'?', 0x6F}, {'>', 0x6E}, {'/', 0x61}, {'=', 0x7E}, {'\'', 0x7D},
-      {' ', 0x40}, {'.', 0x4B}, {'a', 0x81}, {'c', 0x83}, {'d', 0x84}, {'e', 0x85},
-      {'g', 0x87}, {'i', 0x89}, {'l', 0x93}, {'m', 0x94}, {'n', 0x95}, {'o', 0x96},
-      {'r', 0x99}, {'s', 0xA2}, {'v', 0xA5}, {'x', 0xA7}, {'B', 0xC2}, {'I', 0xC9},
-      {'M', 0xD4}};
+      {'<', 0x4C}, {'?', 0x6F}, {'>', 0x6E}, {'/', 0x61}, {'=', 0x7E}, {'\'', 0x7D}, {' ', 0x40},
+      {'.', 0x4B}, {'a', 0x81}, {'c', 0x83}, {'d', 0x84}, {'e', 0x85}, {'g', 0x87},  {'i', 0x89},
+      {'l', 0x93}, {'m', 0x94}, {'n', 0x95}, {'o', 0x96}, {'r', 0x99}, {'s', 0xA2},  {'v', 0xA5},
+      {'x', 0xA7}, {'B', 0xC2}, {'I', 0xC9}, {'M', 0xD4}};
   std::string ebcdic;
   for (char c : text) {
     unsigned char code = 0;
@@ -863,8 +868,9 @@ TEST_F(XMLParserTest, ReadsUtf16TextsByTheirCharacters) {
   // The mark is dropped; "<r", then 4,096 attributes of 9 UTF-8 bytes and
   // their digits, then the blank before the 4,097th.
   const size_t digits = 10 * 1 + 90 * 2 + 900 * 3 + 3096 * 4;
-  EXPECT_TRUE(Logged(20, "Error in initWithXMLString, error description - code 111, line 1, column " +
-                             std::to_string(2 + 4096 * 9 + digits + 2)))
+  EXPECT_TRUE(
+      Logged(20, "Error in initWithXMLString, error description - code 111, line 1, column " +
+                     std::to_string(2 + 4096 * 9 + digits + 2)))
       << ::testing::PrintToString(Messages());
 }
 
