@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang gcc-multilib libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang clang-format gcc-multilib libclang-rt-14-dev
   libsqlite3-dev sqlite3 libcrypto++-dev libboost-regex-dev zlib1g-dev libxml2-dev
   libcurl4-openssl-dev ca-certificates uuid-dev libutf8proc-dev libsecret-1-dev libsystemd-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
