@@ -14,8 +14,10 @@
 #include <curl/curl.h>
 #include <libsecret/secret.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -197,6 +199,12 @@ BENCHMARK(BM_OpenAndCloseSession)->Threads(1)->Threads(4)->UseRealTime();
 
 int main(int argc, char** argv) {
   vorbtest::IsolateProcess();
+  // A machine serial below the isolated root, as a real machine has one: the
+  // store's first key is then derived once, not tried again on every
+  // reference.
+  const std::string machine = std::string(std::getenv("VORB_ROOT_PREFIX")) + "/etc";
+  mkdir(machine.c_str(), 0755);
+  vorbtest::WriteFile(machine + "/machine-id", "0f1e2d3c4b5a69788796a5b4c3d2e1f0\n");
   curl_global_init(CURL_GLOBAL_DEFAULT);
   int status = 1;
   {
